@@ -1,0 +1,161 @@
+#include "channels/console.h"
+
+namespace bw {
+
+using platform::kColumns;
+using platform::kRows;
+using platform::kWindowRows;
+
+Console::Console(platform::Video& video, platform::Keyboard& keyboard)
+    : video_(video), keyboard_(keyboard) {
+  const platform::CursorPosition start = video_.start_cursor();
+  frame_.row = start.row;
+  frame_.column = start.column;
+}
+
+int Console::cursor_row() const { return frame_.wrap_pending ? kWindowRows : frame_.row; }
+
+int Console::write_column() const { return frame_.wrap_pending ? 1 : frame_.column; }
+
+void Console::write(std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  if (length >= 1 && length <= kColumns && write_column() + length - 1 > kColumns) line_end();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    const bool last = i + 1 == text.size();
+    switch (byte) {
+      case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+      case 0x1C: case 0x1D: case 0x1E: case 0x1F:
+        control(byte, last);
+        break;
+      default:
+        put_glyph(byte, last);
+    }
+  }
+  video_.changed(frame_);
+}
+
+void Console::line_end() {
+  resolve_wrap_pending();
+  next_row();
+  video_.changed(frame_);
+}
+
+void Console::put_glyph(std::uint8_t byte, bool last_of_text) {
+  resolve_wrap_pending();
+  frame_.at(frame_.row, frame_.column) = {byte, attribute_};
+  if (frame_.column < kColumns) {
+    ++frame_.column;
+  } else if (frame_.row < kWindowRows) {
+    ++frame_.row;
+    frame_.column = 1;
+  } else if (last_of_text) {
+    frame_.wrap_pending = true;  // the scroll waits for the next byte or line end
+  } else {
+    scroll();
+  }
+}
+
+void Console::control(std::uint8_t byte, bool last_of_text) {
+  if (byte == 0x07) {
+    video_.beep();
+    return;
+  }
+  resolve_wrap_pending();
+  switch (byte) {
+    case 0x09: {
+      const int blanks = 8 - (frame_.column - 1) % 8;
+      for (int i = 0; i < blanks; ++i) put_glyph(' ', last_of_text && i + 1 == blanks);
+      break;
+    }
+    case 0x0A:
+    case 0x0D:
+      next_row();
+      break;
+    case 0x0B:
+      frame_.row = frame_.column = 1;
+      break;
+    case 0x0C:
+      for (auto& cell : frame_.cells) cell = {' ', attribute_};
+      frame_.row = frame_.column = 1;
+      break;
+    case 0x1C:
+      if (frame_.column < kColumns) {
+        ++frame_.column;
+      } else if (frame_.row < kWindowRows) {
+        ++frame_.row;
+        frame_.column = 1;
+      }
+      break;
+    case 0x1D:
+      if (frame_.column > 1) {
+        --frame_.column;
+      } else if (frame_.row > 1) {
+        --frame_.row;
+        frame_.column = kColumns;
+      }
+      break;
+    case 0x1E:
+      if (frame_.row > 1) --frame_.row;
+      break;
+    case 0x1F:
+      if (frame_.row < kWindowRows) ++frame_.row;
+      break;
+  }
+}
+
+void Console::resolve_wrap_pending() {
+  if (!frame_.wrap_pending) return;
+  frame_.wrap_pending = false;
+  scroll();
+}
+
+void Console::next_row() {
+  if (frame_.row < kWindowRows) {
+    ++frame_.row;
+    frame_.column = 1;
+  } else {
+    scroll();
+  }
+}
+
+void Console::scroll() {
+  video_.row_scrolled_off(&frame_.at(1, 1));
+  for (int row = 1; row < kWindowRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      frame_.at(row, column) = frame_.at(row + 1, column);
+    }
+  }
+  for (int column = 1; column <= kColumns; ++column) frame_.at(kWindowRows, column) = {' ', attribute_};
+  frame_.row = kWindowRows;
+  frame_.column = 1;
+}
+
+void Console::set_colour(int foreground, int background, Location where) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raise_failure(error::illegal_function_call, where);
+  }
+  const int blink = foreground >= 16 ? 1 : 0;
+  attribute_ = static_cast<std::uint8_t>(blink << 7 | (background % 8) << 4 | foreground % 16);
+}
+
+void Console::place_cursor(int row, int column, Location where) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    raise_failure(error::illegal_function_call, where);
+  }
+  frame_.wrap_pending = false;
+  frame_.row = row;
+  frame_.column = column;
+  video_.changed(frame_);
+}
+
+std::string Console::key_poll() { return keyboard_.poll(); }
+
+void Console::wait_for_key() {
+  video_.flush(frame_);
+  while (keyboard_.present() && keyboard_.poll().empty()) keyboard_.idle();
+}
+
+void Console::finish() { video_.finish(frame_); }
+
+}  // namespace bw

@@ -1,0 +1,62 @@
+#pragma once
+// The console: an 80x25 colour text screen held as a model, with the PC's rules for writing,
+// wrapping and scrolling, and the keyboard. The model is the truth; the platform's video view
+// only shows it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "channels/failure.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace bw {
+
+namespace colour {
+constexpr int light_grey = 7;
+constexpr int light_green = 10;
+constexpr int light_red = 12;
+constexpr int yellow = 14;
+constexpr int bright_white = 15;
+constexpr int black = 0;
+}  // namespace colour
+
+class Console {
+ public:
+  Console(platform::Video& video, platform::Keyboard& keyboard);
+
+  // Writes the text at the cursor without ending the line (fit rule, control bytes, wrap).
+  void write(std::string_view text);
+  void line_end();
+  void set_colour(int foreground, int background, Location where = Location::current());
+  // 24 while the cursor waits after the last column of row 24.
+  int cursor_row() const;
+  void place_cursor(int row, int column, Location where = Location::current());
+
+  // The oldest waiting key: "", one byte, or 00h and a scan code. Never waits.
+  std::string key_poll();
+  // Waits for a key and discards it; returns at once where no keyboard exists.
+  void wait_for_key();
+
+  // The column at which the next byte will stand (1 after a text ended in wrap-pending).
+  int write_column() const;
+  std::uint8_t attribute() const { return attribute_; }
+  const platform::Frame& frame() const { return frame_; }
+
+  // End of the run: draw the last frame and give the terminal back.
+  void finish();
+
+ private:
+  void put_glyph(std::uint8_t byte, bool last_of_text);
+  void control(std::uint8_t byte, bool last_of_text);
+  void resolve_wrap_pending();
+  void next_row();
+  void scroll();
+
+  platform::Video& video_;
+  platform::Keyboard& keyboard_;
+  platform::Frame frame_;
+  std::uint8_t attribute_ = 0x07;
+};
+
+}  // namespace bw

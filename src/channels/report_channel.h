@@ -1,0 +1,51 @@
+#pragma once
+// The report channel: channel 1 opened for output on a device name, with the column, print
+// zone and line-end rules of each device.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "channels/console.h"
+#include "channels/failure.h"
+#include "platform/host.h"
+
+namespace bw {
+
+// " 5", "-12", " 0": the sign place and the digits.
+std::string number_text(int value);
+// The number text and one trailing blank.
+std::string printed_number(int value);
+std::string blanks(int count);
+
+class ReportChannel {
+ public:
+  ReportChannel(platform::Host& host, Console& console);
+  ~ReportChannel();
+
+  // Opens on a device name ("SCRN:", "LPT1:", "NULL:", ...) or creates a file of that name.
+  void open_output(std::string_view device_name, Location where = Location::current());
+  bool is_open() const;
+
+  void write_text(std::string_view text, Location where = Location::current());
+  void line_end(Location where = Location::current());
+  void write_number(int value, Location where = Location::current());
+  void advance_to_column(int column, Location where = Location::current());
+  void advance_to_zone(Location where = Location::current());
+
+  // The column at which the next character will stand.
+  int write_position() const;
+
+  // End of the program: closes what is open; a failure here is ignored.
+  void close_quietly();
+
+  class Device;
+
+ private:
+  platform::Host& host_;
+  Console& console_;
+  std::unique_ptr<Device> device_;
+  int printer_columns_[3] = {0, 0, 0};  // shared by everything that prints on a port
+};
+
+}  // namespace bw

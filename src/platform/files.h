@@ -1,0 +1,31 @@
+#pragma once
+// Files and directories. Names are the program's own (code page 437, DOS-style, upper-cased);
+// the host side resolves them onto real paths.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace bw::platform {
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual Status open_read(std::string_view name, int& handle) = 0;
+  // Creates the file, or empties it when it exists.
+  virtual Status create(std::string_view name, int& handle) = 0;
+  // Fewer bytes than asked only at the end of the file.
+  virtual Status read(int handle, char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Fewer bytes written than asked means the medium is full.
+  virtual Status write(int handle, const char* data, std::size_t size, std::size_t& written) = 0;
+  // The file's length, leaving the position at the start.
+  virtual Status size(int handle, std::uint64_t& bytes) = 0;
+  virtual Status close(int handle) = 0;
+  // Looks the name up, hidden files included.
+  virtual Status find(std::string_view name) = 0;
+  // Renames in place; fails rather than replace an existing name.
+  virtual Status rename(std::string_view from, std::string_view to) = 0;
+};
+
+}  // namespace bw::platform

@@ -1,0 +1,35 @@
+#pragma once
+// Everything the program takes from the machine it runs on, as one bundle that the tests
+// replace with fakes.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/serial.h"
+#include "platform/video.h"
+
+namespace bw::platform {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The text typed after the program's name, in code page 437, leading blanks kept.
+  virtual std::string command_tail() = 0;
+  virtual Video& video() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual Files& files() = 0;
+  virtual Clock& clock() = 0;
+  virtual PrinterPort& printer(int port) = 0;  // 1..3
+  virtual SerialPort& serial(int port) = 0;    // 1..2
+  // The standard output stream, for the start-up check's message only.
+  virtual void write_standard_output(std::string_view text) = 0;
+};
+
+// The real host: terminal (or a transcript without one), files, ports and clock of this machine.
+std::unique_ptr<Host> make_posix_host(int argc, char** argv);
+
+}  // namespace bw::platform

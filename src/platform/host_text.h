@@ -1,0 +1,16 @@
+#pragma once
+// Text at the host boundary: the program works in code page 437; the host speaks UTF-8.
+#include <string>
+#include <string_view>
+
+namespace bw::platform {
+
+// One code page 437 byte as UTF-8 (the glyph, control bytes included: 01h is a smiley).
+std::string_view cp437_glyph(unsigned char byte);
+std::string cp437_to_utf8(std::string_view text);
+// Valid UTF-8 becomes code page 437 ("?" for a character it lacks); other bytes stay as they are.
+std::string utf8_to_cp437(std::string_view text);
+// The program's arguments as one command tail: joined by single blanks, leading blanks dropped.
+std::string command_tail_from(int argc, char** argv);
+
+}  // namespace bw::platform

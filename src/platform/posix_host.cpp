@@ -1,0 +1,64 @@
+#include <unistd.h>
+
+#include <ctime>
+
+#include "platform/console_device.h"
+#include "platform/host.h"
+#include "platform/host_text.h"
+#include "platform/posix_files.h"
+#include "platform/posix_ports.h"
+
+namespace bw::platform {
+
+namespace {
+
+class PosixClock : public Clock {
+ public:
+  DateTime now() override {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+};
+
+class PosixHost : public Host {
+ public:
+  PosixHost(int argc, char** argv)
+      : tail_(command_tail_from(argc, argv)), console_(open_console_device()) {
+    for (int port = 1; port <= 3; ++port) printers_[port - 1] = make_posix_printer(port);
+    for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port);
+  }
+
+  std::string command_tail() override { return tail_; }
+  Video& video() override { return *console_.video; }
+  Keyboard& keyboard() override { return *console_.keyboard; }
+  Files& files() override { return files_; }
+  Clock& clock() override { return clock_; }
+  PrinterPort& printer(int port) override { return *printers_[port - 1]; }
+  SerialPort& serial(int port) override { return *serials_[port - 1]; }
+  void write_standard_output(std::string_view text) override {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  std::string tail_;
+  ConsoleDevice console_;
+  PosixFiles files_;
+  PosixClock clock_;
+  std::unique_ptr<PrinterPort> printers_[3];
+  std::unique_ptr<SerialPort> serials_[2];
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_posix_host(int argc, char** argv) {
+  return std::make_unique<PosixHost>(argc, argv);
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+namespace bw::platform {
+
+// Status bits of the PC printer service that the program tests.
+namespace printer_status {
+constexpr std::uint8_t time_out = 0x01;
+constexpr std::uint8_t io_error = 0x08;
+constexpr std::uint8_t out_of_paper = 0x20;
+constexpr std::uint8_t selected = 0x10;
+constexpr std::uint8_t not_busy = 0x80;
+constexpr std::uint8_t printed = selected | not_busy;
+}  // namespace printer_status
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // Sends one byte and returns the port's status byte afterwards.
+  virtual std::uint8_t send(std::uint8_t byte) = 0;
+};
+
+}  // namespace bw::platform

@@ -1,0 +1,48 @@
+#pragma once
+// Video memory: the console model (channels/console.h) decides every cell; a view only shows it.
+#include <array>
+#include <cstdint>
+
+namespace bw::platform {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kWindowRows = 24;  // rows 1..24 wrap and scroll; row 25 never scrolls
+
+struct Cell {
+  std::uint8_t ch = ' ';     // code page 437
+  std::uint8_t attr = 0x07;  // PC text attribute: blink<<7 | background<<4 | foreground
+  bool operator==(const Cell&) const = default;
+};
+
+struct Frame {
+  std::array<Cell, kColumns * kRows> cells{};
+  int row = 1;  // cursor, 1-based
+  int column = 1;
+  bool wrap_pending = false;  // stands after column 80 of row 24
+  const Cell& at(int r, int c) const { return cells[(r - 1) * kColumns + (c - 1)]; }
+  Cell& at(int r, int c) { return cells[(r - 1) * kColumns + (c - 1)]; }
+};
+
+struct CursorPosition {
+  int row = 1;
+  int column = 1;
+};
+
+class Video {
+ public:
+  virtual ~Video() = default;
+  // Where the host left the cursor when the program started.
+  virtual CursorPosition start_cursor() = 0;
+  // Row 1 of the window is about to scroll away; `row` holds its 80 cells.
+  virtual void row_scrolled_off(const Cell* row) = 0;
+  // The model changed; a view may draw now or later (output is coalesced).
+  virtual void changed(const Frame& frame) = 0;
+  // Draw now: before a key wait.
+  virtual void flush(const Frame& frame) = 0;
+  virtual void beep() = 0;
+  // The run is over: last draw, and the host's own display state put back.
+  virtual void finish(const Frame& frame) = 0;
+};
+
+}  // namespace bw::platform

@@ -1,0 +1,52 @@
+#include "summariser/call_table.h"
+
+#include <cstring>
+
+namespace bw {
+
+CallTable::CallTable() { records_.emplace_back(); }
+
+CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces) {
+  std::size_t length = 0;
+  for (auto piece : pieces) length += piece.size();
+  if (length == 0) return {};
+  if (chunk_used_ + length > kChunkSize) {
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
+    chunk_used_ = 0;
+  }
+  Text text{static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk_used_),
+            static_cast<std::uint32_t>(length)};
+  char* out = chunks_.back().get() + chunk_used_;
+  for (auto piece : pieces) {
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+  chunk_used_ += length;
+  text_bytes_ += length;
+  return text;
+}
+
+void CallTable::set_name_entry(std::initializer_list<std::string_view> pieces, Location where) {
+  with_memory(where, [&] { records_.back().name_entry = store(pieces); });
+}
+
+void CallTable::set_call_line(std::initializer_list<std::string_view> pieces, Location where) {
+  with_memory(where, [&] { records_.back().call_line = store(pieces); });
+}
+
+void CallTable::add_item(ItemList list, std::initializer_list<std::string_view> pieces,
+                         Location where) {
+  with_memory(where, [&] {
+    items_.push_back({store(pieces), list});
+    records_.back().lists |= static_cast<std::uint8_t>(1u << static_cast<int>(list));
+  });
+}
+
+void CallTable::next_call(Location where) {
+  with_memory(where, [&] {
+    records_.emplace_back();
+    records_.back().first_item = static_cast<std::uint32_t>(items_.size());
+  });
+}
+
+}  // namespace bw

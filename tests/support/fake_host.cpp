@@ -1,0 +1,127 @@
+#include "fake_host.h"
+
+namespace bw::testing {
+
+using platform::Status;
+
+std::string row_text(const platform::Frame& frame, int row) {
+  std::string text;
+  for (int column = 1; column <= platform::kColumns; ++column) text += static_cast<char>(frame.at(row, column).ch);
+  return text;
+}
+
+std::string screen_text(const platform::Frame& frame) {
+  std::string text;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    std::string line = row_text(frame, row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (row > 1) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+void FakeVideo::row_scrolled_off(const platform::Cell* row) {
+  std::string text;
+  for (int column = 0; column < platform::kColumns; ++column) text += static_cast<char>(row[column].ch);
+  scrolled_off.push_back(text);
+}
+
+std::string FakeKeyboard::poll() {
+  ++polls;
+  if (on_poll) on_poll();
+  if (keys.empty()) return {};
+  std::string key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+Status FakeFiles::open_read(std::string_view name, int& handle) {
+  if (plan_.tick()) return plan_.fail_with;
+  if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
+  if (!files.count(std::string(name))) return Status::system(platform::syscode::file_not_found);
+  handle = next_handle_++;
+  open_[handle] = {std::string(name), 0};
+  return Status::ok();
+}
+
+Status FakeFiles::create(std::string_view name, int& handle) {
+  if (plan_.tick()) return plan_.fail_with;
+  if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
+  files[std::string(name)].clear();
+  handle = next_handle_++;
+  open_[handle] = {std::string(name), 0};
+  return Status::ok();
+}
+
+Status FakeFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (plan_.tick()) return plan_.fail_with;
+  Open& open = open_.at(handle);
+  const std::string& data = files.at(open.name);
+  if (open.position < data.size()) got = std::min(size, data.size() - open.position);
+  data.copy(buffer, got, open.position);
+  open.position += got;
+  return Status::ok();
+}
+
+std::size_t FakeFiles::used() const {
+  std::size_t total = 0;
+  for (const auto& [name, data] : files) total += data.size();
+  return total;
+}
+
+Status FakeFiles::write(int handle, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  std::size_t room = capacity == std::string::npos ? size : capacity - std::min(capacity, used());
+  if (plan_.tick()) {
+    if (!plan_.short_write) return plan_.fail_with;
+    room = size / 2;
+  }
+  written = std::min(size, room);
+  Open& open = open_.at(handle);
+  std::string& file = files.at(open.name);
+  file.replace(open.position, written, data, written);
+  open.position += written;
+  return Status::ok();
+}
+
+Status FakeFiles::size(int handle, std::uint64_t& bytes) {
+  if (plan_.tick()) return plan_.fail_with;
+  Open& open = open_.at(handle);
+  bytes = files.at(open.name).size();
+  open.position = 0;
+  return Status::ok();
+}
+
+Status FakeFiles::close(int handle) {
+  open_.erase(handle);
+  if (plan_.tick()) return plan_.fail_with;
+  return Status::ok();
+}
+
+Status FakeFiles::find(std::string_view name) {
+  if (plan_.tick()) return plan_.fail_with;
+  return files.count(std::string(name)) ? Status::ok()
+                                        : Status::system(platform::syscode::file_not_found);
+}
+
+Status FakeFiles::rename(std::string_view from, std::string_view to) {
+  if (plan_.tick()) return plan_.fail_with;
+  auto source = files.find(std::string(from));
+  if (source == files.end()) return Status::system(platform::syscode::file_not_found);
+  if (files.count(std::string(to))) return Status::system(platform::syscode::access_denied);
+  files[std::string(to)] = std::move(source->second);
+  files.erase(std::string(from));
+  return Status::ok();
+}
+
+std::uint8_t FakePrinter::send(std::uint8_t byte) {
+  ++bytes_;
+  if (auto it = status_at.find(bytes_); it != status_at.end()) return it->second;
+  if (plan_.tick()) return platform::printer_status::out_of_paper;
+  printed += static_cast<char>(byte);
+  return platform::printer_status::printed;
+}
+
+}  // namespace bw::testing

@@ -1,0 +1,154 @@
+#pragma once
+// A host held in memory, for the unit tests: files in a map, a printer that captures bytes,
+// a keyboard fed by the test, a clock set by hand, and a video that keeps the frames it is
+// shown. Every platform operation is counted, and any one of them can be made to fail.
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace bw::testing {
+
+// Row text of a frame: the code page 437 bytes of one row, trailing blanks kept.
+std::string row_text(const platform::Frame& frame, int row);
+// All 25 rows, trailing blanks removed, joined by "\n".
+std::string screen_text(const platform::Frame& frame);
+
+class FakeVideo : public platform::Video {
+ public:
+  platform::CursorPosition start{1, 1};
+  std::vector<std::string> scrolled_off;  // rows that left the window, oldest first
+  int beeps = 0;
+  int flushes = 0;
+  bool finished = false;
+  platform::Frame last;
+
+  platform::CursorPosition start_cursor() override { return start; }
+  void row_scrolled_off(const platform::Cell* row) override;
+  void changed(const platform::Frame& frame) override { last = frame; }
+  void flush(const platform::Frame& frame) override { last = frame; ++flushes; }
+  void beep() override { ++beeps; }
+  void finish(const platform::Frame& frame) override { last = frame; finished = true; }
+};
+
+class FakeKeyboard : public platform::Keyboard {
+ public:
+  bool is_present = true;
+  std::deque<std::string> keys;
+  int polls = 0;
+  // Called on each poll before a key is taken, so a test can act at a key wait.
+  std::function<void()> on_poll;
+
+  bool present() override { return is_present; }
+  std::string poll() override;
+  void idle() override {}
+};
+
+class FakeClock : public platform::Clock {
+ public:
+  platform::DateTime time{1991, 6, 15, 9, 5, 41};
+  platform::DateTime now() override { return time; }
+};
+
+// Every operation of the fake host passes through one counter. When `fail_at` equals the
+// operation's number (1-based), `fault` decides what the operation does instead.
+struct FaultPlan {
+  int operations = 0;
+  int fail_at = 0;
+  platform::Status fail_with = platform::Status::system(5);
+  bool short_write = false;  // a failing write stores half of its bytes instead
+  bool tick() { return ++operations == fail_at; }
+};
+
+class FakeFiles : public platform::Files {
+ public:
+  explicit FakeFiles(FaultPlan& plan) : plan_(plan) {}
+
+  std::map<std::string, std::string> files;  // name as the program gives it -> contents
+  // A name that fails, with the outcome given, whenever it is opened or created.
+  std::map<std::string, platform::Status> refuse;
+  std::size_t capacity = std::string::npos;  // bytes all files may hold together
+
+  platform::Status open_read(std::string_view name, int& handle) override;
+  platform::Status create(std::string_view name, int& handle) override;
+  platform::Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
+  platform::Status write(int handle, const char* data, std::size_t size,
+                         std::size_t& written) override;
+  platform::Status size(int handle, std::uint64_t& bytes) override;
+  platform::Status close(int handle) override;
+  platform::Status find(std::string_view name) override;
+  platform::Status rename(std::string_view from, std::string_view to) override;
+
+  int open_handles() const { return static_cast<int>(open_.size()); }
+
+ private:
+  struct Open {
+    std::string name;
+    std::size_t position = 0;
+  };
+  std::size_t used() const;
+  FaultPlan& plan_;
+  std::map<int, Open> open_;
+  int next_handle_ = 5;
+};
+
+class FakePrinter : public platform::PrinterPort {
+ public:
+  explicit FakePrinter(FaultPlan& plan) : plan_(plan) {}
+  std::string printed;
+  // Status returned for the n-th byte (1-based) instead of "printed".
+  std::map<int, std::uint8_t> status_at;
+  std::uint8_t send(std::uint8_t byte) override;
+
+ private:
+  FaultPlan& plan_;
+  int bytes_ = 0;
+};
+
+class FakeSerial : public platform::SerialPort {
+ public:
+  Result open_result = Result::ok;
+  Result send_result = Result::ok;
+  std::optional<platform::SerialSettings> opened_with;
+  std::string sent;
+  bool closed = false;
+  Result open(const platform::SerialSettings& settings) override {
+    opened_with = settings;
+    return open_result;
+  }
+  Result send(std::string_view bytes) override {
+    if (send_result == Result::ok) sent.append(bytes);
+    return send_result;
+  }
+  void close() override { closed = true; }
+};
+
+class FakeHost : public platform::Host {
+ public:
+  FakeHost() : files_(plan), printers_{FakePrinter(plan), FakePrinter(plan), FakePrinter(plan)} {}
+
+  FaultPlan plan;
+  std::string tail;
+  std::string standard_output;
+  FakeVideo video_;
+  FakeKeyboard keyboard_;
+  FakeFiles files_;
+  FakeClock clock_;
+  FakePrinter printers_[3];
+  FakeSerial serials_[2];
+
+  std::string command_tail() override { return tail; }
+  platform::Video& video() override { return video_; }
+  platform::Keyboard& keyboard() override { return keyboard_; }
+  platform::Files& files() override { return files_; }
+  platform::Clock& clock() override { return clock_; }
+  platform::PrinterPort& printer(int port) override { return printers_[port - 1]; }
+  platform::SerialPort& serial(int port) override { return serials_[port - 1]; }
+  void write_standard_output(std::string_view text) override { standard_output.append(text); }
+};
+
+}  // namespace bw::testing
