@@ -19,7 +19,7 @@ struct Location {
   }
 
   // Each program file gets its own thousand, so numbers stay distinct and fit a 16-bit integer.
-  static consteval int file_base(std::string_view path) {
+  static constexpr int file_base(std::string_view path) {
     constexpr std::string_view files[] = {
         "app/main.cpp",         "summariser/start_up.cpp", "summariser/summary_date.cpp",
         "summariser/scan.cpp",  "summariser/report.cpp",   "summariser/wrap_up.cpp",

@@ -1,0 +1,261 @@
+#include "channels/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_host.h"
+
+namespace bw {
+namespace {
+
+using testing::FakeKeyboard;
+using testing::FakeVideo;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  FakeVideo video;
+  FakeKeyboard keyboard;
+  Console console{video, keyboard};
+
+  std::string row(int r) {
+    std::string text = testing::row_text(console.frame(), r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  int column() const { return console.frame().column; }
+  void fill_rows(int count) {
+    for (int i = 0; i < count; ++i) {
+      console.write("line " + std::to_string(i));
+      console.line_end();
+    }
+  }
+};
+
+TEST_F(ConsoleTest, StartsWhereTheHostLeftTheCursor) {
+  video.start = {25, 7};
+  Console other(video, keyboard);
+  EXPECT_EQ(other.cursor_row(), 25);
+  EXPECT_EQ(other.frame().column, 7);
+}
+
+TEST_F(ConsoleTest, FitRuleMovesAShortTextThatWouldNotEndInColumn80) {
+  struct Case {
+    int start_column;
+    int length;
+    int expect_row, expect_column;  // where the text's first byte lands
+  };
+  const Case cases[] = {
+      {71, 10, 1, 71},  // ends exactly in column 80
+      {72, 10, 2, 1},   // one column too long: a line end first
+      {1, 80, 1, 1},
+      {2, 80, 2, 1},
+      {75, 81, 1, 75},  // longer than a line: never moved, wraps as it goes
+      {80, 1, 1, 80},
+  };
+  for (const Case& c : cases) {
+    FakeVideo v;
+    Console con(v, keyboard);
+    con.place_cursor(1, c.start_column);
+    con.write(std::string(static_cast<std::size_t>(c.length), 'x'));
+    EXPECT_EQ(con.frame().at(c.expect_row, c.expect_column).ch, 'x')
+        << "start " << c.start_column << " length " << c.length;
+    if (c.expect_row == 2) EXPECT_EQ(con.frame().at(1, c.start_column).ch, ' ');
+  }
+}
+
+TEST_F(ConsoleTest, FullLineInUpperRowsWrapsAtOnceAndALineEndLeavesAnEmptyRow) {
+  console.place_cursor(3, 1);
+  console.write(std::string(80, 'a'));
+  EXPECT_EQ(console.cursor_row(), 4);
+  EXPECT_EQ(column(), 1);
+  console.line_end();
+  console.write("next");
+  EXPECT_EQ(row(4), "");
+  EXPECT_EQ(row(5), "next");
+}
+
+TEST_F(ConsoleTest, FullLineOnRow24WaitsForTheNextByteBeforeScrolling) {
+  console.place_cursor(24, 1);
+  console.write(std::string(80, 'b'));
+  EXPECT_TRUE(console.frame().wrap_pending);
+  EXPECT_EQ(console.cursor_row(), 24);
+  EXPECT_TRUE(video.scrolled_off.empty());
+  EXPECT_EQ(row(24), std::string(80, 'b'));
+
+  console.write("c");  // the deferred scroll, then column 1 of row 24
+  EXPECT_EQ(video.scrolled_off.size(), 1u);
+  EXPECT_EQ(row(23), std::string(80, 'b'));
+  EXPECT_EQ(row(24), "c");
+}
+
+TEST_F(ConsoleTest, LineEndAfterFullLineOnRow24ScrollsTwice) {
+  console.place_cursor(24, 1);
+  console.write(std::string(80, 'b'));
+  console.line_end();
+  EXPECT_EQ(video.scrolled_off.size(), 2u);
+  EXPECT_EQ(row(22), std::string(80, 'b'));
+  EXPECT_EQ(row(23), "");
+  EXPECT_EQ(console.cursor_row(), 24);
+  EXPECT_EQ(column(), 1);
+}
+
+TEST_F(ConsoleTest, WrapPendingEndsWhenTheCursorIsPlaced) {
+  console.place_cursor(24, 1);
+  console.write(std::string(80, 'b'));
+  console.place_cursor(10, 5);
+  console.write("x");
+  EXPECT_TRUE(video.scrolled_off.empty());
+  EXPECT_EQ(console.frame().at(10, 5).ch, 'x');
+}
+
+TEST_F(ConsoleTest, LongTextWrapsAndScrollsOnRow24) {
+  console.place_cursor(24, 1);
+  console.write(std::string(100, 'z'));
+  EXPECT_EQ(video.scrolled_off.size(), 1u);
+  EXPECT_EQ(row(23), std::string(80, 'z'));
+  EXPECT_EQ(row(24), std::string(20, 'z'));
+}
+
+TEST_F(ConsoleTest, ScrollingKeepsRow25AndClearsRow24InTheCurrentColour) {
+  console.place_cursor(25, 1);
+  console.write("status line");
+  console.place_cursor(1, 1);
+  console.write("top");
+  console.place_cursor(24, 1);
+  console.set_colour(colour::yellow, 3);
+  console.line_end();
+  EXPECT_EQ(video.scrolled_off.front().substr(0, 3), "top");
+  EXPECT_EQ(row(25), "status line");
+  EXPECT_EQ(console.frame().at(24, 40).attr, 0x3E);
+  EXPECT_EQ(console.frame().at(25, 1).attr, 0x07);
+}
+
+TEST_F(ConsoleTest, LineEndFromRow25ScrollsTheWindowOnce) {
+  console.place_cursor(25, 1);
+  console.write("x");
+  console.line_end();
+  EXPECT_EQ(video.scrolled_off.size(), 1u);
+  EXPECT_EQ(console.cursor_row(), 24);
+  EXPECT_EQ(row(25), "x");
+}
+
+TEST_F(ConsoleTest, ControlBytes) {
+  struct Case {
+    const char* name;
+    int row, column;
+    std::string text;
+    int expect_row, expect_column;
+  };
+  const Case cases[] = {
+      {"tab from 1", 5, 1, "\t", 5, 9},
+      {"tab from 8", 5, 8, "\t", 5, 9},
+      {"tab from 9", 5, 9, "\t", 5, 17},
+      {"tab from 80", 5, 80, "\t", 6, 1},
+      {"LF", 5, 10, "\n", 6, 1},
+      {"CR", 5, 10, "\r", 6, 1},
+      {"home", 5, 10, "\x0B", 1, 1},
+      {"right", 5, 10, "\x1C", 5, 11},
+      {"right from 80", 5, 80, "\x1C", 6, 1},
+      {"right at 24,80", 24, 80, "\x1C", 24, 80},
+      {"left", 5, 10, "\x1D", 5, 9},
+      {"left from 1", 5, 1, "\x1D", 4, 80},
+      {"left at 1,1", 1, 1, "\x1D", 1, 1},
+      {"up", 5, 10, "\x1E", 4, 10},
+      {"up on row 1", 1, 10, "\x1E", 1, 10},
+      {"down", 5, 10, "\x1F", 6, 10},
+      {"down on row 24", 24, 10, "\x1F", 24, 10},
+      {"beep", 5, 10, "\x07", 5, 10},
+  };
+  for (const Case& c : cases) {
+    FakeVideo v;
+    Console con(v, keyboard);
+    con.place_cursor(c.row, c.column);
+    con.write(c.text);
+    EXPECT_EQ(con.frame().row, c.expect_row) << c.name;
+    EXPECT_EQ(con.frame().column, c.expect_column) << c.name;
+    EXPECT_EQ(testing::screen_text(con.frame()).find_first_not_of("\n"), std::string::npos)
+        << c.name << ": nothing placed";
+  }
+}
+
+TEST_F(ConsoleTest, BeepSoundsAndTabWritesBlanksInTheCurrentColour) {
+  console.write("\x07");
+  EXPECT_EQ(video.beeps, 1);
+  console.set_colour(colour::light_red, 1);
+  console.write("ab\tc");
+  EXPECT_EQ(row(1), "ab      c");
+  EXPECT_EQ(console.frame().at(1, 5).attr, 0x1C);
+}
+
+TEST_F(ConsoleTest, FormFeedClearsAllRowsInTheCurrentColour) {
+  console.place_cursor(25, 1);
+  console.write("status");
+  console.set_colour(colour::yellow, 1);
+  console.write("\x0C");
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(console.frame().at(25, 80).attr, 0x1E);
+  EXPECT_EQ(console.frame().row, 1);
+  EXPECT_EQ(console.frame().column, 1);
+}
+
+TEST_F(ConsoleTest, OtherControlBytesAreShownAsGlyphs) {
+  const std::string bytes = {'\x00', '\x01', '\x06', '\x08', '\x0E', '\x1A', '\x1B', '\x7F'};
+  console.write(bytes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    EXPECT_EQ(console.frame().at(1, static_cast<int>(i) + 1).ch, static_cast<std::uint8_t>(bytes[i]));
+  }
+  EXPECT_EQ(column(), 9);
+}
+
+TEST_F(ConsoleTest, ColourNumbersFoldBlinkAndBackground) {
+  struct Case {
+    int foreground, background;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {
+      {7, 0, 0x07}, {15, 0, 0x0F}, {26, 0, 0x8A}, {10, 9, 0x1A}, {31, 15, 0xFF}, {16, 8, 0x80},
+  };
+  for (const Case& c : cases) {
+    console.set_colour(c.foreground, c.background);
+    EXPECT_EQ(console.attribute(), c.attribute) << c.foreground << "," << c.background;
+  }
+}
+
+TEST_F(ConsoleTest, OutOfRangeColoursAndPlacesAreError5) {
+  const auto number = [](auto&& action) {
+    try {
+      action();
+    } catch (const Failure& failure) {
+      return failure.number;
+    }
+    return 0;
+  };
+  EXPECT_EQ(number([&] { console.set_colour(32, 0); }), 5);
+  EXPECT_EQ(number([&] { console.set_colour(-1, 0); }), 5);
+  EXPECT_EQ(number([&] { console.set_colour(7, 16); }), 5);
+  EXPECT_EQ(number([&] { console.place_cursor(0, 1); }), 5);
+  EXPECT_EQ(number([&] { console.place_cursor(26, 1); }), 5);
+  EXPECT_EQ(number([&] { console.place_cursor(1, 81); }), 5);
+  EXPECT_EQ(number([&] { console.place_cursor(25, 80); }), 0);
+}
+
+TEST_F(ConsoleTest, KeyWaitTakesOneKeyOrReturnsAtOnceWithoutAKeyboard) {
+  keyboard.is_present = false;
+  console.wait_for_key();
+  EXPECT_LE(keyboard.polls, 1);
+
+  keyboard.is_present = true;
+  keyboard.polls = 0;
+  keyboard.on_poll = [&] {
+    if (keyboard.polls == 3) keyboard.keys = {std::string("\0\x3B", 2), "x"};
+  };
+  console.wait_for_key();
+  EXPECT_EQ(keyboard.polls, 3);
+  ASSERT_EQ(keyboard.keys.size(), 1u);
+  EXPECT_EQ(keyboard.keys.front(), "x");
+  EXPECT_GE(video.flushes, 1) << "the screen is drawn before the wait";
+}
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,58 @@
+#include "summariser/summary_date.h"
+
+#include <gtest/gtest.h>
+
+#include "run_fixture.h"
+
+namespace bw {
+namespace {
+
+TEST(SummaryDate, DayBeforeTheRunDate) {
+  struct Case {
+    const char* run_date;
+    int day, month, year;
+    const char* archive;
+  };
+  const Case cases[] = {
+      {"06-15-1991", 14, 6, 91, "140691"}, {"01-10-1991", 9, 1, 91, "090191"},
+      {"02-01-1991", 31, 1, 91, "310191"}, {"03-01-1991", 28, 2, 91, "280291"},
+      {"03-01-1992", 29, 2, 92, "290292"}, {"03-01-2000", 29, 2, 0, "290200"},
+      {"04-01-1991", 31, 3, 91, "310391"}, {"05-01-1991", 30, 4, 91, "300491"},
+      {"06-01-1991", 31, 5, 91, "310591"}, {"07-01-1991", 30, 6, 91, "300691"},
+      {"08-01-1991", 31, 7, 91, "310791"}, {"09-01-1991", 31, 8, 91, "310891"},
+      {"10-01-1991", 30, 9, 91, "300991"}, {"11-01-1991", 31, 10, 91, "311091"},
+      {"12-01-1991", 30, 11, 91, "301191"}, {"01-01-1992", 31, 12, 91, "311291"},
+      {"01-01-2000", 31, 12, 99, "311299"}, {"01-01-2010", 31, 12, 9, "311209"},
+      // The full year decides leap years: 2100 is not one.
+      {"03-01-2100", 28, 2, 0, "280200"},   {"03-01-2400", 29, 2, 0, "290200"},
+      {"01-10-2001", 9, 1, 1, "090101"},
+  };
+  for (const Case& c : cases) {
+    const SummaryDate date = day_before(c.run_date);
+    EXPECT_EQ(date.day, c.day) << c.run_date;
+    EXPECT_EQ(date.month, c.month) << c.run_date;
+    EXPECT_EQ(date.year, c.year) << c.run_date;
+    EXPECT_EQ(date.archive_date, c.archive) << c.run_date;
+  }
+}
+
+TEST(SummaryDate, Pad2) {
+  EXPECT_EQ(pad2(""), "00");
+  EXPECT_EQ(pad2("5"), "05");
+  EXPECT_EQ(pad2("12"), "12");
+  EXPECT_EQ(pad2("123"), "23");
+}
+
+TEST(SummaryDate, StepReadsTheClockAndLeavesLightRed) {
+  testing::RunFixture f;
+  f.host.clock_.time = {1992, 3, 1, 0, 0, 1};
+  find_summary_date(*f.run);
+  EXPECT_EQ(f.run->summary_day, 29);
+  EXPECT_EQ(f.run->summary_month, 2);
+  EXPECT_EQ(f.run->summary_year, 92);
+  EXPECT_EQ(f.run->archive_date, "290292");
+  EXPECT_EQ(f.run->console.attribute(), 0x0C);
+}
+
+}  // namespace
+}  // namespace bw
