@@ -1,0 +1,47 @@
+#pragma once
+// Running the built program for real: in a scratch directory, without a terminal (its own
+// session, standard input from /dev/null), optionally under a fixed clock.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bw::testing {
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramRun {
+  int exit_status = -1;  // -1 when killed by a signal
+  int signal = 0;
+  std::string output;    // standard output (the transcript)
+  std::string errors;    // standard error
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;  // added to the test's own
+  std::string fake_time;  // "YYYY-MM-DD hh:mm:ss" for faketime, empty for the real clock
+  int timeout_seconds = 60;
+};
+
+// Runs build/bwlogsum in `dir` in a session of its own, without a controlling terminal.
+ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& options);
+
+bool have_command(const std::string& name);
+
+}  // namespace bw::testing
