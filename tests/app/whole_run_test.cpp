@@ -1,0 +1,257 @@
+// Whole runs of the built program in scratch directories, without a terminal, under a fixed
+// clock: the report bytes, the transcript, the directory afterwards and the exit status.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "process.h"
+
+namespace bw::testing {
+namespace {
+
+std::string source_file(const std::string& relative) {
+  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The transcript shows code page 437 as UTF-8: the bullet FEh is "■".
+const std::string kBullet = "\u25A0";
+
+const std::string kSampleLog = source_file("samples/BW.LOG");
+const std::string kSampleReport = source_file("tests/app/golden/sample_report.txt");
+constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Index of the first line that starts with `prefix`, or -1.
+int find_line(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+struct Expect {
+  int exit_status = 0;
+  std::vector<std::string> files;  // the directory afterwards
+  std::string report_file;         // name of a file that must hold the sample report
+};
+
+class WholeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  }
+  ProgramRun run(std::vector<std::string> arguments, const std::string& when = kRunDay,
+                 std::map<std::string, std::string> environment = {}) {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    options.fake_time = when;
+    options.environment = std::move(environment);
+    return run_program(dir.path(), options);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(WholeRun, ReportToEachDevice) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files_after;
+    std::string report_in;     // file that holds the report, "" for none
+    bool renamed;
+  };
+  const Case cases[] = {
+      {{}, {"BW140691.LOG", "printer"}, "printer", true},
+      {{"P"}, {"BW140691.LOG", "printer"}, "printer", true},
+      {{"Freport.txt"}, {"BW140691.LOG", "REPORT.TXT", "printer"}, "REPORT.TXT", true},
+      {{"freport.txt"}, {"BW140691.LOG", "REPORT.TXT", "printer"}, "REPORT.TXT", true},
+      {{"FNULL:"}, {"BW140691.LOG", "printer"}, "", true},
+      {{"NFSCRN:"}, {"BW.LOG", "printer"}, "", false},
+      {{"NS"}, {"BW.LOG", "printer"}, "", false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    scratch.write("BW.LOG", kSampleLog);
+    scratch.write("printer", "");
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.fake_time = kRunDay;
+    options.environment = {{"BWLOGSUM_LPT1", (scratch / "printer").string()}};
+    const ProgramRun result = run_program(scratch.path(), options);
+    const std::string label = c.arguments.empty() ? "(none)" : c.arguments[0];
+    EXPECT_EQ(result.exit_status, 0) << label << "\n" << result.output << result.errors;
+    EXPECT_EQ(scratch.names(), c.files_after) << label;
+    if (!c.report_in.empty()) EXPECT_EQ(scratch.read(c.report_in), kSampleReport) << label;
+    const std::string log_name = c.renamed ? "BW140691.LOG" : "BW.LOG";
+    EXPECT_EQ(scratch.read(log_name), kSampleLog) << label;
+
+    const auto lines = lines_of(result.output);
+    EXPECT_EQ(has_line(lines, kBullet + " Renaming log file... done!"), c.renamed) << label;
+    EXPECT_EQ(find_line(lines, kBullet + " BW-Logsum down at ") >= 0, true) << label;
+  }
+}
+
+TEST_F(WholeRun, PrinterRunTranscript) {
+  dir.write("BW.LOG", kSampleLog);
+  dir.write("printer", "");
+  const ProgramRun result = run({}, "1991-06-15 01:12:07", {{"BWLOGSUM_LPT1", (dir / "printer").string()}});
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  const auto lines = lines_of(result.output);
+  ASSERT_GE(lines.size(), 13u) << result.output;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_TRUE(std::regex_match(
+      lines[1], std::regex(kBullet + " Brindlewharf Log Summary firing up at 01:12:0\\d 06-15-1991")))
+      << lines[1];
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], kBullet + " Output device not specified: assuming printer output required.");
+  EXPECT_EQ(lines[7], kBullet + " Reading BW.LOG... done!");
+  EXPECT_EQ(lines[8], kBullet + " Producing log summary... done!");
+  EXPECT_EQ(lines[9], kBullet + " Renaming log file... done!");
+  EXPECT_EQ(lines[10], "");
+  EXPECT_TRUE(std::regex_match(
+      lines[11], std::regex(kBullet + " BW-Logsum down at 01:12:0\\d 06-15-1991\\. We hope "
+                                      "you've registered Brindlewharf!")))
+      << lines[11];
+  // The farewell line fills the width: the cursor wraps to the next row, and the line end
+  // leaves that row empty.
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(lines[12], "");
+  EXPECT_EQ(lines[13], "");
+  EXPECT_EQ(dir.read("printer"), kSampleReport);
+}
+
+TEST_F(WholeRun, ScreenReportWithoutATerminalDoesNotWait) {
+  dir.write("BW.LOG", kSampleLog);
+  const ProgramRun result = run({"NS"});
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+  const auto lines = lines_of(result.output);
+  int pauses = 0;
+  for (const auto& line : lines) pauses += line == kBullet + " Press any key to continue...";
+  EXPECT_EQ(pauses, 4);
+  EXPECT_TRUE(has_line(lines, "local *Sam Birch             10:40 for 1 hrs 5 mins"));
+  const int producing = find_line(lines, kBullet + " Producing log summary...");
+  ASSERT_GE(producing, 0);
+  EXPECT_EQ(lines[producing + 1], "") << "the report begins on the next row with its empty line";
+  EXPECT_EQ(lines[producing + 2].substr(0, 24), "Brindlewharf Log Summary");
+  EXPECT_EQ(find_line(lines, "done!") >= 0, true) << "done! stands alone below the report";
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+
+  ScratchDir other;
+  other.write("BW.LOG", kSampleLog);
+  RunOptions options{{"NFSCRN:"}, {}, kRunDay};
+  const ProgramRun no_pauses = run_program(other.path(), options);
+  EXPECT_EQ(no_pauses.output.find("Press any key"), std::string::npos);
+  EXPECT_NE(no_pauses.output.find("Sam Birch"), std::string::npos);
+}
+
+TEST_F(WholeRun, ReportIntoALowerCaseDirectoryThatExists) {
+  dir.write("BW.LOG", kSampleLog);
+  std::filesystem::create_directory(dir / "sub");
+  const ProgramRun result = run({"NDsub/day.txt"});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(dir.read("sub/DAY.TXT"), kSampleReport);
+  EXPECT_TRUE(has_line(lines_of(result.output), kBullet + " Output to file (SUB/DAY.TXT) requested."));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "sub"}));
+}
+
+TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    bool log_present;
+    int error;
+    std::string line_before;  // the console line the report follows
+  };
+  const Case cases[] = {
+      {"unknown letter", {"X"}, true, 64, kBullet + " Producing log summary..."},
+      {"F alone", {"F"}, true, 64, kBullet + " Producing log summary..."},
+      {"no log", {"Freport.txt"}, false, 53, kBullet + " Reading BW.LOG..."},
+      {"report is a directory", {"Fadir"}, true, 75, kBullet + " Producing log summary..."},
+      {"missing directory", {"Fnone/r.txt"}, true, 76, kBullet + " Producing log summary..."},
+      {"full disk", {"F/dev/full"}, true, 61, kBullet + " Producing log summary..."},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    if (c.log_present) scratch.write("BW.LOG", kSampleLog);
+    std::filesystem::create_directory(scratch / "adir");
+    RunOptions options{c.arguments, {}, kRunDay};
+    const ProgramRun result = run_program(scratch.path(), options);
+    EXPECT_EQ(result.exit_status, c.error) << c.name << "\n" << result.output;
+    const auto lines = lines_of(result.output);
+    const int at = find_line(lines, "Error " + std::to_string(c.error) + "  at pgm-ctr: ");
+    ASSERT_GT(at, 0) << c.name << "\n" << result.output;
+    EXPECT_EQ(lines[at - 1], c.line_before) << c.name;
+    EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+"))) << lines[at];
+    EXPECT_EQ(at + 1, static_cast<int>(lines.size())) << c.name << ": nothing after the report";
+    const auto names = scratch.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "BW.LOG"), c.log_present ? 1 : 0) << c.name;
+    EXPECT_EQ(std::count(names.begin(), names.end(), "REPORT.TXT"), 0) << c.name;
+  }
+}
+
+TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {
+  dir.write("BW.LOG", kSampleLog);
+  ASSERT_EQ(run({"FNULL:"}).exit_status, 0);
+  const std::string newer = kSampleLog + "> Jun 14 23:59:00 Nd1  User off-line\r\n";
+  dir.write("BW.LOG", newer);
+  const ProgramRun second = run({"FNULL:"});
+  EXPECT_EQ(second.exit_status, 58) << second.output;
+  const auto lines = lines_of(second.output);
+  const int at = find_line(lines, "Error 58  at pgm-ctr: ");
+  ASSERT_GE(at, 2) << second.output;
+  EXPECT_EQ(lines[at - 2], kBullet + " Renaming log file... done!");
+  EXPECT_EQ(lines[at - 1], "");
+  EXPECT_EQ(dir.read("BW.LOG"), newer);
+  EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
+}
+
+TEST_F(WholeRun, ArchiveNameIsTheDayBeforeTheRunDate) {
+  struct Case {
+    const char* when;
+    const char* archive;
+  };
+  for (const Case& c : {Case{"1992-03-01 08:00:00", "BW290292.LOG"},
+                        Case{"2000-01-01 08:00:00", "BW311299.LOG"},
+                        Case{"2100-03-01 08:00:00", "BW280200.LOG"}}) {
+    ScratchDir scratch;
+    scratch.write("BW.LOG", kSampleLog);
+    RunOptions options{{"FNULL:"}, {}, c.when};
+    EXPECT_EQ(run_program(scratch.path(), options).exit_status, 0) << c.when;
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{c.archive}) << c.when;
+  }
+}
+
+TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
+  std::string log;
+  for (int i = 0; i < 5000; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "> Jun 14 10:%02d:00 Nd1  Caller %04d on-line at 9600 baud\r\n",
+                  i % 60, i);
+    log += line;
+    log += "> Jun 14 11:00:00 Nd1  User off-line\r\n";
+  }
+  dir.write("BW.LOG", log);
+  ASSERT_EQ(run({"NFr.txt"}).exit_status, 0);
+  const auto lines = lines_of(dir.read("R.TXT"));
+  int rows = 0;
+  for (const auto& line : lines) rows += line.rfind("9600   Caller ", 0) == 0;
+  EXPECT_EQ(rows, 5000);
+  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999          10:19 for 0 hrs 41 mins\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace bw::testing
