@@ -92,17 +92,29 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
 TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
   dir.write("BW.LOG",
             "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x0c on-line at 2400 baud\r\n"
+            "> Jun 14 10:01:00 Nd1  Running DOS door \x1b[2J\x1b[H\r\n"
             "> Jun 14 10:05:00 Nd1  User off-line\r\n");
   TmuxSession terminal(program("NFSCRN:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const std::string screen = terminal.capture();
-  EXPECT_NE(screen.find("2400   \u2190[2J\u2190[31mEvil\u2640"), std::string::npos) << screen;
-  const auto cells = decode_capture(terminal.capture(true));
-  for (const auto& row : cells) {
+  EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u2640"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Running DOS door \u2190[2J\u2190[H"), std::string::npos) << screen;
+  for (const auto& row : decode_capture(terminal.capture(true))) {
     for (const auto& cell : row) EXPECT_NE(cell.foreground, 4) << "no ESC [31m took effect";
   }
-  // Had the terminal obeyed ESC [2J the banner would be gone.
-  EXPECT_NE(screen.find("Brindlewharf Log Summary firing up"), std::string::npos) << screen;
+
+  // Had the terminal obeyed a clear or a cursor move, it would no longer show what the console
+  // holds: the transcript of the same run without a terminal gives the console's last screen.
+  RunOptions options{{"NFSCRN:"}, {}, "1991-06-15 09:05:41"};
+  const ProgramRun plain = run_program(dir.path(), options);
+  std::vector<std::string> transcript;
+  std::istringstream in(plain.output);
+  for (std::string line; std::getline(in, line);) transcript.push_back(line);
+  ASSERT_GE(transcript.size(), 24u);
+  const auto rows = terminal.rows();
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(rows[row], transcript[transcript.size() - 24 + row]) << "row " << row + 1;
+  }
 }
 
 TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
