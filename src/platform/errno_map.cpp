@@ -19,7 +19,11 @@ Status status_from_errno(int err, Direction direction) {
     case EISDIR:
     case ETXTBSY:
     case EEXIST:
-    case ENOTEMPTY: return Status::system(syscode::access_denied);
+    case ENOTEMPTY:
+    // Writes take these as a short count; a create or rename that meets them found the
+    // directory full, which a DOS drive refuses as access denied.
+    case ENOSPC:
+    case EDQUOT: return Status::system(syscode::access_denied);
     case EXDEV: return Status::system(syscode::not_same_device);
     case ENOMEM: return Status::system(syscode::insufficient_memory);
     case EROFS: return Status::device(deverr::write_protected);
