@@ -96,8 +96,10 @@ class PosixPrinter : public PrinterPort {
     int refusal = 0;
     const char data = static_cast<char>(byte);
     switch (send_all(fd_, &data, 1, pipe_, Clock::now() + time_out_, refusal)) {
-      case Sent::all: break;
-      case Sent::timed_out: return printer_status::time_out;
+      case Sent::all:
+        break;
+      case Sent::timed_out:
+        return printer_status::time_out;
       case Sent::refused:
         return refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error;
     }
@@ -139,11 +141,10 @@ bool speed_of(long baud, speed_t& speed) {
   static constexpr struct {
     long baud;
     speed_t speed;
-  } kSpeeds[] = {{50, B50},       {75, B75},       {110, B110},     {134, B134},
-                 {150, B150},     {200, B200},     {300, B300},     {600, B600},
-                 {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},
-                 {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
-                 {115200, B115200}};
+  } kSpeeds[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                 {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                 {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
+                 {57600, B57600}, {115200, B115200}};
   for (const auto& entry : kSpeeds) {
     if (entry.baud == baud) {
       speed = entry.speed;
@@ -161,22 +162,41 @@ bool line_settings(const SerialSettings& settings, termios& line) {
   line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   line.c_cflag |= CLOCAL | CREAD;
   switch (settings.data_bits) {
-    case 5: line.c_cflag |= CS5; break;
-    case 6: line.c_cflag |= CS6; break;
-    case 7: line.c_cflag |= CS7; break;
-    case 8: line.c_cflag |= CS8; break;
-    default: return false;
+    case 5:
+      line.c_cflag |= CS5;
+      break;
+    case 6:
+      line.c_cflag |= CS6;
+      break;
+    case 7:
+      line.c_cflag |= CS7;
+      break;
+    case 8:
+      line.c_cflag |= CS8;
+      break;
+    default:
+      return false;
   }
   switch (settings.parity) {
-    case 'N': break;
-    case 'E': line.c_cflag |= PARENB; break;
-    case 'O': line.c_cflag |= PARENB | PARODD; break;
-    default: return false;
+    case 'N':
+      break;
+    case 'E':
+      line.c_cflag |= PARENB;
+      break;
+    case 'O':
+      line.c_cflag |= PARENB | PARODD;
+      break;
+    default:
+      return false;
   }
   switch (settings.stop_bits) {
-    case 1: break;
-    case 2: line.c_cflag |= CSTOPB; break;
-    default: return false;
+    case 1:
+      break;
+    case 2:
+      line.c_cflag |= CSTOPB;
+      break;
+    default:
+      return false;
   }
   return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
 }
