@@ -1,4 +1,5 @@
 // The log scan: one pass over BW.LOG that rebuilds every caller's call into the call table.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
