@@ -2,7 +2,6 @@
 // One kind of failure for the whole program: an error number and the program location of the
 // operation that failed. It is raised where the failure happens and reported once, by main.
 #include <new>
-#include <source_location>
 #include <string_view>
 
 #include "platform/status.h"
@@ -14,8 +13,11 @@ namespace bw {
 struct Location {
   int value = 0;
 
-  static consteval Location current(std::source_location where = std::source_location::current()) {
-    return {file_base(where.file_name()) + static_cast<int>(where.line())};
+  // The built-ins, unlike a consteval function, take the line of the outermost call when
+  // they stand in a default argument of a default argument: the caller of the operation.
+  static constexpr Location current(const char* file = __builtin_FILE(),
+                                    int line = __builtin_LINE()) {
+    return {file_base(file) + line};
   }
 
   // Each program file gets its own thousand, so numbers stay distinct and fit a 16-bit integer.

@@ -18,12 +18,10 @@ void archive_log(Run& run) {
     raise_failure(error::file_not_found, Location::current());
   }
   const std::string archive_name = "BW" + run.archive_date + ".LOG";
-  const platform::Status renamed = files.rename(kLogName, archive_name);
+  int number = error_from_status(files.rename(kLogName, archive_name));
   // The rename fails rather than replace: a refused access means the archive is there already.
-  if (error_from_status(renamed) == error::path_file_access_error) {
-    raise_failure(error::file_already_exists, Location::current());
-  }
-  check(renamed, Location::current());
+  if (number == error::path_file_access_error) number = error::file_already_exists;
+  if (number != 0) raise_failure(number, Location::current());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::string FakeKeyboard::poll() {
 }
 
 Status FakeFiles::open_read(std::string_view name, int& handle) {
-  if (plan_.tick()) return plan_.fail_with;
+  if (plan_.tick("open_read", name)) return plan_.fail_with;
   if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
   if (!files.count(std::string(name))) return Status::system(platform::syscode::file_not_found);
   handle = next_handle_++;
@@ -46,7 +46,7 @@ Status FakeFiles::open_read(std::string_view name, int& handle) {
 }
 
 Status FakeFiles::create(std::string_view name, int& handle) {
-  if (plan_.tick()) return plan_.fail_with;
+  if (plan_.tick("create", name)) return plan_.fail_with;
   if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
   files[std::string(name)].clear();
   handle = next_handle_++;
@@ -56,7 +56,7 @@ Status FakeFiles::create(std::string_view name, int& handle) {
 
 Status FakeFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
-  if (plan_.tick()) return plan_.fail_with;
+  if (plan_.tick("read", open_.at(handle).name)) return plan_.fail_with;
   Open& open = open_.at(handle);
   const std::string& data = files.at(open.name);
   if (open.position < data.size()) got = std::min(size, data.size() - open.position);
@@ -74,7 +74,7 @@ std::size_t FakeFiles::used() const {
 Status FakeFiles::write(int handle, const char* data, std::size_t size, std::size_t& written) {
   written = 0;
   std::size_t room = capacity == std::string::npos ? size : capacity - std::min(capacity, used());
-  if (plan_.tick()) {
+  if (plan_.tick("write", open_.at(handle).name, size)) {
     if (!plan_.short_write) return plan_.fail_with;
     room = size / 2;
   }
@@ -87,7 +87,7 @@ Status FakeFiles::write(int handle, const char* data, std::size_t size, std::siz
 }
 
 Status FakeFiles::size(int handle, std::uint64_t& bytes) {
-  if (plan_.tick()) return plan_.fail_with;
+  if (plan_.tick("size", open_.at(handle).name)) return plan_.fail_with;
   Open& open = open_.at(handle);
   bytes = files.at(open.name).size();
   open.position = 0;
@@ -95,19 +95,21 @@ Status FakeFiles::size(int handle, std::uint64_t& bytes) {
 }
 
 Status FakeFiles::close(int handle) {
-  open_.erase(handle);
-  if (plan_.tick()) return plan_.fail_with;
+  const auto open = open_.find(handle);
+  const std::string name = open == open_.end() ? std::string() : open->second.name;
+  if (open != open_.end()) open_.erase(open);
+  if (plan_.tick("close", name)) return plan_.fail_with;
   return Status::ok();
 }
 
 Status FakeFiles::find(std::string_view name) {
-  if (plan_.tick()) return plan_.fail_with;
+  if (plan_.tick("find", name)) return plan_.fail_with;
   return files.count(std::string(name)) ? Status::ok()
                                         : Status::system(platform::syscode::file_not_found);
 }
 
 Status FakeFiles::rename(std::string_view from, std::string_view to) {
-  if (plan_.tick()) return plan_.fail_with;
+  if (plan_.tick("rename", from)) return plan_.fail_with;
   auto source = files.find(std::string(from));
   if (source == files.end()) return Status::system(platform::syscode::file_not_found);
   if (files.count(std::string(to))) return Status::system(platform::syscode::access_denied);
@@ -119,7 +121,7 @@ Status FakeFiles::rename(std::string_view from, std::string_view to) {
 std::uint8_t FakePrinter::send(std::uint8_t byte) {
   ++bytes_;
   if (auto it = status_at.find(bytes_); it != status_at.end()) return it->second;
-  if (plan_.tick()) return platform::printer_status::out_of_paper;
+  if (plan_.tick("print")) return platform::printer_status::out_of_paper;
   printed += static_cast<char>(byte);
   return platform::printer_status::printed;
 }

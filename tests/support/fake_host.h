@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -54,6 +55,14 @@ class FakeClock : public platform::Clock {
   platform::DateTime now() override { return time; }
 };
 
+// One operation as the fake host met it, for tests that make each one fail in turn.
+struct Operation {
+  std::string kind;       // "open_read", "create", "read", "write", "size", "close", "find",
+                          // "rename", "print"
+  std::string name;       // the file it works on, when it has one
+  std::size_t bytes = 0;  // the bytes a write was asked to store
+};
+
 // Every operation of the fake host passes through one counter. When `fail_at` equals the
 // operation's number (1-based), `fault` decides what the operation does instead.
 struct FaultPlan {
@@ -61,7 +70,12 @@ struct FaultPlan {
   int fail_at = 0;
   platform::Status fail_with = platform::Status::system(5);
   bool short_write = false;  // a failing write stores half of its bytes instead
-  bool tick() { return ++operations == fail_at; }
+  bool keep_journal = false;
+  std::vector<Operation> journal;  // every operation in order, while keep_journal is set
+  bool tick(std::string_view kind = {}, std::string_view name = {}, std::size_t bytes = 0) {
+    if (keep_journal) journal.push_back({std::string(kind), std::string(name), bytes});
+    return ++operations == fail_at;
+  }
 };
 
 class FakeFiles : public platform::Files {

@@ -1,0 +1,443 @@
+// Every operation of a whole run fails once, in turn, with every failure it can meet: a system
+// code, a device error, a short write, no memory, a printer status. Each run must end with the
+// one fatal error report and its number, keep the log under its name and leave the report
+// holding exactly what was written before the failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "summariser/run.h"
+
+// No memory, on demand: the n-th allocation after arming throws, once. The platform fakes
+// suspend it, since a real host service never allocates on the program's behalf.
+namespace {
+std::atomic<long> allocations_counted{0};
+std::atomic<long> failing_allocation{0};  // 0: none fails
+std::atomic<bool> counting{false};
+thread_local int suspended = 0;
+
+void* allocate(std::size_t size) {
+  if (counting && suspended == 0) {
+    const long number = ++allocations_counted;
+    if (number == failing_allocation) throw std::bad_alloc();
+  }
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+namespace bw {
+namespace {
+
+using platform::Status;
+using testing::FakeHost;
+using testing::Operation;
+
+// The translation tables as the old system gave them, written out here on their own so the
+// program's tables are checked against them.
+constexpr int kBySystemCode[] = {51, 51, 53, 76, 67, 75, 51, 51, 7,  51,
+                                 51, 51, 51, 51, 51, 53, 75, 74, 53, 51};  // 19: above 18
+constexpr int kByDeviceError[] = {70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
+
+// A day with every kind of event, and enough line noise that the log takes several reads.
+std::string every_event_log() {
+  std::string log =
+      "---------- Board up, 14 Jun 1991\r\n"
+      "> Jun 14 09:12:00 Nd1  Ada Quill on-line at 2400 baud\r\n"
+      "> Jun 14 09:14:00 Nd1  Upload of C:\\UPLOADS\\ADVENT.ZIP\r\n"
+      "> Jun 14 09:25:00 Nd1  Download of D:\\FILES\\NEWS.TXT\r\n"
+      "> Jun 14 09:30:00 Nd1  Message #14 posted in area: General\r\n"
+      "> Jun 14 09:31:00 Nd1  Message #9 deleted\r\n"
+      "> Jun 14 09:37:00 Nd1  User off-line\r\n";
+  for (int i = 0; i < 4500; ++i) log += "  (line noise)\r\n";
+  log +=
+      "> Jun 14 10:40:00 Nd1  Sam Birch on-line at 0 baud\r\n"
+      "> Jun 14 10:40:00 Nd1  Name not in user file\r\n"
+      "> Jun 14 10:50:00 Nd1  Message #3 posted in area: Sysop\r\n"
+      "> Jun 14 11:20:00 Nd1  Shell to DOS\r\n"
+      "> Jun 14 11:45:00 Nd1  User off-line\r\n"
+      "> Jun 14 23:50:00 Nd1  Ada Quill on-line at 2400 baud\r\n";
+  return log;
+}
+
+const std::string kLog = every_event_log();
+constexpr const char* kReportName = "REPORT.TXT";
+constexpr const char* kArchiveName = "BW140691.LOG";
+
+// How a run ended, as the screen, the files and the exit status tell it.
+struct Outcome {
+  int status = -1;
+  std::string error_line;  // the text left of the cursor on its row
+  bool farewell = false;
+  bool banner = false;
+  std::optional<std::string> report;  // the report file, when it exists
+  std::optional<std::string> log;     // BW.LOG
+  std::optional<std::string> archive;
+  std::string printed;
+  std::string standard_output;
+  std::vector<Operation> journal;
+};
+
+void prepare(FakeHost& host, const std::string& tail) {
+  host.tail = tail;
+  host.files_.files["BW.LOG"] = kLog;
+  host.keyboard_.is_present = false;
+  host.plan.keep_journal = true;
+}
+
+std::optional<std::string> file(const FakeHost& host, const std::string& name) {
+  const auto it = host.files_.files.find(name);
+  if (it == host.files_.files.end()) return std::nullopt;
+  return it->second;
+}
+
+Outcome outcome_of(FakeHost& host, int status) {
+  Outcome out;
+  out.status = status;
+  const platform::Frame& frame = host.video_.last;
+  out.error_line = testing::row_text(frame, frame.row).substr(0, frame.column - 1);
+  const std::string screen = testing::screen_text(frame);
+  out.farewell = screen.find("BW-Logsum down at") != std::string::npos;
+  out.banner = screen.find("firing up at") != std::string::npos;
+  out.report = file(host, kReportName);
+  out.log = file(host, "BW.LOG");
+  out.archive = file(host, kArchiveName);
+  out.printed = host.printers_[0].printed;
+  out.standard_output = host.standard_output;
+  out.journal = host.plan.journal;
+  return out;
+}
+
+Outcome run_with(const std::string& tail, int fail_at = 0, Status fail_with = Status::ok(),
+                 bool short_write = false) {
+  FakeHost host;
+  prepare(host, tail);
+  host.plan.fail_at = fail_at;
+  host.plan.fail_with = fail_with;
+  host.plan.short_write = short_write;
+  const int status = run_program(host);
+  return outcome_of(host, status);
+}
+
+// The fatal error report: "Error", the number and the location as printed numbers.
+int location_in(const std::string& error_line, int number) {
+  static const std::regex form("Error (\\d+)  at pgm-ctr: (\\d+) ");
+  std::smatch match;
+  if (!std::regex_match(error_line, match, form) || std::stoi(match[1]) != number) return -1;
+  return std::stoi(match[2]);
+}
+
+// The bytes the report file had been asked to store by the writes before operation `n`.
+std::size_t written_before(const std::vector<Operation>& journal, std::size_t n) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (journal[i].kind == "write" && journal[i].name == kReportName) bytes += journal[i].bytes;
+  }
+  return bytes;
+}
+
+bool created_before(const std::vector<Operation>& journal, std::size_t n) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (journal[i].kind == "create" && journal[i].name == kReportName) return true;
+  }
+  return false;
+}
+
+std::size_t rename_number(const std::vector<Operation>& journal) {
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].kind == "rename") return i + 1;
+  }
+  return 0;
+}
+
+struct Kind {
+  std::string label;
+  Status status;
+  bool short_write;
+};
+
+std::vector<Kind> failure_kinds(const std::string& operation) {
+  std::vector<Kind> kinds;
+  for (int code = 0; code <= 19; ++code) {
+    kinds.push_back({"system code " + std::to_string(code), Status::system(code), false});
+  }
+  for (int code = 0; code <= 15; ++code) {
+    kinds.push_back({"device error " + std::to_string(code), Status::device(code), false});
+  }
+  if (operation == "write") kinds.push_back({"short write", Status::ok(), true});
+  return kinds;
+}
+
+// The number the run must end with, from the tables and the rename's two rules.
+int expected_number(const Operation& operation, const Kind& kind) {
+  if (kind.short_write) return error::disk_full;
+  const int number = kind.status.device_error >= 0 ? kByDeviceError[kind.status.device_error]
+                                                   : kBySystemCode[kind.status.system_code];
+  if (operation.kind == "find") return error::file_not_found;
+  if (operation.kind == "rename" && number == error::path_file_access_error) {
+    return error::file_already_exists;
+  }
+  return number;
+}
+
+class FaultInjection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clean = run_with(std::string(" F") + kReportName);
+    ASSERT_EQ(clean.status, 0) << clean.error_line;
+    ASSERT_TRUE(clean.report);
+    ASSERT_EQ(clean.archive, kLog);
+    // The report really holds every kind of event.
+    for (const char* part : {"2400   Ada Quill", "local *Sam Birch", "ADVENT.ZIP", "NEWS.TXT",
+                             "Msg #14 on General", "Msg #9  deleted", "Shell to DOS"}) {
+      ASSERT_NE(clean.report->find(part), std::string::npos) << part;
+    }
+  }
+  Outcome clean;
+};
+
+TEST_F(FaultInjection, EveryFileOperationFailsInTurnWithEveryFailureItCanMeet) {
+  const std::vector<Operation>& journal = clean.journal;
+  ASSERT_GT(journal.size(), 20u);
+  ASSERT_NE(rename_number(journal), 0u);
+  for (const char* kind : {"open_read", "size", "read", "create", "write", "close", "find"}) {
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                            [&](const Operation& op) { return op.kind == kind; }))
+        << "the sample run never meets " << kind;
+  }
+
+  std::set<int> write_locations;
+  std::map<std::string, int> locations;
+  for (std::size_t n = 1; n <= journal.size(); ++n) {
+    const Operation& operation = journal[n - 1];
+    int location = -1;
+    for (const Kind& kind : failure_kinds(operation.kind)) {
+      const std::string label = "operation " + std::to_string(n) + " (" + operation.kind + " " +
+                                operation.name + "), " + kind.label;
+      const Outcome out = run_with(std::string(" F") + kReportName, static_cast<int>(n),
+                                   kind.status, kind.short_write);
+      // The last operation is the close of the report at the end, whose failure is ignored.
+      if (operation.kind == "close" && operation.name == kReportName) {
+        EXPECT_EQ(out.status, 0) << label;
+        EXPECT_EQ(out.report, clean.report) << label;
+        EXPECT_EQ(out.archive, kLog) << label;
+        EXPECT_TRUE(out.farewell) << label;
+        continue;
+      }
+      const int number = expected_number(operation, kind);
+      EXPECT_EQ(out.status, number) << label;
+      const int at = location_in(out.error_line, number);
+      // Every operation is performed in a program file, which has its own thousand.
+      EXPECT_GE(at, 1000) << label << ": \"" << out.error_line << "\"";
+      // One place performs the operation, whatever its failure.
+      if (location < 0) location = at;
+      EXPECT_EQ(at, location) << label;
+      if (operation.kind == "write") write_locations.insert(at);
+      locations[operation.kind + " " + operation.name] = at;
+      EXPECT_FALSE(out.farewell) << label;
+
+      // Nothing comes after the rename but the farewell, so the log keeps its name.
+      EXPECT_EQ(out.log, kLog) << label;
+      EXPECT_FALSE(out.archive) << label;
+
+      if (!created_before(journal, n)) {
+        EXPECT_FALSE(out.report) << label;
+      } else {
+        std::size_t expected = written_before(journal, n);
+        if (kind.short_write) expected += operation.bytes / 2;
+        ASSERT_TRUE(out.report) << label;
+        EXPECT_EQ(*out.report, clean.report->substr(0, expected)) << label;
+      }
+    }
+  }
+  // Distinct places give distinct numbers: the report's lines are written from many.
+  EXPECT_GT(write_locations.size(), 5u);
+  EXPECT_NE(locations["open_read BW.LOG"], locations[std::string("create ") + kReportName]);
+}
+
+// The platform stand-ins whose own bookkeeping may allocate: that memory is the test's, not
+// the program's, so no failure is injected there.
+class Unmetered : public platform::Files, public platform::Video {
+ public:
+  explicit Unmetered(FakeHost& host) : files_(host.files_), video_(host.video_) {}
+
+  struct Scope {
+    Scope() { ++suspended; }
+    ~Scope() { --suspended; }
+  };
+  Status open_read(std::string_view name, int& handle) override {
+    Scope s;
+    return files_.open_read(name, handle);
+  }
+  Status create(std::string_view name, int& handle) override {
+    Scope s;
+    return files_.create(name, handle);
+  }
+  Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override {
+    Scope s;
+    return files_.read(handle, buffer, size, got);
+  }
+  Status write(int handle, const char* data, std::size_t size, std::size_t& written) override {
+    Scope s;
+    return files_.write(handle, data, size, written);
+  }
+  Status size(int handle, std::uint64_t& bytes) override {
+    Scope s;
+    return files_.size(handle, bytes);
+  }
+  Status close(int handle) override {
+    Scope s;
+    return files_.close(handle);
+  }
+  Status find(std::string_view name) override {
+    Scope s;
+    return files_.find(name);
+  }
+  Status rename(std::string_view from, std::string_view to) override {
+    Scope s;
+    return files_.rename(from, to);
+  }
+  platform::CursorPosition start_cursor() override { return video_.start_cursor(); }
+  void row_scrolled_off(const platform::Cell* row) override {
+    Scope s;
+    video_.row_scrolled_off(row);
+  }
+  void changed(const platform::Frame& frame) override { video_.changed(frame); }
+  void flush(const platform::Frame& frame) override { video_.flush(frame); }
+  void beep() override { video_.beep(); }
+  void finish(const platform::Frame& frame) override { video_.finish(frame); }
+
+ private:
+  testing::FakeFiles& files_;
+  testing::FakeVideo& video_;
+};
+
+class MeteredHost : public FakeHost {
+ public:
+  MeteredHost() : unmetered_(*this) {}
+  platform::Files& files() override { return unmetered_; }
+  platform::Video& video() override { return unmetered_; }
+
+ private:
+  Unmetered unmetered_;
+};
+
+struct MemoryRun {
+  Outcome outcome;
+  long allocations = 0;
+};
+
+MemoryRun run_failing_allocation(long failing) {
+  MeteredHost host;
+  prepare(host, std::string(" F") + kReportName);
+  allocations_counted = 0;
+  failing_allocation = failing;
+  counting = true;
+  const int status = run_program(host);
+  counting = false;
+  failing_allocation = 0;
+  return {outcome_of(host, status), allocations_counted};
+}
+
+TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
+  const MemoryRun counted = run_failing_allocation(0);
+  ASSERT_EQ(counted.outcome.status, 0);
+  ASSERT_EQ(counted.outcome.report, clean.report);
+  ASSERT_GT(counted.allocations, 10);
+
+  int start_up_checks = 0;
+  for (long n = 1; n <= counted.allocations; ++n) {
+    const std::string label = "allocation " + std::to_string(n);
+    const Outcome out = run_failing_allocation(n).outcome;
+    if (!out.standard_output.empty()) {
+      // Before the first step: the start-up check's message alone, no banner.
+      ++start_up_checks;
+      EXPECT_EQ(out.standard_output, "Program too big to fit in memory") << label;
+      EXPECT_EQ(out.status, error::out_of_memory) << label;
+      EXPECT_FALSE(out.banner) << label;
+      EXPECT_EQ(out.log, kLog) << label;
+      continue;
+    }
+    EXPECT_EQ(out.status, error::out_of_string_space) << label;
+    EXPECT_GE(location_in(out.error_line, error::out_of_string_space), 1000)
+        << label << ": \"" << out.error_line << "\"";
+    EXPECT_FALSE(out.farewell) << label;
+    const bool renamed = rename_number(out.journal) != 0;
+    if (renamed) {
+      EXPECT_EQ(out.report, clean.report) << label << ": renamed before the report was complete";
+      EXPECT_EQ(out.archive, kLog) << label;
+      EXPECT_FALSE(out.log) << label;
+    } else {
+      EXPECT_EQ(out.log, kLog) << label;
+      EXPECT_FALSE(out.archive) << label;
+    }
+    if (out.report) {
+      const std::size_t written = written_before(out.journal, out.journal.size() + 1);
+      EXPECT_EQ(*out.report, clean.report->substr(0, written)) << label;
+    }
+  }
+  EXPECT_GT(start_up_checks, 0) << "the run's own tables never failed to fit";
+}
+
+TEST(PrinterFaults, EveryByteOfAShortReportRefusedInTurn) {
+  const auto print = [](std::map<int, std::uint8_t> status_at) {
+    FakeHost host;
+    host.tail = "";  // the printer
+    host.files_.files["BW.LOG"] = "";
+    host.keyboard_.is_present = false;
+    host.printers_[0].status_at = std::move(status_at);
+    const int status = run_program(host);
+    return outcome_of(host, status);
+  };
+  const Outcome clean = print({});
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_GT(clean.printed.size(), 500u);
+  ASSERT_EQ(clean.archive, "");
+
+  using namespace platform::printer_status;
+  const struct {
+    std::uint8_t status;
+    int number;
+  } refusals[] = {
+      {out_of_paper, 27},
+      {io_error, 57},
+      {time_out, 24},
+      {out_of_paper | io_error, 27},
+      {io_error | time_out, 57},
+      {static_cast<std::uint8_t>(printed | out_of_paper), 27},
+  };
+  for (std::size_t byte = 1; byte <= clean.printed.size(); ++byte) {
+    for (const auto& refusal : refusals) {
+      const std::string label =
+          "byte " + std::to_string(byte) + ", status " + std::to_string(refusal.status);
+      const Outcome out = print({{static_cast<int>(byte), refusal.status}});
+      EXPECT_EQ(out.status, refusal.number) << label;
+      EXPECT_GE(location_in(out.error_line, refusal.number), 1000)
+          << label << ": \"" << out.error_line << "\"";
+      EXPECT_EQ(out.printed, clean.printed.substr(0, byte - 1)) << label;
+      EXPECT_EQ(out.log, "") << label;
+      EXPECT_FALSE(out.archive) << label;
+      EXPECT_FALSE(out.farewell) << label;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bw
