@@ -131,8 +131,8 @@ std::string terminal_setup(const TerminalLayout& layout, int cursor_row, int cur
   std::string out;
   // The model starts blank: what the terminal shows in its rows above the cursor (and left of
   // it) is scrolled up into the history rather than painted over.
-  const int room = std::min(layout.rows, cursor_row - layout.window_first() +
-                                             (cursor_column > 1 ? 1 : 0));
+  const int room =
+      std::min(layout.rows, cursor_row - layout.window_first() + (cursor_column > 1 ? 1 : 0));
   if (room > 0) {
     move_to(out, layout.rows, 1);
     out.append(static_cast<std::size_t>(room), '\n');

@@ -53,7 +53,10 @@ std::string terminal_restore(const TerminalLayout& layout, const Frame& model);
 
 // The same without a frame, for a signal handler: the cursor stays where the last draw put it.
 // It starts with CAN so that a sequence cut short by the signal is abandoned.
-constexpr std::string_view kTerminalEmergencyRestore = "\x18\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?7h";
+constexpr std::string_view kTerminalEmergencyRestore =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?7h";
 
 // The device under a terminal view.
 class TerminalOutput {

@@ -22,7 +22,8 @@ inline void save_frame(const std::string& path, const platform::Frame& frame,
   const std::string part = path + ".part";
   {
     std::ofstream out(part, std::ios::binary);
-    for (const auto& cell : frame.cells) out.put(static_cast<char>(cell.ch)).put(static_cast<char>(cell.attr));
+    for (const auto& cell : frame.cells)
+      out.put(static_cast<char>(cell.ch)).put(static_cast<char>(cell.attr));
     out.put(static_cast<char>(frame.row)).put(static_cast<char>(frame.column));
     out.put(static_cast<char>(frame.wrap_pending));
     out.put(static_cast<char>(start.row)).put(static_cast<char>(start.column));
@@ -47,7 +48,8 @@ inline bool load_frame(const std::string& path, SavedFrame& saved) {
   return true;
 }
 
-inline const char* const kScriptGlyphs = "Glyphs \x01\x02\x03 \xB0\xB1\xB2\xDB \xC9\xCD\xBB \x80\x82\xE1\xFE";
+inline const char* const kScriptGlyphs =
+    "Glyphs \x01\x02\x03 \xB0\xB1\xB2\xDB \xC9\xCD\xBB \x80\x82\xE1\xFE";
 inline const char* const kScriptEscapeName = "Name: \x1b[2J\x1b[31mX";
 inline const char* const kScriptRow25 = "Row 25 stays";
 

@@ -180,8 +180,7 @@ class TinyTerminal {
 };
 
 // The PC colours as a terminal names them: blue, green, cyan, red, magenta, brown, grey.
-constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 TinyTerminal::Place expected_place(const Cell& cell) {
@@ -194,7 +193,8 @@ void expect_shows(const TinyTerminal& terminal, const Frame& model, const Termin
   for (int row = 1; row <= kRows; ++row) {
     if (!layout.visible(row)) continue;
     for (int column = 1; column <= layout.visible_columns(); ++column) {
-      ASSERT_EQ(terminal.at(layout.terminal_row(row), column), expected_place(model.at(row, column)))
+      ASSERT_EQ(terminal.at(layout.terminal_row(row), column),
+                expected_place(model.at(row, column)))
           << "model row " << row << " column " << column;
     }
   }
@@ -362,8 +362,8 @@ TEST(TerminalLayout, PutsTheModelWhereItFitsAndHoldsTheCursor) {
     int rows, columns, cursor_row, top;
   };
   const Case cases[] = {
-      {25, 80, 1, 1}, {25, 80, 25, 1}, {50, 80, 10, 10}, {50, 80, 40, 26},
-      {50, 80, 26, 26}, {24, 80, 5, 0}, {10, 40, 3, -14}, {0, 0, 7, 1},
+      {25, 80, 1, 1},   {25, 80, 25, 1}, {50, 80, 10, 10}, {50, 80, 40, 26},
+      {50, 80, 26, 26}, {24, 80, 5, 0},  {10, 40, 3, -14}, {0, 0, 7, 1},
   };
   for (const Case& c : cases) {
     const TerminalLayout layout = TerminalLayout::fit(c.rows, c.columns, c.cursor_row);
