@@ -152,11 +152,14 @@ class TerminalInTmux : public ::testing::Test {
     run(tmux("new-session -d -x 80 -y 25 \"PS1='$ ' exec sh\" \\; set -g status off"), &status);
     ASSERT_EQ(status, 0) << "tmux did not start";
     started_ = true;
+    socket_path_ = run(tmux("display -p '#{socket_path}'"));
+    if (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
     ASSERT_TRUE(eventually([&] { return row_text(pane(), 1) == "$"; })) << row_text(pane(), 1);
   }
 
   void TearDown() override {
     if (started_) run(tmux("kill-server") + " 2>/dev/null");
+    if (!socket_path_.empty()) fs::remove(socket_path_);
     if (!folder_.empty()) fs::remove_all(folder_);
   }
 
@@ -208,6 +211,7 @@ class TerminalInTmux : public ::testing::Test {
 
   fs::path folder_;
   std::string socket_;
+  std::string socket_path_;
   bool started_ = false;
 };
 
