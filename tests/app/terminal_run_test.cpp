@@ -1,5 +1,11 @@
 // Runs of the built program on a real terminal: tmux at 80x25 with the status line off.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <fstream>
 #include <regex>
@@ -21,7 +27,9 @@ std::string source_file(const std::string& relative) {
 const std::string kBullet = "\u25A0";
 
 std::string program(const std::string& arguments) {
-  return "faketime -f '@1991-06-15 09:05:41' " + std::string(BWLOGSUM_EXE) + " " + arguments;
+  // Only the date is faked: the program's own timing runs on the real monotonic clock.
+  return "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@1991-06-15 09:05:41' " +
+         std::string(BWLOGSUM_EXE) + " " + arguments;
 }
 
 std::string text_of(const std::vector<ScreenCell>& row) {
@@ -166,6 +174,37 @@ TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
   EXPECT_EQ(*(shell + 1), "done!");
   const auto cells = decode_capture(terminal.capture(true));
   EXPECT_EQ(cells[shell - rows.begin()][0].foreground, 10) << "the report is light green";
+}
+
+TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
+  std::string log;
+  for (int i = 0; i < 3000; ++i) {
+    log += "> Jun 14 10:00:00 Nd1  Caller " + std::to_string(i) + " on-line at 2400 baud\r\n";
+    log += "> Jun 14 10:05:00 Nd1  User off-line\r\n";
+  }
+  dir.write("BW.LOG", log);
+  // A printer that takes the first pipeful and then nothing until the test starts reading.
+  const std::string printer = (dir / "printer").string();
+  ASSERT_EQ(mkfifo(printer.c_str(), 0600), 0);
+  const int fifo = open(printer.c_str(), O_RDWR);
+  ASSERT_GE(fifo, 0);
+  TmuxSession terminal("BWLOGSUM_LPT1=" + printer + " " + program("N"), dir.path());
+  EXPECT_TRUE(terminal.wait_for(kBullet + " Producing log summary... ", 2500))
+      << "the console must show what the program is doing while the printer stalls\n"
+      << terminal.capture();
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buffer[4096];
+    fcntl(fifo, F_SETFL, O_NONBLOCK);
+    while (!done) {
+      if (read(fifo, buffer, sizeof buffer) <= 0) usleep(1000);
+    }
+  });
+  const auto status = terminal.wait_exit();
+  done = true;
+  reader.join();
+  close(fifo);
+  EXPECT_EQ(status, 0) << terminal.capture();
 }
 
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {

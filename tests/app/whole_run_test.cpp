@@ -185,6 +185,7 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
       {"missing directory", {"Fnone/r.txt"}, true, 76, kBullet + " Producing log summary..."},
       {"full disk", {"F/dev/full"}, true, 61, kBullet + " Producing log summary..."},
   };
+  std::map<int, std::string> location_of;
   for (const Case& c : cases) {
     ScratchDir scratch;
     if (c.log_present) scratch.write("BW.LOG", kSampleLog);
@@ -197,11 +198,17 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     ASSERT_GT(at, 0) << c.name << "\n" << result.output;
     EXPECT_EQ(lines[at - 1], c.line_before) << c.name;
     EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+"))) << lines[at];
+    location_of[c.error] = lines[at].substr(lines[at].find(':') + 2);
     EXPECT_EQ(at + 1, static_cast<int>(lines.size())) << c.name << ": nothing after the report";
     const auto names = scratch.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "BW.LOG"), c.log_present ? 1 : 0) << c.name;
     EXPECT_EQ(std::count(names.begin(), names.end(), "REPORT.TXT"), 0) << c.name;
   }
+  // The log's open, the report's open and the report's first write are three places.
+  EXPECT_NE(location_of[53], location_of[64]);
+  EXPECT_NE(location_of[64], location_of[61]);
+  EXPECT_NE(location_of[53], location_of[61]);
+  EXPECT_EQ(location_of[64], location_of[75]) << "both fail at the report's open";
 }
 
 TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {

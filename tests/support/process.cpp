@@ -68,7 +68,8 @@ void drain(int fd, std::string& into) {
 ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   std::vector<std::string> argv;
   if (!options.fake_time.empty()) {
-    argv = {"faketime", "-f", "@" + options.fake_time};
+    // Only the date is faked: the program's own timing runs on the real monotonic clock.
+    argv = {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", "@" + options.fake_time};
   }
   argv.push_back(BWLOGSUM_EXE);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
