@@ -70,7 +70,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   if (!options.fake_time.empty()) {
     argv = {"faketime", "-f", "@" + options.fake_time};
   }
-  argv.push_back(BWLOGSUM_EXE);
+  argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
   int out_pipe[2], err_pipe[2];
