@@ -188,8 +188,9 @@ TEST_F(ManualPage, ExplainsEveryErrorNumber) {
   const std::set<int> shown = {5,  6,  7,  14, 24, 27, 51, 53, 54, 57, 58,
                                61, 64, 67, 68, 70, 71, 72, 74, 75, 76};
   EXPECT_EQ(explained, shown) << diagnostics;
+  const std::string flowing = std::regex_replace(diagnostics, std::regex("\\s+"), " ");
   for (const char* never : {"52 (", "55 (", "62 ("}) {
-    EXPECT_NE(diagnostics.find(never), std::string::npos) << never << " is named as never met";
+    EXPECT_NE(flowing.find(never), std::string::npos) << never << " is named as never met";
   }
 }
 
