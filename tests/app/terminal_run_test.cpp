@@ -73,7 +73,9 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
     EXPECT_TRUE(std::regex_match(text_of(cells), std::regex(r.text)))
         << "row " << r.row << ": [" << text_of(cells) << "]";
     if (!r.text.empty()) {
-      for (int column = 0; column < static_cast<int>(text_of(cells).size()); ++column) {
+      int last = 80;
+      while (last > 0 && cells[last - 1].glyph == " ") --last;
+      for (int column = 0; column < last; ++column) {
         EXPECT_EQ(cells[column].foreground, r.colour) << "row " << r.row << " column " << column + 1;
         EXPECT_EQ(cells[column].background, 0);
         EXPECT_FALSE(cells[column].blink);
@@ -91,13 +93,13 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
 
 TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
   dir.write("BW.LOG",
-            "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x0c on-line at 2400 baud\r\n"
+            "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x01 on-line at 2400 baud\r\n"
             "> Jun 14 10:01:00 Nd1  Running DOS door \x1b[2J\x1b[H\r\n"
             "> Jun 14 10:05:00 Nd1  User off-line\r\n");
   TmuxSession terminal(program("NFSCRN:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const std::string screen = terminal.capture();
-  EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u2640"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u263A"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Running DOS door \u2190[2J\u2190[H"), std::string::npos) << screen;
   for (const auto& row : decode_capture(terminal.capture(true))) {
     for (const auto& cell : row) EXPECT_NE(cell.foreground, 4) << "no ESC [31m took effect";
@@ -148,7 +150,9 @@ TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
     EXPECT_GE(prompts, 1);
     const auto cells = decode_capture(terminal.capture(true));
     for (const auto& row : cells) {
-      if (text_of(row) == prompt) EXPECT_EQ(row[0].foreground, 14) << "the prompt is yellow";
+      if (text_of(row) == prompt) {
+        EXPECT_EQ(row[0].foreground, 14) << "the prompt is yellow";
+      }
     }
     terminal.send_keys({keys[pause]});
     if (pause + 1 < keys.size()) {

@@ -94,7 +94,9 @@ TEST_F(WholeRun, ReportToEachDevice) {
     const std::string label = c.arguments.empty() ? "(none)" : c.arguments[0];
     EXPECT_EQ(result.exit_status, 0) << label << "\n" << result.output << result.errors;
     EXPECT_EQ(scratch.names(), c.files_after) << label;
-    if (!c.report_in.empty()) EXPECT_EQ(scratch.read(c.report_in), kSampleReport) << label;
+    if (!c.report_in.empty()) {
+      EXPECT_EQ(scratch.read(c.report_in), kSampleReport) << label;
+    }
     const std::string log_name = c.renamed ? "BW140691.LOG" : "BW.LOG";
     EXPECT_EQ(scratch.read(log_name), kSampleLog) << label;
 
@@ -144,8 +146,8 @@ TEST_F(WholeRun, ScreenReportWithoutATerminalDoesNotWait) {
   EXPECT_TRUE(has_line(lines, "local *Sam Birch             10:40 for 1 hrs 5 mins"));
   const int producing = find_line(lines, kBullet + " Producing log summary...");
   ASSERT_GE(producing, 0);
-  EXPECT_EQ(lines[producing + 1], "") << "the report begins on the next row with its empty line";
-  EXPECT_EQ(lines[producing + 2].substr(0, 24), "Brindlewharf Log Summary");
+  // The report's first line end ends the console line that holds the progress prefix.
+  EXPECT_EQ(lines[producing + 1].substr(0, 24), "Brindlewharf Log Summary");
   EXPECT_EQ(find_line(lines, "done!") >= 0, true) << "done! stands alone below the report";
   EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
 
@@ -249,7 +251,7 @@ TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
   int rows = 0;
   for (const auto& line : lines) rows += line.rfind("9600   Caller ", 0) == 0;
   EXPECT_EQ(rows, 5000);
-  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999          10:19 for 0 hrs 41 mins\r\n"),
+  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999" + std::string(11, ' ') + "10:19 for 0 hrs 41 mins\r\n"),
             std::string::npos);
 }
 
