@@ -71,7 +71,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     // Only the date is faked: the program's own timing runs on the real monotonic clock.
     argv = {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", "@" + options.fake_time};
   }
-  argv.push_back(BWLOGSUM_EXE);
+  argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
   int out_pipe[2], err_pipe[2];
