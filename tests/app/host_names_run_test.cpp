@@ -37,7 +37,9 @@ TEST(HostNames, ReportFileNamesInUtf8) {
     ScratchDir dir;
     dir.write("BW.LOG", sample_log());
     for (const auto& name : c.existing) dir.write(name, "old contents");
-    RunOptions options{{"N" + c.argument}, {{"LANG", "C.UTF-8"}}, "1991-06-15 09:05:41"};
+    RunOptions options{.arguments = {"N" + c.argument},
+                       .environment = {{"LANG", "C.UTF-8"}},
+                       .fake_time = "1991-06-15 09:05:41"};
     const ProgramRun result = run_program(dir.path(), options);
     EXPECT_EQ(result.exit_status, 0) << c.name << "\n" << result.output;
     EXPECT_NE(result.output.find("\u25A0 Output to file (" + c.shown + ") requested."),

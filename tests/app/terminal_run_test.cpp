@@ -115,7 +115,7 @@ TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
 
   // Had the terminal obeyed a clear or a cursor move, it would no longer show what the console
   // holds: the transcript of the same run without a terminal gives the console's last screen.
-  RunOptions options{{"NFSCRN:"}, {}, "1991-06-15 09:05:41"};
+  RunOptions options{.arguments = {"NFSCRN:"}, .fake_time = "1991-06-15 09:05:41"};
   const ProgramRun plain = run_program(dir.path(), options);
   std::vector<std::string> transcript;
   std::istringstream in(plain.output);

@@ -153,7 +153,7 @@ TEST_F(WholeRun, ScreenReportWithoutATerminalDoesNotWait) {
 
   ScratchDir other;
   other.write("BW.LOG", kSampleLog);
-  RunOptions options{{"NFSCRN:"}, {}, kRunDay};
+  RunOptions options{.arguments = {"NFSCRN:"}, .fake_time = kRunDay};
   const ProgramRun no_pauses = run_program(other.path(), options);
   EXPECT_EQ(no_pauses.output.find("Press any key"), std::string::npos);
   EXPECT_NE(no_pauses.output.find("Sam Birch"), std::string::npos);
@@ -190,7 +190,7 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     ScratchDir scratch;
     if (c.log_present) scratch.write("BW.LOG", kSampleLog);
     std::filesystem::create_directory(scratch / "adir");
-    RunOptions options{c.arguments, {}, kRunDay};
+    RunOptions options{.arguments = c.arguments, .fake_time = kRunDay};
     const ProgramRun result = run_program(scratch.path(), options);
     EXPECT_EQ(result.exit_status, c.error) << c.name << "\n" << result.output;
     const auto lines = lines_of(result.output);
@@ -237,7 +237,7 @@ TEST_F(WholeRun, ArchiveNameIsTheDayBeforeTheRunDate) {
                         Case{"2100-03-01 08:00:00", "BW280200.LOG"}}) {
     ScratchDir scratch;
     scratch.write("BW.LOG", kSampleLog);
-    RunOptions options{{"FNULL:"}, {}, c.when};
+    RunOptions options{.arguments = {"FNULL:"}, .fake_time = c.when};
     EXPECT_EQ(run_program(scratch.path(), options).exit_status, 0) << c.when;
     EXPECT_EQ(scratch.names(), std::vector<std::string>{c.archive}) << c.when;
   }
