@@ -10,13 +10,6 @@
 namespace bw::testing {
 namespace {
 
-std::string sample_log() {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/samples/BW.LOG", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(HostNames, ReportFileNamesInUtf8) {
   struct Case {
     std::string name;
@@ -35,7 +28,7 @@ TEST(HostNames, ReportFileNamesInUtf8) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    dir.write("BW.LOG", sample_log());
+    dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
     for (const auto& name : c.existing) dir.write(name, "old contents");
     RunOptions options{.arguments = {"N" + c.argument},
                        .environment = {{"LANG", "C.UTF-8"}},

@@ -17,13 +17,6 @@
 namespace bw::testing {
 namespace {
 
-std::string source_file(const std::string& relative) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 const std::string kBullet = "\u25A0";
 
 std::string program(const std::string& arguments) {
@@ -49,7 +42,7 @@ class TerminalRun : public ::testing::Test {
 };
 
 TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
-  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
   TmuxSession terminal(program("NFNULL:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const auto screen = decode_capture(terminal.capture(true));
@@ -140,7 +133,7 @@ TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
 }
 
 TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
-  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
   TmuxSession terminal(program("NS"), dir.path());
   const std::string prompt = kBullet + " Press any key to continue...";
   const std::vector<std::string> keys = {"Space", "Enter", "F1", "x"};
@@ -208,7 +201,7 @@ TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
 }
 
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {
-  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
   TmuxSession terminal("stty -g > before; " + program("NFNULL:") +
                            "; stty -g > after; seq 1 40; printf last",
                        dir.path());

@@ -11,13 +11,6 @@
 namespace bw::testing {
 namespace {
 
-std::string source_file(const std::string& relative) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -28,8 +21,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 // The transcript shows code page 437 as UTF-8: the bullet FEh is "■".
 const std::string kBullet = "\u25A0";
 
-const std::string kSampleLog = source_file("samples/BW.LOG");
-const std::string kSampleReport = source_file("tests/app/golden/sample_report.txt");
+const std::string kSampleLog = read_source_file("samples/BW.LOG");
+const std::string kSampleReport = read_source_file("tests/app/golden/sample_report.txt");
 constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {

@@ -46,4 +46,7 @@ ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& optio
 
 bool have_command(const std::string& name);
 
+// A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
+std::string read_source_file(const std::string& relative);
+
 }  // namespace bw::testing
