@@ -9,16 +9,19 @@
 namespace bw {
 
 // A place in the program that performs an operation that can fail. Operations take it as a
-// defaulted last argument, so the number is that of the caller's line: the step that asked.
+// defaulted last argument, `Location where = BW_HERE`, so it names the caller's line: the step
+// that asked. (A default argument that is itself a call with defaults would name the header.)
 struct Location {
-  int value = 0;
+  const char* file = nullptr;  // null for a location given by its number
+  int line = 0;
 
-  // The built-ins, unlike a consteval function, take the line of the outermost call when
-  // they stand in a default argument of a default argument: the caller of the operation.
-  static constexpr Location current(const char* file = __builtin_FILE(),
-                                    int line = __builtin_LINE()) {
-    return {file_base(file) + line};
-  }
+  constexpr Location() = default;
+  constexpr Location(int number) : line(number) {}
+  constexpr Location(const char* file_name, int line_number) : file(file_name), line(line_number) {}
+
+  // The number the fatal error report shows. Worked out only then, so that passing a location
+  // along costs nothing.
+  constexpr int value() const { return file ? file_base(file) + line : line; }
 
   // Each program file gets its own thousand, so numbers stay distinct and fit a 16-bit integer.
   static constexpr int file_base(std::string_view path) {
@@ -34,6 +37,9 @@ struct Location {
     return 0;  // tests and tools
   }
 };
+
+// The place where it is written.
+#define BW_HERE ::bw::Location(__builtin_FILE(), __builtin_LINE())
 
 struct Failure {
   int number;

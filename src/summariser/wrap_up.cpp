@@ -15,13 +15,13 @@ void archive_log(Run& run) {
   const platform::Status found = files.find(kLogName);
   // Whatever stopped the look-up, the log is not there to be renamed.
   if (found.failed || found.device_error >= 0) {
-    raise_failure(error::file_not_found, Location::current());
+    raise_failure(error::file_not_found, BW_HERE);
   }
   const std::string archive_name = "BW" + run.archive_date + ".LOG";
   int number = error_from_status(files.rename(kLogName, archive_name));
   // The rename fails rather than replace: a refused access means the archive is there already.
   if (number == error::path_file_access_error) number = error::file_already_exists;
-  if (number != 0) raise_failure(number, Location::current());
+  if (number != 0) raise_failure(number, BW_HERE);
 }
 
 }  // namespace
