@@ -27,6 +27,15 @@ CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces)
   return text;
 }
 
+void CallTable::discard() noexcept {
+  // Clearing gives the blocks back without asking for any.
+  items_.clear();
+  records_.clear();
+  chunks_.clear();
+  chunk_used_ = kChunkSize;
+  text_bytes_ = 0;
+}
+
 void CallTable::set_name_entry(std::initializer_list<std::string_view> pieces, Location where) {
   with_memory(where, [&] { records_.back().name_entry = store(pieces); });
 }

@@ -46,6 +46,10 @@ class CallTable {
   // A logoff: the next record becomes the current call.
   void next_call(Location where = BW_HERE);
 
+  // After a fatal error nothing reads the table again: gives back the room of its texts and
+  // records, so that the error report and the end of the program have memory to run on.
+  void discard() noexcept;
+
   // Bytes of text that the table keeps.
   std::size_t text_bytes() const { return text_bytes_; }
 

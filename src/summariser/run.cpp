@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "channels/fatal_error.h"
 
@@ -45,27 +46,33 @@ int run_program(platform::Host& host) {
     return error::out_of_memory;
   }
 
-  int status = 0;
+  std::optional<Failure> failure;
   try {
     start_up(*run);
     find_summary_date(*run);
     scan_log(*run);
     write_report(*run);
     wrap_up(*run);
-  } catch (const Failure& failure) {
-    report_fatal_error(run->console, failure);
-    status = failure.number;
+  } catch (const Failure& raised) {
+    failure = raised;
   } catch (const std::bad_alloc&) {
     // Memory that no step asked for by name: still error 14, at a place of its own.
-    const Failure failure{error::out_of_string_space, BW_HERE};
-    report_fatal_error(run->console, failure);
-    status = failure.number;
+    failure = Failure{error::out_of_string_space, BW_HERE};
   }
-  // The end of the program, after a normal end and a fatal error alike.
+  // The end of the program, after a normal end and a fatal error alike. Memory may have run
+  // out: the table's room is given back first, and nothing here may end the program otherwise.
+  if (failure) run->calls.discard();
+  try {
+    if (failure) report_fatal_error(run->console, *failure);
+  } catch (const std::bad_alloc&) {
+  }
   run->log.close_quietly();
   run->report.close_quietly();
-  run->console.finish();
-  return status;
+  try {
+    run->console.finish();
+  } catch (const std::bad_alloc&) {
+  }
+  return failure ? failure->number : 0;
 }
 
 }  // namespace bw

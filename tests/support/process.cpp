@@ -1,8 +1,10 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace bw::testing {
 
@@ -94,6 +97,15 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     close(err_pipe[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
     for (const auto& [key, value] : options.environment) setenv(key.c_str(), value.c_str(), 1);
+    if (options.address_space_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                         static_cast<rlim_t>(options.address_space_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
+    if (options.as_nobody) {
+      constexpr uid_t kNobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+    }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -105,8 +117,12 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
   fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
 
+  std::thread meddler;
+  if (options.while_running) meddler = std::thread(options.while_running, static_cast<int>(pid));
+
   ProgramRun result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   int status = 0;
   for (;;) {
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
@@ -121,6 +137,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
       break;
     }
   }
+  if (meddler.joinable()) meddler.join();
   drain(out_pipe[0], result.output);
   drain(err_pipe[0], result.errors);
   close(out_pipe[0]);

@@ -2,6 +2,7 @@
 // Running the built program for real: in a scratch directory, without a terminal (its own
 // session, standard input from /dev/null), optionally under a fixed clock.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,8 +29,8 @@ class ScratchDir {
 struct ProgramRun {
   int exit_status = -1;  // -1 when killed by a signal
   int signal = 0;
-  std::string output;    // standard output (the transcript)
-  std::string errors;    // standard error
+  std::string output;  // standard output (the transcript)
+  std::string errors;  // standard error
 };
 
 struct RunOptions {
@@ -38,6 +39,12 @@ struct RunOptions {
   std::string fake_time;  // "YYYY-MM-DD hh:mm:ss" for faketime, empty for the real clock
   int timeout_seconds = 60;
   std::string program;  // the program to run, empty for build/bwlogsum
+  // Faults of the machine, set up in the child before the program starts.
+  long long address_space_limit = 0;  // bytes of address space (RLIMIT_AS), 0 for no limit
+  bool as_nobody = false;             // run as the user and group nobody (needs root)
+  // Called on a thread of its own with the child's process id while the program runs, e.g. to
+  // send it a signal or change its files; the run's result waits for it to return.
+  std::function<void(int pid)> while_running;
 };
 
 // Runs build/bwlogsum, or options.program, in `dir` in a session of its own, without a

@@ -1,0 +1,573 @@
+// Real faults of the machine under runs of the built program: a full disk, a read-only file
+// system, printers and serial ports that refuse, a log that is missing, unreadable, growing or
+// shrinking, too little memory, a rename that loses a race, and interrupts. Every failing run
+// ends with its one error line and exit status, keeps the log under its name and leaves a
+// report that holds only what was written.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "process.h"
+#include "tmux.h"
+
+namespace bw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kSampleLog = read_source_file("samples/BW.LOG");
+const std::string kSampleReport = read_source_file("tests/app/golden/sample_report.txt");
+constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
+
+// `calls` callers, each with a logon, an upload and a logoff line.
+std::string many_calls(int calls) {
+  std::string log;
+  log.reserve(static_cast<std::size_t>(calls) * 150);
+  char line[160];
+  for (int i = 0; i < calls; ++i) {
+    std::snprintf(line, sizeof line,
+                  "> Jun 14 10:%02d:00 Nd1  Caller %07d on-line at 9600 baud\r\n"
+                  "> Jun 14 10:%02d:30 Nd1  Upload of C:\\UP\\F%07d.ZIP\r\n"
+                  "> Jun 14 11:00:00 Nd1  User off-line\r\n",
+                  i % 60, i, i % 60, i);
+    log += line;
+  }
+  return log;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The fatal error report is the transcript's last line: "Error", the number, the location.
+bool ends_with_error_line(const std::string& transcript, int number) {
+  const auto lines = lines_of(transcript);
+  return !lines.empty() &&
+         std::regex_match(lines.back(), std::regex("Error " + std::to_string(number) +
+                                                   "  at pgm-ctr: [1-9][0-9]* ?"));
+}
+
+bool is_prefix(const std::string& part, const std::string& whole) {
+  return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// True once process `pid` has a descriptor open on a file whose name ends with `name`.
+bool has_open(int pid, const std::string& name) {
+  std::error_code ignored;
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.size() >= name.size() &&
+        target.compare(target.size() - name.size(), name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The process ids of a process's children, as /proc lists them.
+std::string children_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+bool is_root() { return geteuid() == 0; }
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// The read end of a FIFO that stands in for a printer: opened before the program, so that its
+// open finds a reader.
+class FifoPrinter {
+ public:
+  explicit FifoPrinter(const fs::path& path) : path_(path) {
+    if (mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~FifoPrinter() { hang_up(); }
+  // Reads what has come, waiting up to `timeout_ms` for at least `at_least` bytes in all.
+  void read_until(std::size_t at_least, int timeout_ms = 20000) {
+    wait_until(
+        [&] {
+          drain();
+          return printed.size() >= at_least;
+        },
+        timeout_ms);
+  }
+  void drain() {
+    char buffer[65536];
+    for (ssize_t n; fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      printed.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  void hang_up() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  std::string printed;
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+// One run of the table: what the machine is made to do, and what must come of it.
+struct Scene {
+  ScratchDir dir;
+  RunOptions options;
+  std::unique_ptr<FifoPrinter> printer;
+  std::string received;  // what a port's far side received
+  std::string log;       // the log the run starts with
+};
+
+struct FaultRun {
+  std::string name;
+  std::vector<std::string> arguments;
+  int error;  // the error line's number and the exit status; 0 for a run that must succeed
+  // Sets up the fault; returns a reason when this machine cannot make it.
+  std::function<std::string(Scene&)> prepare;
+  // Further checks after the run.
+  std::function<void(Scene&, const ProgramRun&)> check;
+  bool log_present = true;  // the run starts with the sample log
+};
+
+std::string none(Scene&) { return ""; }
+
+class FaultRuns : public ::testing::Test {
+ protected:
+  void run_table(const std::vector<FaultRun>& table) {
+    for (const FaultRun& row : table) {
+      SCOPED_TRACE(row.name);
+      Scene scene;
+      scene.log = kSampleLog;
+      if (have_command("faketime")) scene.options.fake_time = kRunDay;
+      if (row.log_present) scene.dir.write("BW.LOG", scene.log);
+      scene.options.arguments = row.arguments;
+      const std::string cannot = row.prepare(scene);
+      if (!cannot.empty()) {
+        std::printf("[ skipped  ] %s: %s\n", row.name.c_str(), cannot.c_str());
+        continue;
+      }
+      const ProgramRun result = run_program(scene.dir.path(), scene.options);
+      EXPECT_EQ(result.signal, 0) << result.errors;
+      EXPECT_EQ(result.exit_status, row.error) << result.output << result.errors;
+      if (row.error != 0) {
+        EXPECT_TRUE(ends_with_error_line(result.output, row.error)) << result.output;
+        EXPECT_EQ(result.output.find("BW-Logsum down at"), std::string::npos);
+        // Whenever the run fails, the log keeps its name and its bytes.
+        if (row.log_present && fs::is_regular_file(scene.dir / "BW.LOG")) {
+          EXPECT_EQ(scene.dir.read("BW.LOG"), scene.log);
+        }
+        for (const auto& name : scene.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
+      }
+      if (row.check) row.check(scene, result);
+    }
+  }
+};
+
+TEST_F(FaultRuns, ReportFiles) {
+  run_table({
+      {"report on a full disk", {"NF/dev/full"}, 61, none, nullptr},
+      {"report names an existing directory",
+       {"NFadir"},
+       75,
+       [](Scene& s) {
+         fs::create_directory(s.dir / "adir");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(fs::is_empty(s.dir / "adir")); }},
+      {"report in a missing directory",
+       {"NFnone/r.txt"},
+       76,
+       none,
+       [](Scene& s, const ProgramRun&) {
+         EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
+       }},
+      {"report on a file system mounted read-only",
+       {},
+       70,
+       [](Scene& s) {
+         if (!is_root() || !have_command("unshare")) return std::string("needs root and unshare");
+         fs::create_directory(s.dir / "ro");
+         // A probe: not every container lets a mount namespace be made.
+         if (std::system("unshare -m true 2>/dev/null") != 0)
+           return std::string("no mount namespace");
+         s.options.fake_time.clear();
+         s.options.program = "unshare";
+         s.options.arguments = {
+             "-m", "sh", "-c",
+             "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"};
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(fs::is_empty(s.dir / "ro")); }},
+  });
+}
+
+TEST_F(FaultRuns, Printers) {
+  run_table({
+      {"printer device that does not exist",
+       {"NP"},
+       24,
+       [](Scene& s) {
+         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "none" / "lp0").string();
+         return std::string();
+       },
+       nullptr},
+      {"printer out of paper",
+       {"NP"},
+       27,
+       [](Scene& s) {
+         s.options.environment["BWLOGSUM_LPT1"] = "/dev/full";
+         return std::string();
+       },
+       nullptr},
+      {"printer with an I/O error after 100 bytes",
+       {"NP"},
+       57,
+       [](Scene& s) {
+         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         s.options.while_running = [&s](int) {
+           s.printer->read_until(100);
+           s.printer->hang_up();  // the far side goes away: the next byte meets EPIPE
+         };
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) {
+         EXPECT_GE(s.printer->printed.size(), 100u);
+         EXPECT_TRUE(is_prefix(s.printer->printed, kSampleReport));
+       }},
+      {"printer that stops taking bytes",
+       {"NP"},
+       24,
+       [](Scene& s) {
+         s.log = many_calls(3000);  // a report far larger than the pipe holds
+         s.dir.write("BW.LOG", s.log);
+         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) {
+         // What the pipe took is what was printed, and it is the report's beginning.
+         s.printer->drain();
+         EXPECT_GT(s.printer->printed.size(), 4000u);
+         ScratchDir clean;
+         clean.write("BW.LOG", s.log);
+         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
+         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
+         const std::string report = clean.read("R.TXT");
+         EXPECT_LT(s.printer->printed.size(), report.size());
+         EXPECT_TRUE(is_prefix(s.printer->printed, report));
+       }},
+  });
+}
+
+TEST_F(FaultRuns, SerialPorts) {
+  run_table({
+      {"serial port that is not fitted",
+       {"NFCOM1:"},
+       68,
+       [](Scene& s) {
+         s.options.environment["BWLOGSUM_COM1"] = (s.dir / "ttyS9").string();
+         return std::string();
+       },
+       nullptr},
+      {"serial settings that do not read", {"NFCOM1:9601,N,8,1"}, 64, none, nullptr},
+      {"serial port on a pseudo-terminal",
+       {"NFCOM1:2400,E,7,1"},
+       0,
+       [](Scene& s) {
+         int master = -1, slave = -1;
+         char name[256];
+         if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return std::string("no pty");
+         close(slave);
+         s.options.environment["BWLOGSUM_COM1"] = name;
+         s.options.while_running = [&s, master](int) {
+           fcntl(master, F_SETFL, O_NONBLOCK);
+           wait_until([&] {
+             char buffer[4096];
+             for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+               s.received.append(buffer, static_cast<std::size_t>(n));
+             }
+             return s.received.size() >= kSampleReport.size();
+           });
+           close(master);
+         };
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) { EXPECT_EQ(s.received, kSampleReport); }},
+  });
+}
+
+TEST_F(FaultRuns, Logs) {
+  run_table({
+      {"log missing",
+       {"NFR.TXT"},
+       53,
+       none,
+       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(s.dir.names().empty()); },
+       false},
+      {"a directory named BW.LOG",
+       {"NFR.TXT"},
+       75,
+       [](Scene& s) {
+         fs::create_directory(s.dir / "BW.LOG");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(fs::is_directory(s.dir / "BW.LOG")); },
+       false},
+      {"log unreadable for the user who runs the program",
+       {"NFNULL:"},
+       75,
+       [](Scene& s) {
+         if (!is_root()) return std::string("needs root to run as nobody");
+         fs::permissions(s.dir.path(), fs::perms::all);
+         fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write);
+         s.options.as_nobody = true;
+         return std::string();
+       },
+       nullptr},
+  });
+}
+
+TEST_F(FaultRuns, MemoryRunsOut) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+  ScratchDir dir;
+  const std::string log = many_calls(400000);  // a call table of far more than any limit here
+  dir.write("BW.LOG", log);
+  // Memory may run out in the scan, in the error report or at the end of the program; where
+  // depends on the limit.
+  for (const long long megabytes : {8, 12, 16, 24, 48}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+    RunOptions options{{"NFR.TXT"}};
+    options.address_space_limit = megabytes << 20;
+    const ProgramRun result = run_program(dir.path(), options);
+    EXPECT_EQ(result.signal, 0) << result.errors;
+    EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
+    EXPECT_TRUE(ends_with_error_line(result.output, 14)) << result.output;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir.read("BW.LOG"), log);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"}) << "the scan runs out first";
+  }
+}
+
+TEST_F(FaultRuns, LogChangesWhileItIsRead) {
+  const std::string log = many_calls(100000);
+  {
+    SCOPED_TRACE("the log grows");
+    ScratchDir dir;
+    dir.write("BW.LOG", log);
+    std::string appended;
+    RunOptions options{{"FNULL:"}};
+    options.while_running = [&](int pid) {
+      if (!wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) return;
+      std::ofstream out(dir / "BW.LOG", std::ios::binary | std::ios::app);
+      for (int i = 0; i < 2000; ++i) {
+        const std::string line =
+            "> Jun 14 23:59:00 Nd1  Late " + std::to_string(i) + " on-line at 300 baud\r\n";
+        out << line << std::flush;
+        appended += line;
+      }
+    };
+    const ProgramRun result = run_program(dir.path(), options);
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    // Nothing written to the log is lost: the archive holds it all.
+    const auto names = dir.names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(names[0], std::regex("BW[0-9]{6}\\.LOG"))) << names[0];
+    EXPECT_EQ(dir.read(names[0]), log + appended);
+  }
+  {
+    SCOPED_TRACE("the log is cut short");
+    ScratchDir dir;
+    dir.write("BW.LOG", log);
+    RunOptions options{{"NFR.TXT"}};
+    options.while_running = [&](int pid) {
+      if (wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) {
+        fs::resize_file(dir / "BW.LOG", log.size() / 3);
+      }
+    };
+    const ProgramRun result = run_program(dir.path(), options);
+    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+    EXPECT_EQ(dir.read("BW.LOG"), log.substr(0, log.size() / 3));
+    const std::string report = dir.read("R.TXT");
+    EXPECT_EQ(report.rfind("\r\nBrindlewharf Log Summary", 0), 0u);
+    EXPECT_NE(report.find("    EXTERNAL PROGRAM SUMMARY"), std::string::npos);
+  }
+}
+
+TEST_F(FaultRuns, Renames) {
+  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  run_table({
+      {"archive exists in another letter case",
+       {"FR.TXT"},
+       58,
+       [](Scene& s) {
+         s.options.fake_time = kRunDay;
+         s.dir.write("bw140691.log", "yesterday's log");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun&) {
+         EXPECT_EQ(s.dir.read("bw140691.log"), "yesterday's log");
+         EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);  // the report came before the rename
+       }},
+      {"log removed while the report prints",
+       {"P"},
+       53,
+       [](Scene& s) {
+         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         s.options.while_running = [&s](int) {
+           s.printer->read_until(1);
+           fs::remove(s.dir / "BW.LOG");
+           s.printer->read_until(kSampleReport.size());
+         };
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& result) {
+         EXPECT_EQ(s.printer->printed, kSampleReport);
+         EXPECT_NE(result.output.find("Renaming log file... done!"), std::string::npos);
+         EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
+       }},
+  });
+}
+
+TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
+  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    RunOptions options{{"FNULL:"}, {}, kRunDay};
+    ProgramRun first, second;
+    std::thread other([&] { second = run_program(dir.path(), options); });
+    first = run_program(dir.path(), options);
+    other.join();
+    std::vector<int> statuses = {first.exit_status, second.exit_status};
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses[0], 0) << "exactly one wins";
+    EXPECT_TRUE(statuses[1] == 53 || statuses[1] == 58) << statuses[1];
+    const ProgramRun& loser = first.exit_status == 0 ? second : first;
+    EXPECT_TRUE(ends_with_error_line(loser.output, statuses[1])) << loser.output;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
+    EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
+  }
+}
+
+TEST_F(FaultRuns, InterruptedDuringTheScanAndTheReport) {
+  const std::string log = many_calls(100000);
+  ScratchDir clean;
+  clean.write("BW.LOG", log);
+  ASSERT_EQ(run_program(clean.path(), RunOptions{{"NFR.TXT"}}).exit_status, 0);
+  const std::string full_report = clean.read("R.TXT");
+
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    {
+      ScratchDir dir;
+      dir.write("BW.LOG", log);
+      RunOptions options{{"FR.TXT"}};
+      bool sent = false;
+      options.while_running = [&](int pid) {
+        if (wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) {
+          sent = kill(pid, signal_number) == 0;
+        }
+      };
+      const ProgramRun result = run_program(dir.path(), options);
+      ASSERT_TRUE(sent) << "the scan ended before the signal";
+      EXPECT_EQ(result.signal, signal_number) << result.output << result.errors;
+      EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+      EXPECT_EQ(dir.read("BW.LOG"), log);
+    }
+    {
+      ScratchDir dir;
+      dir.write("BW.LOG", log);
+      RunOptions options{{"FR.TXT"}};
+      bool sent = false;
+      options.while_running = [&](int pid) {
+        const bool writing = wait_until(
+            [&] {
+              std::error_code ignored;
+              return fs::file_size(dir / "R.TXT", ignored) > 0 && ignored.value() == 0;
+            },
+            10000);
+        if (writing) sent = kill(pid, signal_number) == 0;
+      };
+      const ProgramRun result = run_program(dir.path(), options);
+      ASSERT_TRUE(sent) << "the report was not written in time";
+      if (result.signal == 0) continue;  // the report was done before the signal came
+      EXPECT_EQ(result.signal, signal_number) << result.output << result.errors;
+      EXPECT_EQ(dir.read("BW.LOG"), log);
+      const std::string report = dir.read("R.TXT");
+      EXPECT_FALSE(report.empty());
+      EXPECT_TRUE(is_prefix(report, full_report));
+    }
+  }
+}
+
+TEST_F(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-C typed" : "SIGTERM sent");
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    // The shell keeps going after the interrupt, so the terminal's modes can be read again.
+    const std::string script = "stty -g > before; echo $$ > shell; trap : INT; " +
+                               std::string(BWLOGSUM_EXE) + " S; echo $? > status; stty -g > after";
+    TmuxSession terminal(script, dir.path());
+    ASSERT_TRUE(terminal.wait_for("Press any key to continue")) << terminal.capture();
+    if (by_key) {
+      terminal.send_keys({"C-c"});
+    } else {
+      const std::string children = children_of(std::stoi(dir.read("shell")));
+      ASSERT_FALSE(children.empty());
+      ASSERT_EQ(kill(std::stoi(children), SIGTERM), 0);
+    }
+    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 10000))
+        << terminal.capture();
+    EXPECT_EQ(dir.read("status"), std::to_string(128 + (by_key ? SIGINT : SIGTERM)) + "\n");
+    EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are put back";
+    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+    // The screen keeps what was shown.
+    EXPECT_NE(terminal.capture().find("Press any key to continue"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace bw::testing
