@@ -569,5 +569,56 @@ TEST_F(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
   }
 }
 
+TEST_F(FaultRuns, AMillionLogoffLinesInARow) {
+  // Some 40 MB: made here rather than kept in the fuzz corpus.
+  std::string log;
+  const std::string logoff = "> Jun 14 09:37:00 Nd1  User off-line\r\n";
+  log.reserve(logoff.size() * 1000000);
+  for (int i = 0; i < 1000000; ++i) log += logoff;
+  ScratchDir dir;
+  dir.write("BW.LOG", log);
+  RunOptions options{{"NFR.TXT"}};
+  options.timeout_seconds = 240;
+  const ProgramRun result = run_program(dir.path(), options);
+  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
+  // A million calls without a name: no call row, no block, just the frame.
+  const auto lines = lines_of(dir.read("R.TXT"));
+  EXPECT_EQ(lines.size(), 27u);
+  EXPECT_EQ(dir.read("BW.LOG"), log);
+}
+
+TEST_F(FaultRuns, NamesThatHoldTerminalControlsLeaveTheTerminalAlone) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  dir.write("BW.LOG",
+            "> Jun 14 09:12:00 Nd1  \x1b[2J\x1b[31mRed\x1b]0;owned\x07\x1b[?1049h on-line at 2400 "
+            "baud\r\n"
+            "> Jun 14 09:13:00 Nd1  User off-line\r\n"
+            "> Jun 14 09:14:00 Nd1  Form\x0c\x0b\x1c\x1d\x1e\x1f\tFeed on-line at 0 baud\r\n");
+  const std::string script = "stty -g > before; " + std::string(BWLOGSUM_EXE) +
+                             " NFR.TXT; echo $? > status; stty -g > after";
+  TmuxSession terminal(script, dir.path());
+  ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 20000)) << terminal.capture();
+  EXPECT_EQ(dir.read("status"), "0\n");
+  EXPECT_EQ(dir.read("after"), dir.read("before"));
+  // The escapes were shown as characters, never obeyed: no red, and the farewell in yellow.
+  const auto screen = decode_capture(terminal.capture(true));
+  bool farewell = false;
+  for (const auto& row : screen) {
+    std::string text;
+    for (const auto& cell : row) {
+      text += cell.glyph;
+      EXPECT_NE(cell.foreground, 4) << "a colour set by the log";
+    }
+    if (text.find("BW-Logsum down at") != std::string::npos) {
+      farewell = true;
+      EXPECT_EQ(row[0].foreground, 14);
+    }
+  }
+  EXPECT_TRUE(farewell) << terminal.capture();
+  // The report keeps the bytes as the log gave them.
+  EXPECT_NE(dir.read("R.TXT").find("\x1b[2J\x1b[31mRed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace bw::testing
