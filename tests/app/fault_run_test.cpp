@@ -136,6 +136,32 @@ class FifoPrinter {
       printed.append(buffer, static_cast<std::size_t>(n));
     }
   }
+  // Reads exactly `count` bytes, as they come.
+  void take(std::size_t count) {
+    wait_until([&] {
+      char byte;
+      while (printed.size() < count && read(fd_, &byte, 1) == 1) printed += byte;
+      return printed.size() == count;
+    });
+  }
+  // Reads until the writer has closed its end (after it opened it).
+  void read_to_end(int timeout_ms = 20000) {
+    wait_until(
+        [&] {
+          char buffer[65536];
+          const ssize_t n = read(fd_, buffer, sizeof buffer);
+          if (n > 0) printed.append(buffer, static_cast<std::size_t>(n));
+          return n == 0;
+        },
+        timeout_ms);
+  }
+  // Holds the writer once `bytes` wait unread.
+  void hold_at_most(int bytes) { fcntl(fd_, F_SETPIPE_SZ, bytes); }
+  // Waits until bytes wait in the pipe, without taking any.
+  bool wait_for_bytes(int timeout_ms = 20000) {
+    pollfd ready{fd_, POLLIN, 0};
+    return poll(&ready, 1, timeout_ms) == 1;
+  }
   void hang_up() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -261,17 +287,23 @@ TEST_F(FaultRuns, Printers) {
        {"NP"},
        57,
        [](Scene& s) {
+         s.log = many_calls(200);  // a report larger than the pipe holds
+         s.dir.write("BW.LOG", s.log);
          s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+         s.printer->hold_at_most(4096);
          s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
          s.options.while_running = [&s](int) {
-           s.printer->read_until(100);
+           s.printer->take(100);
            s.printer->hang_up();  // the far side goes away: the next byte meets EPIPE
          };
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
-         EXPECT_GE(s.printer->printed.size(), 100u);
-         EXPECT_TRUE(is_prefix(s.printer->printed, kSampleReport));
+         ScratchDir clean;
+         clean.write("BW.LOG", s.log);
+         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
+         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
+         EXPECT_EQ(s.printer->printed, clean.read("R.TXT").substr(0, 100));
        }},
       {"printer that stops taking bytes",
        {"NP"},
@@ -451,17 +483,26 @@ TEST_F(FaultRuns, Renames) {
        {"P"},
        53,
        [](Scene& s) {
+         // A report larger than the pipe holds: the program waits on the printer while the
+         // log goes.
+         s.log = many_calls(200);
+         s.dir.write("BW.LOG", s.log);
          s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+         s.printer->hold_at_most(4096);
          s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
          s.options.while_running = [&s](int) {
-           s.printer->read_until(1);
-           fs::remove(s.dir / "BW.LOG");
-           s.printer->read_until(kSampleReport.size());
+           if (s.printer->wait_for_bytes()) fs::remove(s.dir / "BW.LOG");
+           s.printer->read_to_end();
          };
          return std::string();
        },
        [](Scene& s, const ProgramRun& result) {
-         EXPECT_EQ(s.printer->printed, kSampleReport);
+         ScratchDir clean;
+         clean.write("BW.LOG", s.log);
+         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
+         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
+         EXPECT_GT(clean.read("R.TXT").size(), 8192u);
+         EXPECT_EQ(s.printer->printed, clean.read("R.TXT"));
          EXPECT_NE(result.output.find("Renaming log file... done!"), std::string::npos);
          EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
        }},
