@@ -17,7 +17,7 @@ namespace bw::platform {
 class Host {
  public:
   virtual ~Host() = default;
-  // The text typed after the program's name, in code page 437, leading blanks kept.
+  // The text typed after the program's name, in code page 437, leading blanks dropped.
   virtual std::string command_tail() = 0;
   virtual Video& video() = 0;
   virtual Keyboard& keyboard() = 0;

@@ -9,6 +9,8 @@ namespace bw::platform {
 std::string_view cp437_glyph(unsigned char byte);
 std::string cp437_to_utf8(std::string_view text);
 // Valid UTF-8 becomes code page 437 ("?" for a character it lacks); other bytes stay as they are.
+// The glyphs of the control bytes (a smiley, a note) give "?" too: typed text never turns into
+// a line end or a beep that way.
 std::string utf8_to_cp437(std::string_view text);
 // The program's arguments as one command tail: joined by single blanks, leading blanks dropped.
 std::string command_tail_from(int argc, char** argv);

@@ -1,0 +1,256 @@
+#include "platform/posix_ports.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace bw::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string device_path(const char* kind, int port, const char* fallback_prefix) {
+  const std::string variable = std::string("BWLOGSUM_") + kind + std::to_string(port);
+  if (const char* path = std::getenv(variable.c_str()); path && *path) return path;
+  return fallback_prefix + std::to_string(port - 1);
+}
+
+// A pipe whose reader has gone raises SIGPIPE, which would end the whole program: on a pipe
+// the signal is held back for the write and dropped, so the write just fails with EPIPE.
+ssize_t write_once(int fd, const void* data, std::size_t size, bool may_raise_sigpipe) {
+  if (!may_raise_sigpipe) return ::write(fd, data, size);
+  sigset_t pipe_only, previous, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  sigpending(&pending);
+  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+  const ssize_t n = ::write(fd, data, size);
+  const int err = errno;
+  if (n < 0 && err == EPIPE && !already_pending) {
+    const timespec no_wait{};
+    sigtimedwait(&pipe_only, nullptr, &no_wait);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = err;
+  return n;
+}
+
+enum class Sent { all, timed_out, refused };
+
+// Writes all bytes to a non-blocking descriptor, waiting for room until the deadline.
+// `refusal` holds the errno when the device refused them.
+Sent send_all(int fd, const char* data, std::size_t size, bool may_raise_sigpipe,
+              Clock::time_point deadline, int& refusal) {
+  bool stalled = false;  // poll said ready, yet the device took nothing
+  while (size > 0) {
+    const ssize_t n = write_once(fd, data, size, may_raise_sigpipe);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      stalled = false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      refusal = errno;
+      return Sent::refused;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return Sent::timed_out;
+    // Some devices (the parallel port among them) always poll ready: do not spin on them.
+    if (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pollfd wait{fd, POLLOUT, 0};
+    const int ready = ::poll(&wait, 1, static_cast<int>(left));
+    stalled = ready > 0;
+  }
+  return Sent::all;
+}
+
+bool may_raise_sigpipe(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+class PosixPrinter : public PrinterPort {
+ public:
+  PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
+  ~PosixPrinter() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::uint8_t send(std::uint8_t byte) override {
+    if (fd_ < 0 && !open_device()) return printer_status::time_out;
+    int refusal = 0;
+    const char data = static_cast<char>(byte);
+    switch (send_all(fd_, &data, 1, pipe_, Clock::now() + time_out_, refusal)) {
+      case Sent::all:
+        break;
+      case Sent::timed_out:
+        return printer_status::time_out;
+      case Sent::refused:
+        return refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error;
+    }
+    return line_status();
+  }
+
+ private:
+  // Opened at the first byte, as a printer is only tested by printing. A device that cannot
+  // be opened is a printer that never answers; it is tried again at the next byte.
+  bool open_device() {
+    const std::string path = device_path("LPT", port_, "/dev/lp");
+    // Appending, so that a capture file keeps what was printed before.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    int raw = 0;
+    has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
+    pipe_ = may_raise_sigpipe(fd_);
+    return true;
+  }
+
+  // The parallel port's status lines as the PC printer service gives them; a file or a pipe
+  // has no lines, and a byte it took is a byte printed.
+  std::uint8_t line_status() {
+    int raw = 0;
+    if (!has_lines_ || ::ioctl(fd_, LPGETSTATUS, &raw) != 0) return printer_status::printed;
+    const int direct = raw & (LP_PBUSY | LP_POUTPA | LP_PSELECD);
+    const int active_low = ~raw & (LP_PACK | LP_PERRORP);
+    return static_cast<std::uint8_t>(direct | active_low);
+  }
+
+  int port_;
+  std::chrono::milliseconds time_out_;
+  int fd_ = -1;
+  bool has_lines_ = false;
+  bool pipe_ = false;
+};
+
+bool speed_of(long baud, speed_t& speed) {
+  static constexpr struct {
+    long baud;
+    speed_t speed;
+  } kSpeeds[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                 {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                 {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
+                 {57600, B57600}, {115200, B115200}};
+  for (const auto& entry : kSpeeds) {
+    if (entry.baud == baud) {
+      speed = entry.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Raw line with the given framing; the modem lines are not waited for.
+bool line_settings(const SerialSettings& settings, termios& line) {
+  speed_t speed;
+  if (!speed_of(settings.baud, speed)) return false;
+  cfmakeraw(&line);
+  line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  line.c_cflag |= CLOCAL | CREAD;
+  switch (settings.data_bits) {
+    case 5:
+      line.c_cflag |= CS5;
+      break;
+    case 6:
+      line.c_cflag |= CS6;
+      break;
+    case 7:
+      line.c_cflag |= CS7;
+      break;
+    case 8:
+      line.c_cflag |= CS8;
+      break;
+    default:
+      return false;
+  }
+  switch (settings.parity) {
+    case 'N':
+      break;
+    case 'E':
+      line.c_cflag |= PARENB;
+      break;
+    case 'O':
+      line.c_cflag |= PARENB | PARODD;
+      break;
+    default:
+      return false;
+  }
+  switch (settings.stop_bits) {
+    case 1:
+      break;
+    case 2:
+      line.c_cflag |= CSTOPB;
+      break;
+    default:
+      return false;
+  }
+  return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
+}
+
+class PosixSerial : public SerialPort {
+ public:
+  PosixSerial(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
+  ~PosixSerial() override { close(); }
+
+  Result open(const SerialSettings& settings) override {
+    close();
+    const std::string path = device_path("COM", port_, "/dev/ttyS");
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) return Result::not_fitted;
+    termios line;
+    // A capture file or a pipe has no line to set up and is taken as it is.
+    if (::tcgetattr(fd_, &line) == 0 &&
+        (!line_settings(settings, line) || ::tcsetattr(fd_, TCSANOW, &line) != 0)) {
+      close();
+      return Result::not_fitted;
+    }
+    pipe_ = may_raise_sigpipe(fd_);
+    return Result::ok;
+  }
+
+  Result send(std::string_view bytes) override {
+    if (fd_ < 0) return Result::not_fitted;
+    int refusal = 0;
+    const Sent sent =
+        send_all(fd_, bytes.data(), bytes.size(), pipe_, Clock::now() + time_out_, refusal);
+    // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
+    return sent == Sent::all ? Result::ok : Result::time_out;
+  }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int port_;
+  std::chrono::milliseconds time_out_;
+  int fd_ = -1;
+  bool pipe_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> make_posix_printer(int port, std::chrono::milliseconds time_out) {
+  return std::make_unique<PosixPrinter>(port, time_out);
+}
+
+std::unique_ptr<SerialPort> make_posix_serial(int port, std::chrono::milliseconds time_out) {
+  return std::make_unique<PosixSerial>(port, time_out);
+}
+
+}  // namespace bw::platform

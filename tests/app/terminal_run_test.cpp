@@ -1,0 +1,181 @@
+// Runs of the built program on a real terminal: tmux at 80x25 with the status line off.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "process.h"
+#include "tmux.h"
+
+namespace bw::testing {
+namespace {
+
+std::string source_file(const std::string& relative) {
+  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::string kBullet = "\u25A0";
+
+std::string program(const std::string& arguments) {
+  return "faketime -f '@1991-06-15 09:05:41' " + std::string(BWLOGSUM_EXE) + " " + arguments;
+}
+
+std::string text_of(const std::vector<ScreenCell>& row) {
+  std::string text;
+  for (const auto& cell : row) text += cell.glyph;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  }
+  ScratchDir dir;
+};
+
+TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
+  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  TmuxSession terminal(program("NFNULL:"), dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 0);
+  const auto screen = decode_capture(terminal.capture(true));
+  ASSERT_GE(screen.size(), 25u);
+
+  struct Row {
+    int row;
+    std::string text;  // a regular expression
+    int colour;        // foreground of its first cell, on black
+  };
+  const Row rows[] = {
+      {1, "", 7},
+      {2, kBullet + " Brindlewharf Log Summary firing up at 09:05:4\\d 06-15-1991", 14},
+      {6, "", 7},
+      {7, kBullet + " Log renaming disabled\\.", 15},
+      {8, kBullet + " Output to file \\(NULL:\\) requested\\.", 15},
+      {9, kBullet + " Reading BW\\.LOG\\.\\.\\. done!", 12},
+      {10, kBullet + " Producing log summary\\.\\.\\. done!", 12},
+      {11, "", 7},
+      {12, kBullet + " BW-Logsum down at 09:05:4\\d 06-15-1991\\. We hope you've registered "
+                     "Brindlewharf!",
+       14},
+      {13, "", 7},
+      {14, "", 7},
+      {25, "", 7},
+  };
+  for (const Row& r : rows) {
+    const auto& cells = screen[r.row - 1];
+    EXPECT_TRUE(std::regex_match(text_of(cells), std::regex(r.text)))
+        << "row " << r.row << ": [" << text_of(cells) << "]";
+    if (!r.text.empty()) {
+      for (int column = 0; column < static_cast<int>(text_of(cells).size()); ++column) {
+        EXPECT_EQ(cells[column].foreground, r.colour) << "row " << r.row << " column " << column + 1;
+        EXPECT_EQ(cells[column].background, 0);
+        EXPECT_FALSE(cells[column].blink);
+      }
+    }
+  }
+  for (int row = 3; row <= 5; ++row) {
+    EXPECT_EQ(text_of(screen[row - 1]).substr(0, 2), "  ");
+    EXPECT_GT(text_of(screen[row - 1]).size(), 2u);
+    EXPECT_EQ(screen[row - 1][2].foreground, 14);
+  }
+  // The farewell line filled the width, so the cursor wrapped and the line end left a row empty.
+  EXPECT_EQ(terminal.cursor(), std::make_pair(14, 1));
+}
+
+TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
+  dir.write("BW.LOG",
+            "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x0c on-line at 2400 baud\r\n"
+            "> Jun 14 10:01:00 Nd1  Running DOS door \x1b[2J\x1b[H\r\n"
+            "> Jun 14 10:05:00 Nd1  User off-line\r\n");
+  TmuxSession terminal(program("NFSCRN:"), dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 0);
+  const std::string screen = terminal.capture();
+  EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u2640"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Running DOS door \u2190[2J\u2190[H"), std::string::npos) << screen;
+  for (const auto& row : decode_capture(terminal.capture(true))) {
+    for (const auto& cell : row) EXPECT_NE(cell.foreground, 4) << "no ESC [31m took effect";
+  }
+
+  // Had the terminal obeyed a clear or a cursor move, it would no longer show what the console
+  // holds: the transcript of the same run without a terminal gives the console's last screen.
+  RunOptions options{{"NFSCRN:"}, {}, "1991-06-15 09:05:41"};
+  const ProgramRun plain = run_program(dir.path(), options);
+  std::vector<std::string> transcript;
+  std::istringstream in(plain.output);
+  for (std::string line; std::getline(in, line);) transcript.push_back(line);
+  ASSERT_GE(transcript.size(), 24u);
+  const auto rows = terminal.rows();
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(rows[row], transcript[transcript.size() - 24 + row]) << "row " << row + 1;
+  }
+}
+
+TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
+  const std::string name(70, 'X');
+  dir.write("BW.LOG", "> Jun 14 10:00:00 Nd1  " + name + " on-line at 2400 baud\r\n");
+  TmuxSession terminal(program("NFNULL:"), dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 0);
+  const auto rows = terminal.rows();
+  ASSERT_GE(rows.size(), 11u);
+  EXPECT_EQ(rows[8], kBullet + " Reading BW.LOG... done!");
+  // The name stood alone on the row below the progress row; the next lines overwrote its start.
+  EXPECT_EQ(rows[9], kBullet + " Producing log summary... done!" + std::string(38, 'X') + ")");
+}
+
+TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
+  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  TmuxSession terminal(program("NS"), dir.path());
+  const std::string prompt = kBullet + " Press any key to continue...";
+  const std::vector<std::string> keys = {"Space", "Enter", "F1", "x"};
+  const std::vector<std::string> section_before = {"2400   Ada Quill             23:50 for",
+                                                   "ADVENT.ZIP    MAPS.ARC", "NEWS.TXT",
+                                                   "Msg #3 on Sysop"};
+  for (std::size_t pause = 0; pause < keys.size(); ++pause) {
+    ASSERT_TRUE(terminal.wait_for(section_before[pause])) << terminal.capture();
+    ASSERT_TRUE(terminal.wait_for(prompt)) << "pause " << pause + 1 << "\n" << terminal.capture();
+    // Still waiting: the next section has not begun.
+    EXPECT_FALSE(terminal.wait_exit(300).has_value());
+    const auto rows = terminal.rows();
+    int prompts = 0;
+    for (const auto& row : rows) prompts += row == prompt;
+    EXPECT_GE(prompts, 1);
+    const auto cells = decode_capture(terminal.capture(true));
+    for (const auto& row : cells) {
+      if (text_of(row) == prompt) EXPECT_EQ(row[0].foreground, 14) << "the prompt is yellow";
+    }
+    terminal.send_keys({keys[pause]});
+    if (pause + 1 < keys.size()) {
+      ASSERT_TRUE(terminal.wait_for(section_before[pause + 1])) << terminal.capture();
+    }
+  }
+  ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
+  const auto rows = terminal.rows();
+  const auto shell = std::find(rows.begin(), rows.end(), "Shell to DOS");
+  ASSERT_NE(shell, rows.end()) << terminal.capture();
+  EXPECT_EQ(*(shell + 1), "done!");
+  const auto cells = decode_capture(terminal.capture(true));
+  EXPECT_EQ(cells[shell - rows.begin()][0].foreground, 10) << "the report is light green";
+}
+
+TEST_F(TerminalRun, TerminalIsLeftAsFound) {
+  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  TmuxSession terminal("stty -g > before; " + program("NFNULL:") +
+                           "; stty -g > after; seq 1 40; printf last",
+                       dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 0);
+  EXPECT_EQ(dir.read("before"), dir.read("after"));
+  const auto rows = terminal.rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24], "last") << "the whole screen scrolls again: no scroll region is left";
+  EXPECT_EQ(rows[23], "40");
+}
+
+}  // namespace
+}  // namespace bw::testing

@@ -1,0 +1,316 @@
+#include "platform/posix_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <barrier>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bw::platform {
+
+void PrintTo(const Status& status, std::ostream* out) {
+  *out << "{failed " << status.failed << ", system " << status.system_code << ", device "
+       << status.device_error << "}";
+}
+bool operator==(const Status& a, const Status& b) {
+  return a.failed == b.failed && a.system_code == b.system_code && a.device_error == b.device_error;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory that is the current directory while the test runs.
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/bwfiles_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(scratch_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(scratch_);
+  }
+
+  static void put(const fs::path& path, std::string_view contents) {
+    std::ofstream(path, std::ios::binary) << contents;
+  }
+  static std::optional<std::string> contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every entry below the current directory, directories ending in "/".
+  static std::set<std::string> entries() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(".")) {
+      names.insert(entry.path().lexically_relative(".").string() +
+                   (entry.is_directory() ? "/" : ""));
+    }
+    return names;
+  }
+
+  // Creates `name` through the files service and writes `text` into it.
+  void create_with(std::string_view name, std::string_view text) {
+    int handle = -1;
+    ASSERT_EQ(files_.create(name, handle), Status::ok()) << name;
+    std::size_t written = 0;
+    EXPECT_EQ(files_.write(handle, text.data(), text.size(), written), Status::ok());
+    EXPECT_EQ(written, text.size());
+    EXPECT_EQ(files_.close(handle), Status::ok());
+  }
+
+  PosixFiles files_;
+  fs::path scratch_;
+  fs::path previous_;
+};
+
+TEST_F(PosixFilesTest, NamesResolveLikeOnADosDrive) {
+  const struct {
+    std::vector<std::string> on_disk;  // "x/" is a directory
+    std::string name;
+    std::string written;  // the host file that gets the text
+  } cases[] = {
+      {{"day.txt"}, "DAY.TXT", "day.txt"},
+      {{"day.txt", "DAY.TXT"}, "DAY.TXT", "DAY.TXT"},  // the exact spelling first
+      {{"day.txt", "DAY.TXT"}, "day.txt", "day.txt"},
+      {{}, "DAY.TXT", "DAY.TXT"},
+      {{"sub/"}, "SUB\\DAY.TXT", "sub/DAY.TXT"},
+      {{"sub/", "sub/day.txt"}, "SUB/DAY.TXT", "sub/day.txt"},
+      {{"Sub/", "Sub/Inner/", "Sub/Inner/Day.Txt"}, "SUB\\INNER\\DAY.TXT", "Sub/Inner/Day.Txt"},
+      {{"märz.txt"}, "M\x8ERZ.TXT", "märz.txt"},
+      {{"fä.txt"}, "F\x8E.TXT", "fä.txt"},
+      {{"façade.txt"},
+       "FA\x80"
+       "ADE.TXT",
+       "façade.txt"},
+      {{}, "F\x8E.TXT", "FÄ.TXT"},
+      {{"day.txt"}, "DAY.TXT  ", "DAY.TXT  "},  // trailing blanks are part of the name
+      {{".hidden"}, ".HIDDEN", ".hidden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<std::string> expected;
+    for (const auto& entry : c.on_disk) {
+      if (entry.ends_with('/')) {
+        fs::create_directory(entry);
+      } else {
+        put(entry, "old");
+      }
+      expected.insert(entry);
+    }
+    expected.insert(c.written);
+
+    create_with(c.name, "new");
+
+    EXPECT_EQ(contents(c.written), "new");
+    EXPECT_EQ(entries(), expected);  // nothing else was touched or made
+    for (const auto& entry : c.on_disk) {
+      if (!entry.ends_with('/') && entry != c.written) {
+        EXPECT_EQ(contents(entry), "old") << entry;
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry);
+  }
+}
+
+TEST_F(PosixFilesTest, AbsoluteNamesResolveFromTheRoot) {
+  fs::create_directories("home/op");
+  put("home/op/day.txt", "old");
+  std::string upper = (scratch_ / "HOME/OP/DAY.TXT").string();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  create_with(upper, "first");
+  EXPECT_EQ(contents("home/op/day.txt"), "first");
+
+  fs::remove("home/op/day.txt");
+  create_with(upper, "second");
+  EXPECT_EQ(contents("home/op/DAY.TXT"), "second");
+}
+
+TEST_F(PosixFilesTest, ReadsALogFoundInAnyCase) {
+  std::string log;
+  for (int i = 0; i < 300; ++i) log += static_cast<char>('a' + i % 26);
+  put("bw.log", log);
+
+  int handle = -1;
+  ASSERT_EQ(files_.open_read("BW.LOG", handle), Status::ok());
+  char skip[10];
+  std::size_t got = 0;
+  ASSERT_EQ(files_.read(handle, skip, sizeof skip, got), Status::ok());
+
+  std::uint64_t size = 0;
+  ASSERT_EQ(files_.size(handle, size), Status::ok());
+  EXPECT_EQ(size, 300u);
+
+  // Back at the start after the size; short only at the end.
+  std::string read_back;
+  std::vector<std::size_t> counts;
+  char block[128];
+  do {
+    ASSERT_EQ(files_.read(handle, block, sizeof block, got), Status::ok());
+    counts.push_back(got);
+    read_back.append(block, got);
+  } while (got > 0);
+  EXPECT_EQ(counts, (std::vector<std::size_t>{128, 128, 44, 0}));
+  EXPECT_EQ(read_back, log);
+  EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
+TEST_F(PosixFilesTest, CreateEmptiesAnExistingFile) {
+  put("report.txt", "a longer old report");
+  create_with("REPORT.TXT", "short");
+  EXPECT_EQ(contents("report.txt"), "short");
+}
+
+TEST_F(PosixFilesTest, AFullDiskShortensTheWrite) {
+  int handle = -1;
+  ASSERT_EQ(files_.create("/dev/full", handle), Status::ok());
+  std::size_t written = 99;
+  EXPECT_EQ(files_.write(handle, "report", 6, written), Status::ok());
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
+TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
+  fs::create_directory("sub");
+  fs::create_directory("bw.log");
+  put("file.txt", "x");
+  const std::string too_long(300, 'A');
+  int handle = -1;
+  const struct {
+    const char* what;
+    Status outcome;
+    Status expected;
+  } cases[] = {
+      {"open missing file", files_.open_read("NONE.LOG", handle), Status::system(2)},
+      {"open in missing directory", files_.open_read("NODIR\\BW.LOG", handle), Status::system(3)},
+      {"open a directory", files_.open_read("BW.LOG", handle), Status::system(5)},
+      {"create over a directory", files_.create("SUB", handle), Status::system(5)},
+      {"create as a directory", files_.create("SUB\\", handle), Status::system(5)},
+      {"create in missing directory", files_.create("NODIR\\DAY.TXT", handle), Status::system(3)},
+      {"create below a file", files_.create("FILE.TXT\\DAY.TXT", handle), Status::system(3)},
+      {"create a name too long", files_.create(too_long, handle), Status::system(3)},
+      {"find missing file", files_.find("NONE.LOG"), Status::system(2)},
+      {"find in missing directory", files_.find("NODIR\\BW.LOG"), Status::system(3)},
+      {"find a directory", files_.find("SUB"), Status::system(2)},
+      {"rename missing file", files_.rename("NONE.LOG", "BW140691.LOG"), Status::system(2)},
+      {"rename into missing directory", files_.rename("FILE.TXT", "NODIR\\X.LOG"),
+       Status::system(3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.outcome, c.expected) << c.what;
+  EXPECT_EQ(entries(), (std::set<std::string>{"sub/", "bw.log/", "file.txt"}));
+}
+
+TEST_F(PosixFilesTest, PermissionsAreRefusedAsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root is never refused by file permissions";
+  put("report.txt", "kept");
+  put("bw.log", "secret");
+  fs::permissions("report.txt", fs::perms::owner_read);
+  fs::permissions("bw.log", fs::perms::none);
+  int handle = -1;
+  EXPECT_EQ(files_.create("REPORT.TXT", handle), Status::system(5));
+  EXPECT_EQ(files_.open_read("BW.LOG", handle), Status::system(5));
+  EXPECT_EQ(contents("report.txt"), "kept");
+}
+
+TEST_F(PosixFilesTest, FindsHiddenFilesInAnyCase) {
+  put(".bw.log", "");
+  put("bw.log", "");
+  EXPECT_EQ(files_.find(".BW.LOG"), Status::ok());
+  EXPECT_EQ(files_.find("BW.LOG"), Status::ok());
+}
+
+TEST_F(PosixFilesTest, RenameArchivesTheLog) {
+  put("bw.log", "the log");
+  EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::ok());
+  EXPECT_EQ(entries(), (std::set<std::string>{"BW140691.LOG"}));
+  EXPECT_EQ(contents("BW140691.LOG"), "the log");
+}
+
+TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
+  for (const char* archive : {"BW140691.LOG", "bw140691.log", "Bw140691.Log"}) {
+    SCOPED_TRACE(archive);
+    put("bw.log", "today");
+    put(archive, "yesterday");
+    EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::system(5));
+    EXPECT_EQ(entries(), (std::set<std::string>{"bw.log", archive}));
+    EXPECT_EQ(contents("bw.log"), "today");
+    EXPECT_EQ(contents(archive), "yesterday");
+    fs::remove(archive);
+  }
+}
+
+TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
+  for (int round = 0; round < 200; ++round) {
+    put("a.log", "a");
+    put("b.log", "b");
+    Status outcome[2];
+    std::barrier start(2);
+    auto rename = [&](int i, const char* from) {
+      start.arrive_and_wait();
+      outcome[i] = files_.rename(from, "T.LOG");
+    };
+    std::thread first(rename, 0, "A.LOG");
+    std::thread second(rename, 1, "B.LOG");
+    first.join();
+    second.join();
+
+    ASSERT_NE(outcome[0].failed, outcome[1].failed) << "round " << round;
+    const int loser = outcome[0].failed ? 0 : 1;
+    EXPECT_EQ(outcome[loser], Status::system(5));
+    const char* winner_text = loser == 0 ? "b" : "a";
+    const char* loser_file = loser == 0 ? "a.log" : "b.log";
+    EXPECT_EQ(contents("T.LOG"), winner_text);
+    EXPECT_EQ(contents(loser_file), loser == 0 ? "a" : "b");
+    EXPECT_EQ(entries(), (std::set<std::string>{"T.LOG", loser_file}));
+    fs::remove("T.LOG");
+    fs::remove(loser_file);
+  }
+}
+
+TEST(StatusFromErrno, HostFailuresMeetTheOldCodes) {
+  const struct {
+    int err;
+    Direction direction;
+    Status expected;
+  } cases[] = {
+      {ENOENT, Direction::read, Status::system(2)},
+      {ENOTDIR, Direction::other, Status::system(3)},
+      {ENAMETOOLONG, Direction::other, Status::system(3)},
+      {EMFILE, Direction::read, Status::system(4)},
+      {ENFILE, Direction::write, Status::system(4)},
+      {EACCES, Direction::write, Status::system(5)},
+      {EPERM, Direction::other, Status::system(5)},
+      {EISDIR, Direction::write, Status::system(5)},
+      {ETXTBSY, Direction::write, Status::system(5)},
+      {EEXIST, Direction::other, Status::system(5)},
+      {ENOSPC, Direction::other, Status::system(5)},  // a full directory at a create
+      {ENOMEM, Direction::read, Status::system(8)},
+      {EXDEV, Direction::other, Status::system(17)},
+      {EROFS, Direction::write, Status::device(0)},
+      {ENOMEDIUM, Direction::read, Status::device(2)},
+      {EIO, Direction::write, Status::device(10)},
+      {EIO, Direction::read, Status::device(11)},
+      {EBADF, Direction::read, Status::system(0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(status_from_errno(c.err, c.direction), c.expected) << c.err;
+}
+
+}  // namespace
+}  // namespace bw::platform

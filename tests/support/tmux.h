@@ -1,0 +1,51 @@
+#pragma once
+// A real terminal for tests: a private tmux server at a fixed size with the status line off,
+// running one command in its only pane. The pane stays after the command ends, untouched, so
+// the screen it left can still be read.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bw::testing {
+
+class TmuxSession {
+ public:
+  // `command` runs through /bin/sh in `dir`.
+  TmuxSession(const std::string& command, const std::filesystem::path& dir, int width = 80,
+              int height = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  static bool available();
+
+  void send_keys(const std::vector<std::string>& keys);  // tmux key names, e.g. "Enter", "F1"
+  void send_literal(const std::string& text);
+  // The screen as text (one line per row), or with SGR escapes when `escapes` is set.
+  std::string capture(bool escapes = false) const;
+  std::vector<std::string> rows() const;
+  // Waits until the screen holds `text`; false after the time-out.
+  bool wait_for(const std::string& text, int timeout_ms = 10000) const;
+  // Waits for the command to end and returns its exit status (nullopt on time-out).
+  std::optional<int> wait_exit(int timeout_ms = 30000) const;
+  // The cursor as tmux sees it, 1-based.
+  std::pair<int, int> cursor() const;
+
+ private:
+  std::string tmux(const std::string& arguments) const;
+  std::string socket_;
+  std::string status_file_;
+};
+
+// One cell of a capture with escapes: its character (UTF-8) and its SGR colours.
+struct ScreenCell {
+  std::string glyph;
+  int foreground = 7;  // PC colour number 0-15
+  int background = 0;
+  bool blink = false;
+};
+// Decodes `capture -e` output into rows of cells (80 per row, padded with blanks).
+std::vector<std::vector<ScreenCell>> decode_capture(const std::string& capture, int width = 80);
+
+}  // namespace bw::testing
