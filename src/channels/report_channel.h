@@ -42,6 +42,8 @@ class ReportChannel {
   class Device;
 
  private:
+  Device& device(Location where) const;
+
   platform::Host& host_;
   Console& console_;
   std::unique_ptr<Device> device_;

@@ -18,6 +18,7 @@ CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces)
             static_cast<std::uint32_t>(length)};
   char* out = chunks_.back().get() + chunk_used_;
   for (auto piece : pieces) {
+    if (piece.empty()) continue;  // an empty view may hold no pointer, which memcpy must not get
     std::memcpy(out, piece.data(), piece.size());
     out += piece.size();
   }

@@ -60,7 +60,9 @@ TEST_F(ConsoleTest, FitRuleMovesAShortTextThatWouldNotEndInColumn80) {
     con.write(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(con.frame().at(c.expect_row, c.expect_column).ch, 'x')
         << "start " << c.start_column << " length " << c.length;
-    if (c.expect_row == 2) EXPECT_EQ(con.frame().at(1, c.start_column).ch, ' ');
+    if (c.expect_row == 2) {
+      EXPECT_EQ(con.frame().at(1, c.start_column).ch, ' ');
+    }
   }
 }
 

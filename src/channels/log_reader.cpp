@@ -1,0 +1,127 @@
+#include "channels/log_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace bw {
+
+namespace {
+constexpr char kCtrlZ = '\x1A';
+}  // namespace
+
+LogReader::LogReader(platform::Files& files) : files_(files) {}
+
+LogReader::~LogReader() { close_quietly(); }
+
+void LogReader::open(std::string_view name, Location where) {
+  if (handle_ >= 0) raise_failure(error::file_already_open, where);
+  if (name.empty()) raise_failure(error::bad_file_name, where);
+  std::string prepared = with_memory(where, [&] {
+    buffer_.resize(kBlock + kMaxLine);
+    return std::string(name.substr(0, 255));
+  });
+  for (char& c : prepared) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+
+  int handle = -1;
+  check(files_.open_read(prepared, handle), where);
+  handle_ = handle;
+  begin_ = end_ = 0;
+  file_ended_ = false;
+  position_ = 0;
+  line_feeds_pending_ = false;
+  old_block_used_up_ = false;
+  check(files_.size(handle_, size_at_open_), where);
+  // The first block is read at the open, so a failing disk shows here.
+  fill(where);
+}
+
+std::size_t LogReader::fill(Location where) {
+  // A line that runs past the fetched bytes moves to the front, so it stays in one piece.
+  const std::size_t kept = end_ - begin_;
+  std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+  begin_ = 0;
+  end_ = kept;
+  std::size_t got = 0;
+  check(files_.read(handle_, buffer_.data() + kept, kBlock, got), where);
+  if (got < kBlock) file_ended_ = true;
+  if (const void* stop = std::memchr(buffer_.data() + kept, kCtrlZ, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer_.data() + kept));
+    file_ended_ = true;
+  }
+  end_ = kept + got;
+  return got;
+}
+
+void LogReader::pass_over_line_feeds(Location where) {
+  line_feeds_pending_ = false;
+  for (;;) {
+    while (begin_ < end_ && buffer_[begin_] == '\n') take(1);
+    if (begin_ < end_ || file_ended_) return;
+    fill(where);
+  }
+}
+
+bool LogReader::at_end(Location where) {
+  if (handle_ < 0) raise_failure(error::bad_file_number, where);
+  if (line_feeds_pending_) pass_over_line_feeds(where);
+  // The old buffer, used up after a line cut at a block's end, was not refilled for the test.
+  if (old_block_used_up_) return position_ >= size_at_open_;
+  if (begin_ == end_ && !file_ended_) fill(where);
+  return begin_ == end_;
+}
+
+bool LogReader::read_line(std::string_view& line, Location where) {
+  if (handle_ < 0) raise_failure(error::bad_file_number, where);
+  if (line_feeds_pending_) pass_over_line_feeds(where);
+  old_block_used_up_ = false;
+  std::size_t searched = 0;  // bytes of the line that hold no line-ending CR
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const std::size_t limit = std::min(end_ - begin_, kMaxLine);
+    for (std::size_t at = searched; at < limit;) {
+      const void* cr = std::memchr(start + at, '\r', limit - at);
+      if (cr == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      if (at == 0 || start[at - 1] != '\n') {
+        line = std::string_view(start, at);
+        take(at + 1);
+        line_feeds_pending_ = true;
+        return true;
+      }
+      ++at;  // an LF followed by a CR stays in the line
+    }
+    if (limit == kMaxLine) {
+      line = std::string_view(start, kMaxLine);
+      take(kMaxLine);
+      old_block_used_up_ = position_ % kOldBlock == 0;
+      return true;
+    }
+    searched = limit;
+    if (file_ended_ || fill(where) == 0) {
+      // The data ends inside the line: the last line, without its CR.
+      if (limit == 0) return false;
+      line = std::string_view(buffer_.data() + begin_, limit);
+      take(limit);
+      return true;
+    }
+  }
+}
+
+void LogReader::close(Location where) {
+  if (handle_ < 0) return;
+  const int handle = handle_;
+  handle_ = -1;
+  check(files_.close(handle), where);
+}
+
+void LogReader::close_quietly() {
+  if (handle_ < 0) return;
+  const int handle = handle_;
+  handle_ = -1;
+  files_.close(handle);
+}
+
+}  // namespace bw

@@ -1,0 +1,319 @@
+#include "channels/report_channel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/serial.h"
+
+namespace bw {
+
+std::string number_text(int value) {
+  const long long magnitude = std::llabs(static_cast<long long>(value));
+  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+}
+
+std::string printed_number(int value) { return number_text(value) + " "; }
+
+std::string blanks(int count) {
+  return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
+
+namespace {
+
+constexpr int kLineWidth = 80;
+constexpr std::size_t kNameLength = 255;
+constexpr int kLastColumn = 256;
+constexpr int kBlanksPerText = 16;
+constexpr int kZoneWidth = 14;
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string prepared_name(std::string_view name) {
+  std::string prepared(name.substr(0, std::min(name.size(), kNameLength)));
+  for (char& c : prepared) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return prepared;
+}
+
+}  // namespace
+
+// One kind of device behind the channel: how a text and a line end reach it, and where the
+// next character will stand.
+class ReportChannel::Device {
+ public:
+  virtual ~Device() = default;
+  virtual void write(std::string_view text, Location where) = 0;
+  virtual void line_end(Location where) = 0;
+  virtual int position() const = 0;
+  // Called before an advance, which may have nothing to write: a device that takes no output
+  // refuses it all the same.
+  virtual void check_output(Location) {}
+  virtual void close_quietly() {}
+};
+
+namespace {
+
+using Device = ReportChannel::Device;
+
+class Keyboard final : public Device {
+ public:
+  void write(std::string_view, Location where) override { check_output(where); }
+  void line_end(Location where) override { check_output(where); }
+  int position() const override { return 1; }
+  void check_output(Location where) override { raise_failure(error::bad_file_mode, where); }
+};
+
+class Screen final : public Device {
+ public:
+  explicit Screen(Console& console) : console_(console) {}
+  void write(std::string_view text, Location) override { console_.write(text); }
+  void line_end(Location) override { console_.line_end(); }
+  int position() const override { return console_.write_column(); }
+
+ private:
+  Console& console_;
+};
+
+class Null final : public Device {
+ public:
+  void write(std::string_view, Location) override {}
+  void line_end(Location) override {}
+  int position() const override { return 1; }
+};
+
+class Printer final : public Device {
+ public:
+  Printer(platform::PrinterPort& port, int& columns) : port_(port), columns_(columns) {}
+
+  void write(std::string_view text, Location where) override {
+    const int length = static_cast<int>(text.size());
+    if (length >= 1 && length <= kLineWidth && columns_ + length > kLineWidth) line_end(where);
+    for (char byte : text) {
+      send(byte, where);
+      if (++columns_ == kLineWidth) line_end(where);
+    }
+  }
+
+  void line_end(Location where) override {
+    send('\r', where);
+    send('\n', where);
+    columns_ = 0;
+  }
+
+  int position() const override { return columns_ + 1; }
+
+ private:
+  void send(char byte, Location where) {
+    const int failure = error_from_printer_status(port_.send(static_cast<std::uint8_t>(byte)));
+    if (failure != 0) raise_failure(failure, where);
+  }
+
+  platform::PrinterPort& port_;
+  int& columns_;  // the port's own count, shared with every channel on it
+};
+
+// Devices without a line width (files, serial ports) count their own columns.
+class Unbounded : public Device {
+ public:
+  void write(std::string_view text, Location where) override {
+    if (text.empty()) return;
+    send(text, where);
+    position_ += static_cast<int>(text.size());
+  }
+  void line_end(Location where) override {
+    send(kCrLf, where);
+    position_ = 1;
+  }
+  int position() const override { return position_; }
+
+ protected:
+  virtual void send(std::string_view bytes, Location where) = 0;
+
+ private:
+  int position_ = 1;
+};
+
+class File final : public Unbounded {
+ public:
+  File(platform::Files& files, int handle) : files_(files), handle_(handle) {}
+  void close_quietly() override { files_.close(handle_); }
+
+ private:
+  void send(std::string_view bytes, Location where) override {
+    std::size_t written = 0;
+    check(files_.write(handle_, bytes.data(), bytes.size(), written), where);
+    if (written < bytes.size()) raise_failure(error::disk_full, where);
+  }
+
+  platform::Files& files_;
+  int handle_;
+};
+
+void check_serial(platform::SerialPort::Result result, Location where) {
+  switch (result) {
+    case platform::SerialPort::Result::ok:
+      return;
+    case platform::SerialPort::Result::not_fitted:
+      raise_failure(error::device_unavailable, where);
+    case platform::SerialPort::Result::time_out:
+      raise_failure(error::device_time_out, where);
+  }
+}
+
+class Serial final : public Unbounded {
+ public:
+  explicit Serial(platform::SerialPort& port) : port_(port) {}
+  void close_quietly() override { port_.close(); }
+
+ private:
+  void send(std::string_view bytes, Location where) override {
+    check_serial(port_.send(bytes), where);
+  }
+
+  platform::SerialPort& port_;
+};
+
+// A part of the settings: empty keeps the default; otherwise decimal digits only.
+std::optional<long> settings_number(std::string_view part) {
+  if (part.empty() || part.size() > 6) return std::nullopt;
+  long value = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "9600,N,8,1" after the device name, every part optional: "", "2400", ",E,7", "1200,,,2".
+std::optional<platform::SerialSettings> serial_settings(std::string_view text) {
+  platform::SerialSettings settings;
+  std::string_view parts[4];
+  int count = 0;
+  while (true) {
+    if (count == 4) return std::nullopt;
+    const std::size_t comma = text.find(',');
+    parts[count++] = text.substr(0, comma);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  constexpr long speeds[] = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200};
+  if (!parts[0].empty()) {
+    const auto baud = settings_number(parts[0]);
+    if (!baud || std::find(std::begin(speeds), std::end(speeds), *baud) == std::end(speeds)) {
+      return std::nullopt;
+    }
+    settings.baud = *baud;
+  }
+  if (!parts[1].empty()) {
+    if (parts[1].size() != 1 ||
+        std::string_view("NEO").find(parts[1][0]) == std::string_view::npos) {
+      return std::nullopt;
+    }
+    settings.parity = parts[1][0];
+  }
+  if (!parts[2].empty()) {
+    const auto bits = settings_number(parts[2]);
+    if (!bits || *bits < 5 || *bits > 8) return std::nullopt;
+    settings.data_bits = static_cast<int>(*bits);
+  }
+  if (!parts[3].empty()) {
+    const auto bits = settings_number(parts[3]);
+    if (!bits || (*bits != 1 && *bits != 2)) return std::nullopt;
+    settings.stop_bits = static_cast<int>(*bits);
+  }
+  return settings;
+}
+
+}  // namespace
+
+ReportChannel::ReportChannel(platform::Host& host, Console& console)
+    : host_(host), console_(console) {}
+
+ReportChannel::~ReportChannel() { close_quietly(); }
+
+bool ReportChannel::is_open() const { return device_ != nullptr; }
+
+void ReportChannel::open_output(std::string_view device_name, Location where) {
+  if (is_open()) raise_failure(error::file_already_open, where);
+  const std::string name = with_memory(where, [&] { return prepared_name(device_name); });
+  if (name.empty()) raise_failure(error::bad_file_name, where);
+
+  const std::string_view kind = std::string_view(name).substr(0, 5);
+  std::unique_ptr<Device> device;
+  with_memory(where, [&] {
+    if (kind == "KYBD:") {
+      device = std::make_unique<Keyboard>();
+    } else if (kind == "SCRN:") {
+      device = std::make_unique<Screen>(console_);
+    } else if (kind == "NULL:") {
+      device = std::make_unique<Null>();
+    } else if (kind == "LPT1:" || kind == "LPT2:" || kind == "LPT3:") {
+      const int port = kind[3] - '0';
+      device = std::make_unique<Printer>(host_.printer(port), printer_columns_[port - 1]);
+    } else if (kind == "COM1:" || kind == "COM2:") {
+      const auto settings = serial_settings(std::string_view(name).substr(5));
+      if (!settings) raise_failure(error::bad_file_name, where);
+      platform::SerialPort& port = host_.serial(kind[3] - '0');
+      check_serial(port.open(*settings), where);
+      device = std::make_unique<Serial>(port);
+    } else {
+      int handle = -1;
+      check(host_.files().create(name, handle), where);
+      try {
+        device = std::make_unique<File>(host_.files(), handle);
+      } catch (...) {
+        host_.files().close(handle);
+        throw;
+      }
+    }
+  });
+  device_ = std::move(device);
+}
+
+ReportChannel::Device& ReportChannel::device(Location where) const {
+  if (!device_) raise_failure(error::bad_file_number, where);
+  return *device_;
+}
+
+void ReportChannel::write_text(std::string_view text, Location where) {
+  device(where).write(text, where);
+}
+
+void ReportChannel::line_end(Location where) { device(where).line_end(where); }
+
+void ReportChannel::write_number(int value, Location where) {
+  const std::string text = with_memory(where, [&] { return printed_number(value); });
+  device(where).write(text, where);
+}
+
+void ReportChannel::advance_to_column(int column, Location where) {
+  Device& out = device(where);
+  out.check_output(where);
+  if (column < 1 || column > kLastColumn) column = 1;
+  if (out.position() > column) out.line_end(where);
+  // The count is taken once: on a device whose position cannot reach the column (the null
+  // device, a column past the printer's or the screen's width) the advance still ends.
+  int missing = column - out.position();
+  while (missing > 0) {
+    const int count = std::min(missing, kBlanksPerText);
+    out.write(with_memory(where, [&] { return blanks(count); }), where);
+    missing -= count;
+  }
+}
+
+void ReportChannel::advance_to_zone(Location where) {
+  Device& out = device(where);
+  const int count = kZoneWidth - (out.position() - 1) % kZoneWidth;
+  out.write(with_memory(where, [&] { return blanks(count); }), where);
+}
+
+int ReportChannel::write_position() const { return device_ ? device_->position() : 1; }
+
+void ReportChannel::close_quietly() {
+  if (!device_) return;
+  std::unique_ptr<Device> device = std::move(device_);
+  device->close_quietly();
+}
+
+}  // namespace bw

@@ -1,0 +1,273 @@
+// The log scan: one pass over BW.LOG that rebuilds every caller's call into the call table.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "channels/report_channel.h"
+#include "summariser/run.h"
+
+namespace bw {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Columns count from 1. The column of the first `phrase` that begins at column `from` or later;
+// 0 when there is none.
+std::size_t position(std::string_view line, std::string_view phrase, std::size_t from = 1) {
+  if (from > line.size()) return 0;
+  const std::size_t at = line.find(phrase, from - 1);
+  return at == npos ? 0 : at + 1;
+}
+
+// The `count` characters from `column`: fewer when the line ends sooner, none beyond its end.
+std::string_view characters(std::string_view line, std::size_t column, std::size_t count = npos) {
+  if (column > line.size()) return {};
+  return line.substr(column - 1, count);
+}
+
+// A count of characters from `from` up to just before `to`, none when `to` is not past `from`.
+std::size_t span(std::size_t from, std::size_t to) { return to > from ? to - from : 0; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Numeric input: blanks, tabs and LFs first are passed over, then an optional sign and the
+// digits, which a decimal point and an exponent continue; the first character that cannot
+// continue the number ends it. The value goes to the nearest whole number; text without a
+// number, and a number that does not fit a 16-bit integer, read as 0.
+int number_from(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  double mantissa = 0;
+  int scale = 0;
+  bool digits = false;
+  for (; i < n && is_digit(text[i]); ++i, digits = true) mantissa = mantissa * 10 + (text[i] - '0');
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && is_digit(text[i]); ++i, digits = true) {
+      mantissa = mantissa * 10 + (text[i] - '0');
+      --scale;
+    }
+  }
+  if (!digits) return 0;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
+    int exponent = 0;
+    for (; i < n && is_digit(text[i]); ++i)
+      exponent = std::min(exponent * 10 + (text[i] - '0'), 9999);
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  const double value = std::round(mantissa * std::pow(10.0, scale));
+  if (!(value <= (negative ? 32768.0 : 32767.0))) return 0;
+  return static_cast<int>(negative ? -value : value);
+}
+
+// The file name of a transfer line: the text after its last backslash, or after its last blank
+// when it has no backslash.
+std::string_view transferred_file(std::string_view line) {
+  const std::size_t slash = line.rfind('\\');
+  if (slash != npos) return line.substr(slash + 1);
+  const std::size_t blank = line.rfind(' ');
+  return blank == npos ? line : line.substr(blank + 1);
+}
+
+// The eight key phrases, in the order of the rules.
+enum Phrase {
+  kLogon,
+  kNewUser,
+  kUpload,
+  kDownload,
+  kPosted,
+  kDeleted,
+  kProgram,
+  kLogoff,
+  kPhrases
+};
+constexpr std::string_view kPhraseText[kPhrases] = {
+    "on-line at", "Name not in user", "Upload", "Download",
+    "posted",     "deleted",          "DOS",    "User off-line",
+};
+
+// For every byte: bit k + 8j is set when phrase k has that byte at offset j (j = 0, 1, 2).
+struct PhraseBytes {
+  std::uint32_t of[256] = {};
+  constexpr PhraseBytes() {
+    for (int k = 0; k < kPhrases; ++k) {
+      for (int j = 0; j < 3; ++j)
+        of[static_cast<unsigned char>(kPhraseText[k][j])] |= 1u << (k + 8 * j);
+    }
+  }
+};
+constexpr PhraseBytes kPhraseBytes;
+
+// The column of each phrase's first occurrence, 0 where it does not occur. One pass over the
+// line finds all eight: a table look per byte rules out nearly every place for all of them, four
+// places at a time.
+class Phrases {
+ public:
+  explicit Phrases(std::string_view line) : line_(line) {
+    const std::size_t n = line.size();
+    if (n < 3) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    std::uint32_t first = of(bytes[0]), second = of(bytes[1]);
+    std::size_t i = 0;
+    for (; i + 6 <= n; i += 4) {
+      const std::uint32_t b2 = of(bytes[i + 2]), b3 = of(bytes[i + 3]);
+      const std::uint32_t b4 = of(bytes[i + 4]), b5 = of(bytes[i + 5]);
+      const unsigned any = (first & second >> 8 & b2 >> 16) | (second & b2 >> 8 & b3 >> 16) |
+                           (b2 & b3 >> 8 & b4 >> 16) | (b3 & b4 >> 8 & b5 >> 16);
+      if ((any & missing_) != 0) {
+        for (std::size_t j = i; j < i + 4; ++j) look_at(j);
+      }
+      first = b4;
+      second = b5;
+    }
+    for (; i + 3 <= n; ++i) look_at(i);
+  }
+
+  std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
+
+ private:
+  static std::uint32_t of(unsigned char byte) { return kPhraseBytes.of[byte]; }
+
+  void look_at(std::size_t i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data()) + i;
+    unsigned candidates = of(bytes[0]) & of(bytes[1]) >> 8 & of(bytes[2]) >> 16 & missing_;
+    while (candidates != 0) {
+      const int k = std::countr_zero(candidates);
+      candidates &= candidates - 1;
+      if (line_.substr(i).starts_with(kPhraseText[k])) {
+        at_[k] = i + 1;
+        missing_ &= ~(1u << k);
+      }
+    }
+  }
+
+  std::string_view line_;
+  unsigned missing_ = (1u << kPhrases) - 1;
+  std::size_t at_[kPhrases] = {};
+};
+
+constexpr std::string_view kProgressBlanks = "               ";  // 15
+constexpr int kProgressColumn = 21;
+
+class Scan {
+ public:
+  explicit Scan(Run& run) : run_(run), calls_(run.calls) {}
+
+  void event(std::string_view line) {
+    const Phrases phrases(line);
+    if (const std::size_t p = phrases[kLogon]) logon(line, p);
+    if (phrases[kNewUser]) {
+      const std::string_view entry = calls_.name_entry(calls_.current_index());
+      calls_.set_name_entry({"*", entry.empty() ? entry : entry.substr(1)});
+    }
+    const bool upload = phrases[kUpload] != 0;
+    const bool download = phrases[kDownload] != 0;
+    if (upload || download) {
+      // An empty entry would end its list in the report and hide the ones after it.
+      const std::string_view file = transferred_file(line);
+      if (!file.empty()) {
+        if (upload) calls_.add_item(ItemList::uploads, {file});
+        if (download) calls_.add_item(ItemList::downloads, {file});
+      }
+    }
+    if (const std::size_t p = phrases[kPosted]) {
+      const std::size_t c = position(line, ":", 24);
+      const std::size_t h = position(line, "#", 24);
+      if (h != 0 && h < p) {
+        calls_.add_item(ItemList::messages,
+                        {characters(line, h, p - h), "on ", characters(line, c + 2)});
+      }
+    }
+    if (const std::size_t p = phrases[kDeleted]) {
+      const std::size_t h = position(line, "#");
+      if (h != 0 && h < p)
+        calls_.add_item(ItemList::messages, {characters(line, h, p - h), " deleted"});
+    }
+    if (phrases[kProgram]) {
+      const std::string_view program = characters(line, 24);
+      if (!program.empty()) calls_.add_item(ItemList::programs, {program});
+    }
+    if (phrases[kLogoff]) logoff(line);
+  }
+
+ private:
+  // p: the column of "on-line at".
+  void logon(std::string_view line, std::size_t p) {
+    const std::size_t a = position(line, " at ");
+    const std::string_view name = characters(line, 24, span(25, p));
+    logon_time_.assign(characters(line, 10, 5));
+    std::string_view speed;
+    if (a != 0) {
+      const std::size_t q = position(line, " baud", a);
+      speed = q == 0 ? characters(line, a + 4) : characters(line, a + 4, span(a + 4, q));
+    }
+    if (speed == "0") speed = "local";
+    calls_.set_name_entry({" ", name});
+    calls_.set_call_line({speed, " ", logon_time_, " for"});
+
+    // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
+    Console& console = run_.console;
+    console.place_cursor(run_.progress_row, kProgressColumn);
+    console.write("(");
+    console.write(name);
+    console.write(")");
+    console.write(kProgressBlanks);
+  }
+
+  void logoff(std::string_view line) {
+    const std::string_view logoff_time = characters(line, 10, 5);
+    const std::string_view logon_time = logon_time_;
+    int hours = number_from(logoff_time) - number_from(logon_time);
+    int minutes = number_from(characters(logoff_time, 4)) - number_from(characters(logon_time, 4));
+    if (minutes < 0) {
+      minutes += 60;
+      hours -= 1;
+    }
+    if (hours < 0) hours += 24;  // the call ran past midnight
+    calls_.set_call_line({calls_.call_line(calls_.current_index()), number_text(hours), " hrs",
+                          number_text(minutes), " mins"});
+    calls_.next_call();
+  }
+
+  Run& run_;
+  CallTable& calls_;
+  // Kept from the latest logon line, also across logoffs.
+  std::string logon_time_;
+};
+
+// Reads up to the next event line; false when the log ends first.
+bool next_event_line(LogReader& log, std::string_view& line) {
+  do {
+    if (!log.read_line(line)) return false;
+  } while (line.empty() || line.front() != '>');
+  return true;
+}
+
+}  // namespace
+
+void scan_log(Run& run) {
+  Console& console = run.console;
+  console.write("\xFE Reading BW.LOG... ");
+  run.progress_row = console.cursor_row();
+  run.log.open("BW.LOG");
+
+  Scan scan(run);
+  std::string_view line;
+  while (!run.log.at_end() && next_event_line(run.log, line)) scan.event(line);
+
+  run.log.close();
+  console.place_cursor(run.progress_row, kProgressColumn);
+  console.write("done!                              ");  // and 30 blanks
+  console.line_end();
+}
+
+}  // namespace bw

@@ -1,0 +1,269 @@
+#include "channels/log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+
+namespace bw {
+namespace {
+
+using testing::FakeFiles;
+using testing::FaultPlan;
+
+constexpr char kCtrlZ = '\x1A';
+
+std::string shown(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\r')
+      out += "<CR>";
+    else if (c == '\n')
+      out += "<LF>";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The end test before every read, then the read: "-" or "E" for the test, the line in brackets,
+// and "none" when the read gives no more data.
+std::string trace(LogReader& reader) {
+  std::string out;
+  for (;;) {
+    out += reader.at_end() ? "E " : "- ";
+    std::string_view line;
+    if (!reader.read_line(line)) return out + "none";
+    out += "[" + shown(line) + "] ";
+  }
+}
+
+std::string lines_only(LogReader& reader) {
+  std::string out;
+  std::string_view line;
+  while (reader.read_line(line)) out += "[" + shown(line) + "] ";
+  return out;
+}
+
+struct Channel {
+  FaultPlan plan;
+  FakeFiles files{plan};
+  LogReader reader{files};
+
+  explicit Channel(std::string contents) {
+    files.files["BW.LOG"] = std::move(contents);
+    reader.open("BW.LOG");
+  }
+};
+
+Failure failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no failure was raised";
+  return {};
+}
+
+std::string x(std::size_t count) { return std::string(count, 'x'); }
+
+struct LineCase {
+  const char* what;
+  std::string contents;
+  std::string expected;
+};
+
+TEST(LogReader, LineAndEndRules) {
+  const LineCase cases[] = {
+      {"empty file", "", "E none"},
+      {"Ctrl-Z first",
+       "\x1A"
+       "abc\r\n",
+       "E none"},
+      {"CR LF lines", "abc\r\ndef\r\n", "- [abc] - [def] E none"},
+      {"all LFs after a CR passed over", "abc\r\n\n\ndef\r\n", "- [abc] - [def] E none"},
+      {"CR CR is an empty line, last line without CR", "abc\r\r\ndef",
+       "- [abc] - [] - [def] E none"},
+      {"LF inside a line", "abc\ndef\r\n", "- [abc<LF>def] E none"},
+      {"LF CR stays in the line", "abc\n\rdef\r\n", "- [abc<LF><CR>def] E none"},
+      {"LF CR CR ends after the stored CR", "a\n\r\rb\r", "- [a<LF><CR>] - [b] E none"},
+      {"CR first ends an empty line", "\r\nabc\r\n", "- [] - [abc] E none"},
+      {"Ctrl-Z ends the data", "abc\r\n\x1Axyz\r\n", "- [abc] E none"},
+      {"Ctrl-Z inside a line", "abc\x1Axyz\r\n", "- [abc] E none"},
+      {"a CR as the last byte", "abc\r", "- [abc] E none"},
+      {"128 bytes ending CR LF", x(126) + "\r\n", "- [" + x(126) + "] E none"},
+      {"256 bytes ending CR LF", x(100) + "\r\n" + x(152) + "\r\n",
+       "- [" + x(100) + "] - [" + x(152) + "] E none"},
+      {"254 bytes returned whole", x(254) + "\r\nab\r\n", "- [" + x(254) + "] - [ab] E none"},
+      {"255 bytes cut before the CR", x(255) + "\r\nab\r\n",
+       "- [" + x(255) + "] - [] - [ab] E none"},
+      {"the rest of a long line is a line of its own", x(300) + "\r\n",
+       "- [" + x(255) + "] - [" + x(45) + "] E none"},
+      // A cut that leaves the old 128-byte buffer used up: the end test compares the bytes taken
+      // with the size at the open instead of looking at the next byte.
+      {"cut at a block's end, file ends there", "\r" + x(255), "- [] - [" + x(255) + "] E none"},
+      {"cut at a block's end, more follows", "\r" + x(255) + "yz",
+       "- [] - [" + x(255) + "] - [yz] E none"},
+      {"cut at a block's end, Ctrl-Z follows", "\r" + x(255) + kCtrlZ + "yz",
+       "- [] - [" + x(255) + "] - none"},
+      {"cut away from a block's end, Ctrl-Z follows", "\r\r" + x(255) + kCtrlZ,
+       "- [] - [] - [" + x(255) + "] E none"},
+  };
+  for (const LineCase& c : cases) {
+    Channel channel(c.contents);
+    EXPECT_EQ(trace(channel.reader), c.expected) << c.what;
+  }
+}
+
+// The old channel, byte by byte through its 128-byte block buffer, as the oracle for the reader.
+class OldChannel {
+ public:
+  explicit OldChannel(const std::string& file) : file_(file) { fetch(); }
+
+  bool at_end() const {
+    return position_ < 128 ? block_[position_] == kCtrlZ : fetched_ >= file_.size();
+  }
+
+  bool read_line(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (line.size() == 255) return true;
+      if (!ensure()) return !line.empty();
+      const char c = block_[position_++];
+      if (c == '\r' && (line.empty() || line.back() != '\n')) {
+        while (ensure() && block_[position_] == '\n') ++position_;
+        return true;
+      }
+      line += c;
+    }
+  }
+
+ private:
+  void fetch() {
+    const std::size_t count = std::min<std::size_t>(128, file_.size() - fetched_);
+    file_.copy(block_, count, fetched_);
+    fetched_ += count;
+    if (count < 128) block_[count] = kCtrlZ;
+    position_ = 0;
+  }
+  bool ensure() {
+    if (position_ == 128) fetch();
+    return block_[position_] != kCtrlZ;
+  }
+
+  const std::string& file_;
+  char block_[129];
+  std::size_t fetched_ = 0;
+  std::size_t position_ = 0;
+};
+
+std::string old_trace(const std::string& file, bool with_end_tests) {
+  OldChannel old(file);
+  std::string out, line;
+  for (;;) {
+    if (with_end_tests) out += old.at_end() ? "E " : "- ";
+    if (!old.read_line(line)) return with_end_tests ? out + "none" : out;
+    out += "[" + shown(line) + "] ";
+  }
+}
+
+// Files of a few hundred kilobytes with long lines, line ends of every kind and the odd
+// Ctrl-Z, so that lines, cuts and line ends fall across the reader's own block boundaries.
+std::string generated_log(std::mt19937& random) {
+  static const std::string kLetters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  static const char* const ends[] = {"\r", "\r\n", "\r\n\n\n", "\n", "\n\r", "\r\r", "\r\n\r\n"};
+  const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 300'000)(random);
+  std::string file;
+  while (file.size() < size) {
+    std::size_t run = 0;
+    switch (random() % 4) {
+      case 0:
+        run = random() % 10;
+        break;
+      case 1:
+        run = 40 + random() % 60;
+        break;
+      case 2:
+        run = 250 + random() % 10;
+        break;
+      case 3:
+        run = 256 + random() % 600;
+        break;
+    }
+    file.append(kLetters, random() % 26, std::min<std::size_t>(run, 26));
+    if (run > 26) file.append(run - 26, 'q');
+    file += ends[random() % std::size(ends)];
+  }
+  if (random() % 2 == 0 && !file.empty()) file.pop_back();
+  if (random() % 4 == 0 && !file.empty()) file[random() % file.size()] = kCtrlZ;
+  return file;
+}
+
+TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
+  std::mt19937 random(1991);
+  for (int i = 0; i < 60; ++i) {
+    const std::string file = generated_log(random);
+    {
+      Channel channel(file);
+      ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << "file " << i;
+    }
+    {
+      Channel channel(file);
+      ASSERT_EQ(lines_only(channel.reader), old_trace(file, false)) << "file " << i;
+    }
+  }
+}
+
+TEST(LogReader, ChannelFailures) {
+  FaultPlan plan;
+  FakeFiles files(plan);
+  LogReader reader(files);
+  std::string_view line;
+  EXPECT_EQ(failure_of([&] { reader.open("BW.LOG"); }).number, error::file_not_found);
+  EXPECT_EQ(failure_of([&] { reader.at_end(); }).number, error::bad_file_number);
+  EXPECT_EQ(failure_of([&] { reader.read_line(line); }).number, error::bad_file_number);
+  EXPECT_EQ(failure_of([&] { reader.open(""); }).number, error::bad_file_name);
+  reader.close();  // not open: nothing happens
+
+  files.files["BW.LOG"] = "abc\r\n";
+  reader.open("bw.log");  // names are upper-cased
+  EXPECT_EQ(failure_of([&] { reader.open("BW.LOG"); }).number, error::file_already_open);
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "abc");
+  reader.close();
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_EQ(files.open_handles(), 0);
+}
+
+TEST(LogReader, FailuresOfTheFileSystemEndTheRun) {
+  // The first block is read at the open: a failing disk shows there.
+  {
+    Channel channel("");
+    channel.reader.close();
+    channel.plan.fail_at = channel.plan.operations + 3;  // open, size, first read
+    channel.plan.fail_with = platform::Status::device(platform::deverr::read_fault);
+    EXPECT_EQ(failure_of([&] { channel.reader.open("BW.LOG"); }).number, error::disk_media_error);
+    channel.reader.close_quietly();
+    EXPECT_EQ(channel.files.open_handles(), 0);
+  }
+  // A failing close raises; at the program's end it is ignored.
+  {
+    Channel channel("abc\r\n");
+    channel.plan.fail_at = channel.plan.operations + 1;
+    EXPECT_EQ(failure_of([&] { channel.reader.close(); }).number, error::path_file_access_error);
+  }
+  {
+    Channel channel("abc\r\n");
+    channel.plan.fail_at = channel.plan.operations + 1;
+    channel.reader.close_quietly();
+    EXPECT_FALSE(channel.reader.is_open());
+    EXPECT_EQ(channel.files.open_handles(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace bw

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "summariser/run.h"
+
+namespace bw {
+namespace {
+
+using testing::FakeHost;
+using testing::row_text;
+
+// An event line: ">" in column 1, header fields in columns 2 to 9 and 15 to 23 that hold no key
+// phrase, no "#" and no "\", the time in columns 10 to 14 and the event text from column 24.
+std::string event(std::string_view time, std::string_view text) {
+  return ">  Jun 15" + std::string(time) + " Node 1  " + std::string(text);
+}
+
+std::string log_of(const std::vector<std::string>& lines) {
+  std::string log;
+  for (const std::string& line : lines) log += line + "\r\n";
+  return log;
+}
+
+// One call record: {name entry}{call line}, then each list that holds items.
+std::string describe(const CallTable& calls, std::size_t call) {
+  std::string out =
+      "{" + std::string(calls.name_entry(call)) + "}{" + std::string(calls.call_line(call)) + "}";
+  const std::pair<ItemList, const char*> lists[] = {{ItemList::uploads, " U:"},
+                                                    {ItemList::downloads, " D:"},
+                                                    {ItemList::messages, " M:"},
+                                                    {ItemList::programs, " P:"}};
+  for (const auto& [list, label] : lists) {
+    if (!calls.has_items(call, list)) continue;
+    out += label;
+    calls.for_each_item(call, list,
+                        [&](std::string_view item) { out += "[" + std::string(item) + "]"; });
+  }
+  return out;
+}
+
+// Every record from 1 to the current call index, one a line.
+std::string table_of(const CallTable& calls) {
+  std::string out;
+  for (std::size_t call = 1; call <= calls.current_index(); ++call) {
+    out += describe(calls, call) + "\n";
+  }
+  return out;
+}
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+constexpr std::string_view kReading = "\xFE Reading BW.LOG... ";
+
+struct Scanner {
+  FakeHost host;
+  std::unique_ptr<Run> run;
+
+  explicit Scanner(std::string log, int start_row = 3) {
+    host.files_.files["BW.LOG"] = std::move(log);
+    host.video_.start = {start_row, 1};
+    run = std::make_unique<Run>(host);
+  }
+  void scan() { scan_log(*run); }
+  // The failure that the scan raises.
+  Failure failure() {
+    try {
+      scan_log(*run);
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    ADD_FAILURE() << "the scan raised no failure";
+    return {};
+  }
+  std::string row(int row) const { return row_text(host.video_.last, row); }
+};
+
+std::string scanned_table(const std::string& log) {
+  Scanner scanner(log);
+  scanner.scan();
+  return table_of(scanner.run->calls);
+}
+
+TEST(Scan, WorkedExample) {
+  Scanner scanner(log_of({
+                      "",
+                      event("14:35", "Jane Doe on-line at 2400 baud"),
+                      event("14:35", "Name not in user file"),
+                      event("14:41", "Message #123 posted in area: Sysop Chat"),
+                      event("14:45", "Message #120 deleted"),
+                      event("14:50", "Upload of C:\\UPLOADS\\NEWTOOL.ZIP"),
+                      event("14:52", "Download of D:\\FILES\\PACKER.EXE"),
+                      event("14:55", "Running DOS program CHESS.EXE"),
+                      event("15:00", "User off-line"),
+                      event("23:50", "Sysop on-line at 0 baud"),
+                      event("00:10", "User off-line"),
+                  }),
+                  5);
+  scanner.scan();
+  const CallTable& calls = scanner.run->calls;
+  EXPECT_EQ(calls.current_index(), 3u);
+  EXPECT_EQ(table_of(calls),
+            "{*Jane Doe}{2400 14:35 for 0 hrs 25 mins}"
+            " U:[NEWTOOL.ZIP] D:[PACKER.EXE] M:[#123 on Sysop Chat][#120  deleted]"
+            " P:[Running DOS program CHESS.EXE]\n"
+            "{ Sysop}{local 23:50 for 0 hrs 20 mins}\n"
+            "{}{}\n");
+  EXPECT_EQ(scanner.run->progress_row, 5);
+  EXPECT_EQ(scanner.row(5), padded(std::string(kReading) + "done!"));
+  EXPECT_EQ(scanner.host.video_.last.row, 6);
+  EXPECT_EQ(scanner.host.video_.last.column, 1);
+  EXPECT_FALSE(scanner.run->log.is_open());
+  EXPECT_EQ(scanner.host.files_.open_handles(), 0);
+}
+
+struct TableCase {
+  const char* what;
+  std::string log;
+  std::string table;
+};
+
+TEST(Scan, Rules) {
+  const std::string no_colon = event("14:41", "Message #9 posted in area Chat");
+  const TableCase cases[] = {
+      {"empty log", "", "{}{}\n"},
+      {"Ctrl-Z first", "\x1A" + log_of({event("14:35", "Jane on-line at 2400 baud")}), "{}{}\n"},
+      {"no event lines", log_of({"", "Jane on-line at 2400 baud", " >x"}), "{}{}\n"},
+      {"non-event lines after the last event",
+       log_of({event("14:35", "Jane on-line at 2400 baud"), "", "", "trailer"}),
+       "{ Jane}{2400 14:35 for}\n"},
+      {"last line without CR is examined", event("14:35", "Jane on-line at 2400 baud"),
+       "{ Jane}{2400 14:35 for}\n"},
+      {"nothing after Ctrl-Z is read",
+       log_of({event("14:35", "Jane on-line at 2400 baud")}) + "\x1A" +
+           log_of({event("14:40", "Upload of C:\\A.ZIP")}),
+       "{ Jane}{2400 14:35 for}\n"},
+      {"second logon replaces, entries stay",
+       log_of({event("14:35", "Jane Doe on-line at 2400 baud"),
+               event("14:36", "Upload of C:\\A.ZIP"), event("14:40", "Bob on-line at 9600 baud"),
+               event("15:00", "User off-line")}),
+       "{ Bob}{9600 14:40 for 0 hrs 20 mins} U:[A.ZIP]\n{}{}\n"},
+      {"logoff without logon measures from the previous logon",
+       log_of({event("14:35", "Jane on-line at 2400 baud"), event("14:40", "User off-line"),
+               event("14:45", "Download of C:\\B.ZIP"), event("15:00", "User off-line")}),
+       "{ Jane}{2400 14:35 for 0 hrs 5 mins}\n{}{ 0 hrs 25 mins} D:[B.ZIP]\n{}{}\n"},
+      {"logoff before any logon measures from 00:00", log_of({event("01:30", "User off-line")}),
+       "{}{ 1 hrs 30 mins}\n{}{}\n"},
+      {"new-user line before the logon",
+       log_of(
+           {event("14:35", "Name not in user file"), event("14:35", "Jane on-line at 2400 baud")}),
+       "{ Jane}{2400 14:35 for}\n"},
+      {"new-user line without a logon", log_of({event("14:35", "Name not in user file")}),
+       "{*}{}\n"},
+      {"speed 0 is local, 00 is not",
+       log_of({event("14:35", "Jane on-line at 0 baud"), event("14:36", "User off-line"),
+               event("14:37", "Bob on-line at 00 baud")}),
+       "{ Jane}{local 14:35 for 0 hrs 1 mins}\n{ Bob}{00 14:37 for}\n"},
+      {"a name holding \" at \"", log_of({event("14:35", "Pat at Home on-line at 2400 baud")}),
+       "{ Pat at Home}{Home on-line at 2400 14:35 for}\n"},
+      {"a name holding DOS", log_of({event("14:35", "DOSSY on-line at 2400 baud")}),
+       "{ DOSSY}{2400 14:35 for} P:[DOSSY on-line at 2400 baud]\n"},
+      {"upload and download in one line",
+       log_of({event("14:50", "Download after Upload of C:\\F\\BOTH.ZIP")}),
+       "{}{} U:[BOTH.ZIP] D:[BOTH.ZIP]\n"},
+      {"DOS at the very end of lines of every length",
+       log_of({event("14:55", "To DOS"), event("14:55", "To  DOS"), event("14:55", "To   DOS"),
+               event("14:55", "To    DOS")}),
+       "{}{} P:[To DOS][To  DOS][To   DOS][To    DOS]\n"},
+      {"a DOS path in an upload line", log_of({event("14:50", "Upload of C:\\DOS\\TOOL.ZIP")}),
+       "{}{} U:[TOOL.ZIP] P:[Upload of C:\\DOS\\TOOL.ZIP]\n"},
+      {"posted and deleted in one line",
+       log_of({event("14:41", "Message #7 posted: then deleted")}),
+       "{}{} M:[#7 on then deleted][#7 posted: then  deleted]\n"},
+      {"posted without a colon takes the line from column 2", log_of({no_colon}),
+       "{}{} M:[#9 on " + no_colon.substr(1) + "]\n"},
+      {"posted without # from column 24, deleted without #",
+       log_of({event("14:41", "Message posted: hello"), event("14:42", "Message deleted")}),
+       "{}{}\n"},
+      {"a line longer than 255 bytes is examined up to its 255th",
+       log_of({event("14:52", "Download of C:\\F\\" + std::string(300, 'N') + " Upload")}),
+       "{}{} D:[" + std::string(255 - 23 - 17, 'N') + "]\n"},
+  };
+  for (const TableCase& c : cases) EXPECT_EQ(scanned_table(c.log), c.table) << c.what;
+}
+
+struct LengthCase {
+  const char* logon;
+  const char* logoff;
+  const char* length;
+};
+
+TEST(Scan, CallLengths) {
+  const LengthCase cases[] = {
+      {"14:35", "14:35", " 0 hrs 0 mins"},
+      {"14:35", "15:00", " 0 hrs 25 mins"},
+      {"23:50", "00:10", " 0 hrs 20 mins"},
+      {"10:50", "10:10", " 23 hrs 20 mins"},
+      {"08:05", "20:30", " 12 hrs 25 mins"},
+      {"09:05", "11:04", " 1 hrs 59 mins"},
+      // Number reading: leading blanks, tabs and LFs, signs, decimal points and exponents.
+      {"00:00", " 9: 5", " 9 hrs 5 mins"},
+      {"00:00", "\t7:\n8", " 7 hrs 8 mins"},
+      {"00:00", "+2:+3", " 2 hrs 3 mins"},
+      {"00:00", "1.6:0", " 2 hrs 0 mins"},
+      {"00:00", "1.5E1", " 15 hrs 0 mins"},
+      {"00:00", "3E:07", " 3 hrs 7 mins"},
+      {"00:00", "-1:00", " 23 hrs 0 mins"},
+      {"00:00", "ab:cd", " 0 hrs 0 mins"},
+      // A number beyond a 16-bit integer reads as 0.
+      {"00:00", "99999", " 0 hrs 99 mins"},
+      {"40000", "01:00", " 1 hrs 0 mins"},
+  };
+  for (const LengthCase& c : cases) {
+    EXPECT_EQ(scanned_table(log_of(
+                  {event(c.logon, "Jane on-line at 2400 baud"), event(c.logoff, "User off-line")})),
+              "{ Jane}{2400 " + std::string(c.logon) + " for" + c.length + "}\n{}{}\n")
+        << c.logon << " to " << c.logoff;
+  }
+}
+
+TEST(Scan, MalformedEventLinesRecordWhatTheyHold) {
+  const TableCase cases[] = {
+      {"on-line at before column 25", log_of({">on-line at 2400 baud"}), "{ }{2400 at 24 for}\n"},
+      {"logon without \" at \"", log_of({event("14:35", "Bob on-line at")}),
+       "{ Bob}{ 14:35 for}\n"},
+      {"logon without \" baud\"", log_of({event("14:35", "Bob on-line at 2400 bps")}),
+       "{ Bob}{2400 bps 14:35 for}\n"},
+      {"\" baud\" inside \" at \"", log_of({event("14:35", "Bob on-line at baud")}),
+       "{ Bob}{ 14:35 for}\n"},
+      {"transfer without a backslash", log_of({event("14:50", "Upload of NEWTOOL.ZIP")}),
+       "{}{} U:[NEWTOOL.ZIP]\n"},
+      {"transfer without a backslash ending in a blank", log_of({event("14:50", "Upload of ")}),
+       "{}{}\n"},
+      {"# after posted", log_of({event("14:41", "Message posted #5: hi")}), "{}{}\n"},
+      {"# after deleted", log_of({event("14:41", "Message deleted #5")}), "{}{}\n"},
+  };
+  for (const TableCase& c : cases) EXPECT_EQ(scanned_table(c.log), c.table) << c.what;
+}
+
+TEST(Scan, EmptyEntriesAreNotStored) {
+  EXPECT_EQ(scanned_table(log_of({
+                event("14:50", "Upload of C:\\A.ZIP"),
+                event("14:51", "Upload of C:\\F\\"),
+                event("14:52", "Upload of C:\\B.ZIP"),
+                event("14:53", "Download of D:\\"),
+                ">DOS",
+                event("14:55", "Running DOS program CHESS.EXE"),
+            })),
+            "{}{} U:[A.ZIP][B.ZIP] P:[Running DOS program CHESS.EXE]\n");
+}
+
+TEST(Scan, TenThousandCallsAndAHundredAndFiftyUploads) {
+  std::vector<std::string> lines;
+  for (int call = 1; call <= 10'000; ++call) {
+    lines.push_back(event("10:00", "Caller " + std::to_string(call) + " on-line at 2400 baud"));
+    const int uploads = call == 5'000 ? 150 : 1;
+    for (int i = 1; i <= uploads; ++i) {
+      lines.push_back(event("10:01", "Upload of C:\\UP\\F" + std::to_string(i) + ".ZIP"));
+    }
+    lines.push_back(event("10:30", "User off-line"));
+  }
+  Scanner scanner(log_of(lines));
+  scanner.scan();
+  const CallTable& calls = scanner.run->calls;
+  ASSERT_EQ(calls.current_index(), 10'001u);
+  EXPECT_EQ(calls.name_entry(1), " Caller 1");
+  EXPECT_EQ(calls.name_entry(10'000), " Caller 10000");
+  EXPECT_EQ(calls.call_line(10'000), "2400 10:00 for 0 hrs 30 mins");
+  std::vector<std::string> uploads;
+  calls.for_each_item(5'000, ItemList::uploads,
+                      [&](std::string_view item) { uploads.emplace_back(item); });
+  ASSERT_EQ(uploads.size(), 150u);
+  EXPECT_EQ(uploads.front(), "F1.ZIP");
+  EXPECT_EQ(uploads.back(), "F150.ZIP");
+  EXPECT_EQ(describe(calls, 5'001), "{ Caller 5001}{2400 10:00 for 0 hrs 30 mins} U:[F1.ZIP]");
+  EXPECT_EQ(describe(calls, 10'001), "{}{}");
+}
+
+// The operation count of a clean scan of `log`: the close is the last operation.
+int operations_of(const std::string& log) {
+  Scanner clean(log);
+  clean.scan();
+  return clean.host.plan.operations;
+}
+
+TEST(Scan, ProgressShowsEachNameAndWipesALongerOne) {
+  // The failing close stops the scan before "done!", so the last name stays on the screen.
+  const std::string log =
+      log_of({event("14:35", "Jane Doe-Smithers on-line at 2400 baud"),
+              event("14:36", "User off-line"), event("14:37", "Bob on-line at 2400 baud")});
+  Scanner scanner(log, 4);
+  scanner.host.plan.fail_at = operations_of(log);
+  EXPECT_EQ(scanner.failure().number, error::path_file_access_error);
+  EXPECT_EQ(scanner.row(4), padded(std::string(kReading) + "(Bob)"));
+  EXPECT_EQ(scanner.host.video_.last.column, 41);  // after the 15 blanks
+}
+
+struct LongNameCase {
+  std::size_t length;
+  std::string progress_row;  // after "done!"
+  std::string next_row;
+};
+
+TEST(Scan, LongNamesFollowTheConsoleFitRule) {
+  const std::string name(80, 'N');
+  const std::string dots(80, '.');
+  const std::string done = std::string(kReading) + "done!" + std::string(30, ' ');
+  const LongNameCase cases[] = {
+      // The blanks start the next row.
+      {44, padded(done + name.substr(0, 10) + ")"), std::string(15, ' ') + dots.substr(15)},
+      // The name ends in column 80; the closing parenthesis starts the next row.
+      {59, padded(done + name.substr(0, 25)), ")" + std::string(15, ' ') + dots.substr(16)},
+      // The name starts the next row.
+      {60, padded(done), name.substr(0, 60) + ")" + std::string(15, ' ') + dots.substr(76)},
+  };
+  for (const LongNameCase& c : cases) {
+    Scanner scanner(log_of({event("14:35", name.substr(0, c.length) + " on-line at 2400 baud")}),
+                    7);
+    Console& console = scanner.run->console;
+    console.place_cursor(8, 1);
+    console.write(dots);
+    console.place_cursor(7, 1);
+    scanner.scan();
+    EXPECT_EQ(scanner.row(7), c.progress_row) << c.length;
+    EXPECT_EQ(scanner.row(8), c.next_row) << c.length;
+  }
+}
+
+TEST(Scan, TheProgressRowKeepsItsNumberWhenTheScreenScrolls) {
+  const std::string name(60, 'N');
+  Scanner scanner(log_of({event("14:35", name + " on-line at 2400 baud")}), 24);
+  scanner.scan();
+  EXPECT_EQ(scanner.run->progress_row, 24);
+  // The name scrolled the screen, "done!" went to row 24, and its line end scrolled again.
+  EXPECT_EQ(scanner.row(22), padded(std::string(kReading) + "("));
+  EXPECT_EQ(scanner.row(23),
+            padded(name.substr(0, 20) + "done!" + std::string(30, ' ') + name.substr(55) + ")"));
+  EXPECT_EQ(scanner.row(24), padded(""));
+}
+
+TEST(Scan, FailuresEndTheScan) {
+  Scanner missing("");
+  missing.host.files_.files.clear();
+  const Failure not_found = missing.failure();
+  EXPECT_EQ(not_found.number, error::file_not_found);
+  EXPECT_EQ(missing.row(3), padded(std::string(kReading)));
+
+  Scanner refused("");
+  refused.host.files_.refuse["BW.LOG"] = platform::Status::system(platform::syscode::access_denied);
+  EXPECT_EQ(refused.failure().number, error::path_file_access_error);
+
+  // A read that fails in the middle of a log of several blocks.
+  std::vector<std::string> lines;
+  for (int call = 1; call <= 3'000; ++call) {
+    lines.push_back(event("10:00", "Caller " + std::to_string(call) + " on-line at 2400 baud"));
+    lines.push_back(event("10:30", "User off-line"));
+  }
+  const std::string log = log_of(lines);
+  Scanner failing(log);
+  failing.host.plan.fail_at = operations_of(log) - 2;  // a read before the last one
+  failing.host.plan.fail_with = platform::Status::device(platform::deverr::read_fault);
+  const Failure read_fault = failing.failure();
+  EXPECT_EQ(read_fault.number, error::disk_media_error);
+  EXPECT_NE(read_fault.where.value, not_found.where.value);
+  EXPECT_GT(failing.run->calls.current_index(), 1u);
+  EXPECT_LT(failing.run->calls.current_index(), 3'001u);
+}
+
+}  // namespace
+}  // namespace bw
