@@ -1,0 +1,100 @@
+#pragma once
+// The console drawn on a real terminal. The byte building is kept apart from the device so
+// that it can be checked without one: every function here returns the bytes to send.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/video.h"
+
+namespace bw::platform {
+
+// Where the 80x25 model stands on the terminal.
+struct TerminalLayout {
+  int rows = kRows;  // the terminal's size
+  int columns = kColumns;
+  int top = 1;  // terminal row of model row 1; below 1 on a terminal shorter than 25 rows
+
+  // Model row 1 goes where the whole model fits and still holds the cursor's row.
+  static TerminalLayout fit(int rows, int columns, int cursor_row);
+  int terminal_row(int model_row) const { return top + model_row - 1; }
+  bool visible(int model_row) const;
+  int visible_columns() const;
+  // The terminal rows of the 24-row window that lie on the screen, as a scroll region.
+  int window_first() const;
+  int window_last() const;
+  bool has_window() const { return window_last() > window_first(); }
+  // The model position of a terminal position.
+  CursorPosition model_position(int terminal_row, int terminal_column) const;
+};
+
+// What the terminal is known to show of the model.
+struct ShownScreen {
+  Frame frame;
+  std::array<bool, kRows> known{};  // a row not known is drawn in full
+};
+
+// The SGR sequence of a PC text attribute: 16 foregrounds, 8 backgrounds, blink.
+std::string sgr_for(std::uint8_t attribute);
+
+// Bytes that make the terminal show `model`, given what it shows and the rows that scrolled
+// off the window since; `shown` becomes the model.
+std::string terminal_update(ShownScreen& shown, const Frame& model, int scrolls,
+                            const TerminalLayout& layout);
+
+// Bytes to take the terminal over, with its cursor at (row, column): the text above the
+// cursor in the model's rows goes up into the terminal's history, wrap off, scroll region.
+std::string terminal_setup(const TerminalLayout& layout, int cursor_row, int cursor_column);
+
+// Bytes that give the terminal back: no scroll region, plain attributes, wrap on, and the
+// cursor where the model's cursor is (after the last column when the model waits to wrap).
+std::string terminal_restore(const TerminalLayout& layout, const Frame& model);
+
+// The same without a frame, for a signal handler: the cursor stays where the last draw put it.
+// It starts with CAN so that a sequence cut short by the signal is abandoned.
+constexpr std::string_view kTerminalEmergencyRestore =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[?7h";
+
+// The device under a terminal view.
+class TerminalOutput {
+ public:
+  virtual ~TerminalOutput() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual std::int64_t now_ms() = 0;  // monotonic
+  // The view has drawn its last and written the restore bytes.
+  virtual void finished() = 0;
+};
+
+// Draws at most once per interval on changes, and always before a key wait and at the end, so
+// that thousands of console writes cost only a comparison each.
+class TerminalView : public Video {
+ public:
+  static constexpr std::int64_t kDrawInterval = 30;  // milliseconds
+
+  TerminalView(const TerminalLayout& layout, CursorPosition start, TerminalOutput& output)
+      : layout_(layout), start_(start), output_(output) {}
+
+  CursorPosition start_cursor() override { return start_; }
+  void row_scrolled_off(const Cell* row) override;
+  void changed(const Frame& frame) override;
+  void flush(const Frame& frame) override { draw(frame); }
+  void beep() override;
+  void finish(const Frame& frame) override;
+
+ private:
+  void draw(const Frame& frame);
+
+  TerminalLayout layout_;
+  CursorPosition start_;
+  TerminalOutput& output_;
+  ShownScreen shown_;
+  int scrolls_ = 0;
+  bool drawn_ = false;
+  bool finished_ = false;
+  std::int64_t last_draw_ = 0;
+};
+
+}  // namespace bw::platform

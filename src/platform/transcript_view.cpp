@@ -1,0 +1,62 @@
+#include "platform/transcript_view.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_text.h"
+
+namespace bw::platform {
+
+namespace {
+
+// Both show as an empty cell.
+bool blank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0x00; }
+
+}  // namespace
+
+std::string transcript_line(const Cell* row) {
+  int length = kColumns;
+  while (length > 0 && blank(row[length - 1])) --length;
+  std::string line;
+  for (int column = 0; column < length; ++column) line += cp437_glyph(row[column].ch);
+  line += '\n';
+  return line;
+}
+
+std::string transcript_rows(const Frame& frame) {
+  int last = frame.wrap_pending ? kWindowRows : frame.row;
+  for (int row = kRows; row > last; --row) {
+    const Cell* cells = &frame.at(row, 1);
+    bool text = false;
+    for (int column = 0; column < kColumns && !text; ++column) text = !blank(cells[column]);
+    if (text) {
+      last = row;
+      break;
+    }
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) out += transcript_line(&frame.at(row, 1));
+  return out;
+}
+
+void TranscriptView::row_scrolled_off(const Cell* row) {
+  if (!finished_) output_(transcript_line(row));
+}
+
+void TranscriptView::finish(const Frame& frame) {
+  if (finished_) return;
+  finished_ = true;
+  output_(transcript_rows(frame));
+}
+
+void write_standard_output(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody reads the transcript any more: the run goes on without it
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,38 @@
+#pragma once
+// The console without a terminal (cron, a pipeline): a plain transcript of the rows that
+// leave the window and, at the end, of the rows still on the screen. No colours, no cursor.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/video.h"
+
+namespace bw::platform {
+
+// One row as a transcript line: the UTF-8 glyphs, trailing blanks removed, "\n".
+std::string transcript_line(const Cell* row);
+
+// The rows the screen still holds at the end: up to the cursor's row or the last row with text.
+std::string transcript_rows(const Frame& frame);
+
+class TranscriptView : public Video {
+ public:
+  using Output = std::function<void(std::string_view)>;
+  explicit TranscriptView(Output output) : output_(std::move(output)) {}
+
+  CursorPosition start_cursor() override { return {1, 1}; }
+  void row_scrolled_off(const Cell* row) override;
+  void changed(const Frame&) override {}
+  void flush(const Frame&) override {}
+  void beep() override {}
+  void finish(const Frame& frame) override;
+
+ private:
+  Output output_;
+  bool finished_ = false;
+};
+
+// Writes all of the bytes to standard output, as far as it takes them.
+void write_standard_output(std::string_view bytes);
+
+}  // namespace bw::platform

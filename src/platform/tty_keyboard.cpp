@@ -1,0 +1,190 @@
+#include "platform/tty_keyboard.h"
+
+#include "platform/host_text.h"
+
+namespace bw::platform {
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+
+DecodedKey scan(std::uint8_t code, std::size_t length) {
+  return {DecodedKey::Kind::key, std::string{'\0', static_cast<char>(code)}, length};
+}
+
+DecodedKey ignored(std::size_t length) { return {DecodedKey::Kind::ignored, {}, length}; }
+
+// The scan code of a cursor or function key named by the last byte of ESC [ ... or ESC O ...
+int scan_of_letter(char letter) {
+  switch (letter) {
+    case 'A':
+      return 0x48;  // Up
+    case 'B':
+      return 0x50;  // Down
+    case 'C':
+      return 0x4D;  // Right
+    case 'D':
+      return 0x4B;  // Left
+    case 'H':
+      return 0x47;  // Home
+    case 'F':
+      return 0x4F;  // End
+    case 'P':
+      return 0x3B;  // F1..F4
+    case 'Q':
+      return 0x3C;
+    case 'R':
+      return 0x3D;
+    case 'S':
+      return 0x3E;
+    case 'Z':
+      return 0x0F;  // Shift-Tab
+    default:
+      return 0;
+  }
+}
+
+// ESC [ n ~
+int scan_of_number(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return 0x47;  // Home
+    case 2:
+      return 0x52;  // Ins
+    case 3:
+      return 0x53;  // Del
+    case 4:
+    case 8:
+      return 0x4F;  // End
+    case 5:
+      return 0x49;  // PgUp
+    case 6:
+      return 0x51;  // PgDn
+    case 11:
+      return 0x3B;  // F1..F5
+    case 12:
+      return 0x3C;
+    case 13:
+      return 0x3D;
+    case 14:
+      return 0x3E;
+    case 15:
+      return 0x3F;
+    case 17:
+      return 0x40;  // F6..F10
+    case 18:
+      return 0x41;
+    case 19:
+      return 0x42;
+    case 20:
+      return 0x43;
+    case 21:
+      return 0x44;
+    case 23:
+      return 0x85;  // F11
+    case 24:
+      return 0x86;  // F12
+    default:
+      return 0;
+  }
+}
+
+DecodedKey control_sequence(std::string_view input) {
+  // The Linux console's F1..F5: ESC [ [ A..E.
+  if (input.size() >= 3 && input[2] == '[') {
+    if (input.size() < 4) return {};
+    if (input[3] >= 'A' && input[3] <= 'E') return scan(0x3B + (input[3] - 'A'), 4);
+    return ignored(4);
+  }
+  int first = -1;  // the first parameter; modifiers after ';' do not change the key
+  bool in_first = true;
+  for (std::size_t i = 2; i < input.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(input[i]);
+    if (byte >= '0' && byte <= '9') {
+      if (in_first) first = (first < 0 ? 0 : first * 10) + (byte - '0');
+      if (first > 999) first = 999;
+    } else if (byte == ';' || byte == ':') {
+      in_first = false;
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+      // other parameter and intermediate bytes
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      const int code =
+          byte == '~' ? scan_of_number(first) : scan_of_letter(static_cast<char>(byte));
+      return code ? scan(static_cast<std::uint8_t>(code), i + 1) : ignored(i + 1);
+    } else {
+      return ignored(i);  // not a sequence after all: drop what came so far
+    }
+  }
+  return {};
+}
+
+DecodedKey utf8_character(std::string_view input) {
+  const auto lead = static_cast<unsigned char>(input[0]);
+  const std::size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                           : 1;
+  if (length == 1) return {DecodedKey::Kind::key, std::string(1, input[0]), 1};
+  if (input.size() < length) {
+    for (std::size_t i = 1; i < input.size(); ++i) {
+      if ((static_cast<unsigned char>(input[i]) & 0xC0) != 0x80) {
+        return {DecodedKey::Kind::key, std::string(1, input[0]), 1};
+      }
+    }
+    return {};
+  }
+  const std::string byte = utf8_to_cp437(input.substr(0, length));
+  if (byte.size() == 1) return {DecodedKey::Kind::key, byte, length};
+  return {DecodedKey::Kind::key, std::string(1, input[0]), 1};  // not UTF-8: the byte itself
+}
+
+}  // namespace
+
+DecodedKey decode_key(std::string_view input) {
+  if (input.empty()) return {};
+  if (input[0] != kEscape) {
+    if (static_cast<unsigned char>(input[0]) < 0x80) {
+      return {DecodedKey::Kind::key, std::string(1, input[0]), 1};
+    }
+    return utf8_character(input);
+  }
+  if (input.size() == 1) return {};  // ESC alone, or the start of a sequence still on its way
+  if (input[1] == '[') return control_sequence(input);
+  if (input[1] == 'O') {
+    if (input.size() < 3) return {};
+    if (input[2] == 'M') return {DecodedKey::Kind::key, "\r", 3};  // keypad Enter
+    const int code = scan_of_letter(input[2]);
+    return code ? scan(static_cast<std::uint8_t>(code), 3) : ignored(3);
+  }
+  return {DecodedKey::Kind::key, std::string(1, kEscape), 1};
+}
+
+std::string TtyKeyboard::poll() {
+  tty_.read_waiting(input_);
+  while (!input_.empty()) {
+    DecodedKey decoded = decode_key(input_);
+    if (decoded.kind == DecodedKey::Kind::incomplete) {
+      const std::int64_t now = tty_.now_ms();
+      if (!incomplete_since_) incomplete_since_ = now;
+      if (now - *incomplete_since_ < kEscapeWait) return {};
+      // Nothing more came: the first byte was a key of its own.
+      decoded = {DecodedKey::Kind::key, std::string(1, input_[0]), 1};
+    }
+    incomplete_since_.reset();
+    input_.erase(0, decoded.length);
+    if (decoded.kind == DecodedKey::Kind::key) return decoded.key;
+  }
+  return {};
+}
+
+void TtyKeyboard::idle() {
+  int wait = 50;
+  if (incomplete_since_) {
+    const std::int64_t left = kEscapeWait - (tty_.now_ms() - *incomplete_since_);
+    wait = left > 0 ? static_cast<int>(left) + 1 : 0;
+  }
+  tty_.wait_for_input(wait);
+}
+
+}  // namespace bw::platform

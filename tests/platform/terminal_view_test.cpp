@@ -1,0 +1,423 @@
+#include "platform/terminal_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "channels/console.h"
+#include "platform/host_text.h"
+#include "support/fake_host.h"
+
+namespace bw::platform {
+namespace {
+
+// The part of a VT terminal that the view may use. Anything else, a raw control byte above
+// all, fails the test: console text must never reach the terminal as commands.
+class TinyTerminal {
+ public:
+  struct Place {
+    std::string glyph = " ";
+    int foreground = 39;  // SGR numbers; 39 and 49 are the terminal's defaults
+    int background = 49;
+    bool blink = false;
+    bool operator==(const Place&) const = default;
+  };
+
+  TinyTerminal(int rows = kRows, int columns = kColumns)
+      : rows_(rows), columns_(columns), screen_(rows * columns), bottom_(rows) {}
+
+  int row = 1;
+  int column = 1;
+  bool wrap_on = true;
+  bool waits_to_wrap = false;
+  int bells = 0;
+  int line_feeds = 0;
+
+  int top() const { return top_; }
+  int bottom() const { return bottom_; }
+  const Place& at(int r, int c) const { return screen_[(r - 1) * columns_ + (c - 1)]; }
+  Place& at(int r, int c) { return screen_[(r - 1) * columns_ + (c - 1)]; }
+  std::string text(int r) const {
+    std::string line;
+    for (int c = 1; c <= columns_; ++c) line += at(r, c).glyph;
+    return line;
+  }
+
+  void feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1b) {
+        i = sequence(bytes, i);
+      } else if (byte == '\n') {
+        line_feed();
+        ++i;
+      } else if (byte == '\a') {
+        ++bells;
+        ++i;
+      } else if (byte == 0x18) {
+        ++i;  // CAN: abandons a sequence; none is open between our calls
+      } else if (byte < 0x20 || byte == 0x7f) {
+        ADD_FAILURE() << "raw control byte " << int(byte) << " at " << i;
+        ++i;
+      } else {
+        std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        const std::string glyph(bytes.substr(i, length));
+        if (glyph.size() == 2 && static_cast<unsigned char>(glyph[0]) == 0xC2 &&
+            static_cast<unsigned char>(glyph[1]) < 0xA0) {
+          ADD_FAILURE() << "C1 control character at " << i;
+        }
+        put(glyph);
+        i += length;
+      }
+    }
+  }
+
+ private:
+  void put(const std::string& glyph) {
+    if (waits_to_wrap) {
+      waits_to_wrap = false;
+      column = 1;
+      line_feed();
+    }
+    if (row < 1 || row > rows_ || column < 1 || column > columns_) {
+      ADD_FAILURE() << "write outside the screen at " << row << "," << column;
+      return;
+    }
+    at(row, column) = {glyph, foreground_, background_, blink_};
+    if (column < columns_) {
+      ++column;
+    } else if (wrap_on) {
+      waits_to_wrap = true;
+    }
+  }
+
+  void line_feed() {
+    ++line_feeds;
+    waits_to_wrap = false;
+    if (row == bottom_) {
+      for (int r = top_; r < bottom_; ++r) {
+        for (int c = 1; c <= columns_; ++c) at(r, c) = at(r + 1, c);
+      }
+      for (int c = 1; c <= columns_; ++c) at(bottom_, c) = {" ", 39, background_, false};
+    } else if (row < rows_) {
+      ++row;
+    }
+  }
+
+  std::size_t sequence(std::string_view bytes, std::size_t i) {
+    if (i + 1 >= bytes.size()) {
+      ADD_FAILURE() << "ESC at the end";
+      return bytes.size();
+    }
+    if (bytes[i + 1] == '7') {
+      saved_row_ = row, saved_column_ = column;
+      return i + 2;
+    }
+    if (bytes[i + 1] == '8') {
+      row = saved_row_, column = saved_column_;
+      return i + 2;
+    }
+    if (bytes[i + 1] != '[') {
+      ADD_FAILURE() << "unknown escape " << bytes[i + 1];
+      return i + 2;
+    }
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+    if (end >= bytes.size()) {
+      ADD_FAILURE() << "unfinished sequence";
+      return bytes.size();
+    }
+    std::string parameters(bytes.substr(i + 2, end - i - 2));
+    const char final = bytes[end];
+    const bool private_mode = !parameters.empty() && parameters[0] == '?';
+    if (private_mode) parameters.erase(0, 1);
+    std::vector<int> values;
+    std::size_t from = 0;
+    while (from <= parameters.size()) {
+      const std::size_t to = std::min(parameters.find(';', from), parameters.size());
+      values.push_back(to > from ? std::stoi(parameters.substr(from, to - from)) : 0);
+      from = to + 1;
+    }
+    if (private_mode && values == std::vector<int>{7} && (final == 'h' || final == 'l')) {
+      wrap_on = final == 'h';
+    } else if (!private_mode && final == 'H' && values.size() == 2) {
+      row = values[0], column = values[1];
+      waits_to_wrap = false;
+    } else if (!private_mode && final == 'r') {
+      top_ = values.size() == 2 ? values[0] : 1;
+      bottom_ = values.size() == 2 ? values[1] : rows_;
+      row = column = 1;
+      waits_to_wrap = false;
+    } else if (!private_mode && final == 'm') {
+      for (int value : values) sgr(value);
+    } else {
+      ADD_FAILURE() << "unknown sequence " << parameters << final;
+    }
+    return end + 1;
+  }
+
+  void sgr(int value) {
+    if (value == 0) {
+      foreground_ = 39, background_ = 49, blink_ = false;
+    } else if (value == 5) {
+      blink_ = true;
+    } else if ((value >= 30 && value <= 37) || (value >= 90 && value <= 97)) {
+      foreground_ = value;
+    } else if (value >= 40 && value <= 47) {
+      background_ = value;
+    } else {
+      ADD_FAILURE() << "unexpected SGR " << value;
+    }
+  }
+
+  int rows_, columns_;
+  std::vector<Place> screen_;
+  int top_ = 1, bottom_;
+  int foreground_ = 39, background_ = 49;
+  bool blink_ = false;
+  int saved_row_ = 1, saved_column_ = 1;
+};
+
+// The PC colours as a terminal names them: blue, green, cyan, red, magenta, brown, grey.
+constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
+TinyTerminal::Place expected_place(const Cell& cell) {
+  return {std::string(cp437_glyph(cell.ch)), kForegroundSgr[cell.attr & 0x0F],
+          kBackgroundSgr[(cell.attr >> 4) & 7], (cell.attr & 0x80) != 0};
+}
+
+// Every cell of the model's rows on the terminal, as the layout places them.
+void expect_shows(const TinyTerminal& terminal, const Frame& model, const TerminalLayout& layout) {
+  for (int row = 1; row <= kRows; ++row) {
+    if (!layout.visible(row)) continue;
+    for (int column = 1; column <= layout.visible_columns(); ++column) {
+      ASSERT_EQ(terminal.at(layout.terminal_row(row), column),
+                expected_place(model.at(row, column)))
+          << "model row " << row << " column " << column;
+    }
+  }
+}
+
+// A terminal view whose device is the tiny terminal and a clock the test moves.
+struct ViewFixture : TerminalOutput {
+  explicit ViewFixture(TerminalLayout layout = {}, int rows = kRows, int columns = kColumns)
+      : terminal(rows, columns), view(layout, {1, 1}, *this), console(view, keyboard) {
+    terminal.feed(terminal_setup(layout, 1, 1));
+  }
+  void write(std::string_view bytes) override {
+    ++writes;
+    sent += bytes;
+    terminal.feed(bytes);
+  }
+  std::int64_t now_ms() override { return clock; }
+  void finished() override { ++finishes; }
+
+  TinyTerminal terminal;
+  std::int64_t clock = 1000;
+  int writes = 0;
+  int finishes = 0;
+  std::string sent;
+  TerminalView view;
+  testing::FakeKeyboard keyboard;
+  Console console;
+};
+
+TEST(TerminalView, ShowsEveryAttributeInTheStandardColours) {
+  Frame model;
+  for (int value = 0; value < 256; ++value) {
+    model.at(1 + value / kColumns, 1 + value % kColumns) = {'x', static_cast<std::uint8_t>(value)};
+  }
+  ShownScreen shown;
+  TinyTerminal terminal;
+  terminal.feed(terminal_update(shown, model, 0, TerminalLayout{}));
+  expect_shows(terminal, model, TerminalLayout{});
+}
+
+TEST(TerminalView, ShowsEveryByteAsItsGlyphAndNeverAsAControl) {
+  Frame model;
+  for (int value = 0; value < 256; ++value) {
+    model.at(1 + value / kColumns, 1 + value % kColumns) = {static_cast<std::uint8_t>(value), 0x07};
+  }
+  ShownScreen shown;
+  const std::string bytes = terminal_update(shown, model, 0, TerminalLayout{});
+  TinyTerminal terminal;
+  terminal.feed(bytes);  // fails on any raw control byte
+  expect_shows(terminal, model, TerminalLayout{});
+}
+
+TEST(TerminalView, EscapeSequenceInACallersNameStaysText) {
+  ViewFixture fixture;
+  fixture.console.write("Name: \x1b[2J\x1b[31mX\x1b]0;title\x07");
+  fixture.view.flush(fixture.console.frame());
+  EXPECT_TRUE(fixture.terminal.text(1).starts_with("Name: \u2190[2J\u2190[31mX\u2190]0;title  "))
+      << fixture.terminal.text(1);
+  EXPECT_EQ(fixture.terminal.bells, 1);
+  expect_shows(fixture.terminal, fixture.console.frame(), TerminalLayout{});
+}
+
+TEST(TerminalView, ScrollsTheWindowAndKeepsRow25) {
+  ViewFixture fixture;
+  Console& console = fixture.console;
+  EXPECT_EQ(fixture.terminal.top(), 1);
+  EXPECT_EQ(fixture.terminal.bottom(), 24);
+  console.set_colour(12, 0);
+  console.place_cursor(25, 1);
+  console.write("status line");
+  console.place_cursor(1, 1);
+  console.set_colour(7, 1);
+  for (int line = 1; line <= 30; ++line) {
+    console.write("Line " + std::to_string(line));
+    console.line_end();
+    fixture.clock += 10;  // a draw every third line, each after a few scrolls
+  }
+  console.write(std::string(80, '#'));  // row 24 full: waits to wrap
+  fixture.view.flush(console.frame());
+  expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
+  EXPECT_EQ(fixture.terminal.text(25).substr(0, 11), "status line");
+  EXPECT_GT(fixture.terminal.line_feeds, 0) << "scrolls were drawn as rows only";
+  EXPECT_EQ(fixture.terminal.row, 24);
+  EXPECT_EQ(fixture.terminal.column, 80);
+}
+
+TEST(TerminalView, DrawsOnlyWhatChanged) {
+  ViewFixture fixture;
+  fixture.console.write("some text");
+  fixture.view.flush(fixture.console.frame());
+  const std::size_t before = fixture.sent.size();
+  const int writes = fixture.writes;
+  fixture.view.flush(fixture.console.frame());
+  EXPECT_EQ(fixture.writes, writes) << "an unchanged frame sent bytes";
+  fixture.console.place_cursor(1, 6);
+  fixture.console.write("T");
+  fixture.view.flush(fixture.console.frame());
+  const std::string last = fixture.sent.substr(before);
+  EXPECT_LT(last.size(), 40u) << last;
+  EXPECT_EQ(fixture.terminal.text(1).substr(0, 9), "some Text");
+}
+
+TEST(TerminalView, CoalescesChangesWithinTheInterval) {
+  ViewFixture fixture;
+  for (int count = 0; count < 5000; ++count) {
+    fixture.console.place_cursor(24, 1);
+    fixture.console.write("Counted " + std::to_string(count));
+  }
+  EXPECT_EQ(fixture.writes, 1) << "only the first change draws at once";
+  fixture.clock += TerminalView::kDrawInterval;
+  fixture.console.write(" more");
+  EXPECT_EQ(fixture.writes, 2);
+  EXPECT_EQ(fixture.terminal.text(24).substr(0, 18), "Counted 4999 more ");
+  fixture.console.write("!");
+  EXPECT_EQ(fixture.writes, 2);
+  fixture.keyboard.keys.push_back("\r");
+  fixture.console.wait_for_key();  // draws before waiting, whatever the clock says
+  EXPECT_EQ(fixture.writes, 3);
+  EXPECT_EQ(fixture.terminal.text(24).substr(0, 19), "Counted 4999 more! ");
+}
+
+TEST(TerminalView, FinishDrawsAndGivesTheTerminalBack) {
+  ViewFixture fixture;
+  fixture.console.set_colour(14, 0);
+  fixture.console.write("Farewell");  // within the interval of the first draw
+  fixture.console.finish();
+  EXPECT_EQ(fixture.finishes, 1);
+  EXPECT_EQ(fixture.terminal.text(1).substr(0, 9), "Farewell ");
+  EXPECT_EQ(fixture.terminal.top(), 1);
+  EXPECT_EQ(fixture.terminal.bottom(), 25);
+  EXPECT_TRUE(fixture.terminal.wrap_on);
+  EXPECT_EQ(fixture.terminal.row, 1);
+  EXPECT_EQ(fixture.terminal.column, 9);
+  fixture.terminal.feed("x");
+  EXPECT_EQ(fixture.terminal.at(1, 9).foreground, 39) << "attributes not reset";
+  fixture.console.write("after the end");
+  fixture.console.finish();
+  EXPECT_EQ(fixture.finishes, 1);
+  EXPECT_EQ(fixture.terminal.text(1).substr(0, 10), "Farewellx ") << "drew after the end";
+}
+
+TEST(TerminalView, LeavesTheTerminalWaitingToWrapWhenTheModelDoes) {
+  ViewFixture fixture;
+  fixture.console.place_cursor(24, 1);
+  fixture.console.write(std::string(80, '='));
+  fixture.console.finish();
+  fixture.terminal.feed("$ ");
+  EXPECT_EQ(fixture.terminal.text(24), std::string(80, '='));
+  EXPECT_EQ(fixture.terminal.text(25).substr(0, 3), "$  ");
+}
+
+TEST(TerminalView, EmergencyRestoreKeepsTheCursor) {
+  ViewFixture fixture;
+  fixture.console.place_cursor(10, 20);
+  fixture.view.flush(fixture.console.frame());
+  fixture.terminal.feed(kTerminalEmergencyRestore);
+  EXPECT_EQ(fixture.terminal.row, 10);
+  EXPECT_EQ(fixture.terminal.column, 20);
+  EXPECT_EQ(fixture.terminal.bottom(), 25);
+  EXPECT_TRUE(fixture.terminal.wrap_on);
+}
+
+TEST(TerminalLayout, PutsTheModelWhereItFitsAndHoldsTheCursor) {
+  struct Case {
+    int rows, columns, cursor_row, top;
+  };
+  const Case cases[] = {
+      {25, 80, 1, 1},   {25, 80, 25, 1}, {50, 80, 10, 10}, {50, 80, 40, 26},
+      {50, 80, 26, 26}, {24, 80, 5, 0},  {10, 40, 3, -14}, {0, 0, 7, 1},
+  };
+  for (const Case& c : cases) {
+    const TerminalLayout layout = TerminalLayout::fit(c.rows, c.columns, c.cursor_row);
+    EXPECT_EQ(layout.top, c.top) << c.rows << "x" << c.columns << " cursor row " << c.cursor_row;
+  }
+  const TerminalLayout tall = TerminalLayout::fit(50, 120, 40);
+  EXPECT_EQ(tall.model_position(40, 7).row, 15);
+  EXPECT_EQ(tall.model_position(40, 100).column, 80);
+}
+
+TEST(TerminalLayout, DrawsOnATallTerminalBelowWhatWasThere) {
+  const TerminalLayout layout = TerminalLayout::fit(50, 100, 10);
+  TinyTerminal terminal(50, 100);
+  terminal.at(9, 1).glyph = "p";  // the prompt above the cursor
+  terminal.row = 10;
+  terminal.feed(terminal_setup(layout, 10, 1));
+  EXPECT_EQ(terminal.top(), 10);
+  EXPECT_EQ(terminal.bottom(), 33);
+  Frame model;
+  for (auto& cell : model.cells) cell = {'m', 0x1F};
+  ShownScreen shown;
+  terminal.feed(terminal_update(shown, model, 0, layout));
+  expect_shows(terminal, model, layout);
+  EXPECT_EQ(terminal.at(9, 1).glyph, "p");
+  EXPECT_EQ(terminal.at(35, 1).glyph, " ");
+  EXPECT_EQ(terminal.at(10, 81).glyph, " ") << "wrote beyond column 80";
+}
+
+TEST(TerminalLayout, ScrollsTheTextAboveTheCursorAwayRatherThanPaintOverIt) {
+  const TerminalLayout layout = TerminalLayout::fit(25, 80, 4);
+  TinyTerminal terminal;
+  for (int row = 1; row <= 4; ++row) terminal.at(row, 1).glyph = std::to_string(row);
+  terminal.row = 4, terminal.column = 3;  // after a prompt on row 4
+  terminal.feed(terminal_setup(layout, 4, 3));
+  EXPECT_EQ(terminal.line_feeds, 4);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.at(row, 1).glyph, " ") << row;
+}
+
+TEST(TerminalLayout, StaysOnASmallTerminal) {
+  // Any write outside the screen fails inside the tiny terminal.
+  const TerminalLayout layout = TerminalLayout::fit(10, 40, 10);
+  ViewFixture fixture(layout, 10, 40);
+  for (int line = 1; line <= 40; ++line) {
+    fixture.console.write("A line that is longer than forty columns, number " +
+                          std::to_string(line));
+    fixture.console.line_end();
+    fixture.clock += 10;
+  }
+  fixture.console.place_cursor(25, 1);
+  fixture.console.write("bottom");
+  fixture.console.finish();
+  expect_shows(fixture.terminal, fixture.console.frame(), layout);
+  EXPECT_EQ(fixture.terminal.text(10).substr(0, 7), "bottom ");
+}
+
+}  // namespace
+}  // namespace bw::platform
