@@ -65,7 +65,8 @@ int number_from(std::string_view text) {
       exponent = std::min(exponent * 10 + (text[i] - '0'), 9999);
     scale += exponent_negative ? -exponent : exponent;
   }
-  const double value = std::round(mantissa * std::pow(10.0, scale));
+  // Whole numbers, the times of every logoff, need no power of ten.
+  const double value = scale == 0 ? mantissa : std::round(mantissa * std::pow(10.0, scale));
   if (!(value <= (negative ? 32768.0 : 32767.0))) return 0;
   return static_cast<int>(negative ? -value : value);
 }
