@@ -28,10 +28,10 @@ class Console {
   // Writes the text at the cursor without ending the line (fit rule, control bytes, wrap).
   void write(std::string_view text);
   void line_end();
-  void set_colour(int foreground, int background, Location where = Location::current());
+  void set_colour(int foreground, int background, Location where = BW_HERE);
   // 24 while the cursor waits after the last column of row 24.
   int cursor_row() const;
-  void place_cursor(int row, int column, Location where = Location::current());
+  void place_cursor(int row, int column, Location where = BW_HERE);
 
   // The oldest waiting key: "", one byte, or 00h and a scan code. Never waits.
   std::string key_poll();

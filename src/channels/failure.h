@@ -2,7 +2,6 @@
 // One kind of failure for the whole program: an error number and the program location of the
 // operation that failed. It is raised where the failure happens and reported once, by main.
 #include <new>
-#include <source_location>
 #include <string_view>
 
 #include "platform/status.h"
@@ -10,13 +9,19 @@
 namespace bw {
 
 // A place in the program that performs an operation that can fail. Operations take it as a
-// defaulted last argument, so the number is that of the caller's line: the step that asked.
+// defaulted last argument, `Location where = BW_HERE`, so it names the caller's line: the step
+// that asked. (A default argument that is itself a call with defaults would name the header.)
 struct Location {
-  int value = 0;
+  const char* file = nullptr;  // null for a location given by its number
+  int line = 0;
 
-  static consteval Location current(std::source_location where = std::source_location::current()) {
-    return {file_base(where.file_name()) + static_cast<int>(where.line())};
-  }
+  constexpr Location() = default;
+  constexpr Location(int number) : line(number) {}
+  constexpr Location(const char* file_name, int line_number) : file(file_name), line(line_number) {}
+
+  // The number the fatal error report shows. Worked out only then, so that passing a location
+  // along costs nothing.
+  constexpr int value() const { return file ? file_base(file) + line : line; }
 
   // Each program file gets its own thousand, so numbers stay distinct and fit a 16-bit integer.
   static constexpr int file_base(std::string_view path) {
@@ -33,6 +38,9 @@ struct Location {
     return 0;  // tests and tools
   }
 };
+
+// The place where it is written.
+#define BW_HERE ::bw::Location(__builtin_FILE(), __builtin_LINE())
 
 struct Failure {
   int number;

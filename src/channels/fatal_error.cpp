@@ -10,7 +10,7 @@ void report_fatal_error(Console& console, const Failure& failure) {
   console.write("Error");
   console.write(printed_number(failure.number));
   console.write(" at pgm-ctr:");
-  console.write(printed_number(failure.where.value));
+  console.write(printed_number(failure.where.value()));
 }
 
 }  // namespace bw

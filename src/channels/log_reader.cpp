@@ -10,17 +10,15 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 }  // namespace
 
-LogReader::LogReader(platform::Files& files) : files_(files) {}
+// The block buffer is taken with the program's other tables, by the start-up memory check.
+LogReader::LogReader(platform::Files& files) : files_(files), buffer_(kBlock + kMaxLine) {}
 
 LogReader::~LogReader() { close_quietly(); }
 
 void LogReader::open(std::string_view name, Location where) {
   if (handle_ >= 0) raise_failure(error::file_already_open, where);
   if (name.empty()) raise_failure(error::bad_file_name, where);
-  std::string prepared = with_memory(where, [&] {
-    buffer_.resize(kBlock + kMaxLine);
-    return std::string(name.substr(0, 255));
-  });
+  std::string prepared = with_memory(where, [&] { return std::string(name.substr(0, 255)); });
   for (char& c : prepared) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

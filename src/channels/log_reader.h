@@ -24,12 +24,12 @@ class LogReader {
   explicit LogReader(platform::Files& files);
   ~LogReader();
 
-  void open(std::string_view name, Location where = Location::current());
+  void open(std::string_view name, Location where = BW_HERE);
   // True when the data has ended (the end test of the old system, byte for byte).
-  bool at_end(Location where = Location::current());
+  bool at_end(Location where = BW_HERE);
   // The next line, or false for "no more data". The view lives until the next read or end test.
-  bool read_line(std::string_view& line, Location where = Location::current());
-  void close(Location where = Location::current());
+  bool read_line(std::string_view& line, Location where = BW_HERE);
+  void close(Location where = BW_HERE);
   // End of the program: closes what is open; a failure here is ignored.
   void close_quietly();
   bool is_open() const { return handle_ >= 0; }

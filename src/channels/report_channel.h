@@ -24,14 +24,14 @@ class ReportChannel {
   ~ReportChannel();
 
   // Opens on a device name ("SCRN:", "LPT1:", "NULL:", ...) or creates a file of that name.
-  void open_output(std::string_view device_name, Location where = Location::current());
+  void open_output(std::string_view device_name, Location where = BW_HERE);
   bool is_open() const;
 
-  void write_text(std::string_view text, Location where = Location::current());
-  void line_end(Location where = Location::current());
-  void write_number(int value, Location where = Location::current());
-  void advance_to_column(int column, Location where = Location::current());
-  void advance_to_zone(Location where = Location::current());
+  void write_text(std::string_view text, Location where = BW_HERE);
+  void line_end(Location where = BW_HERE);
+  void write_number(int value, Location where = BW_HERE);
+  void advance_to_column(int column, Location where = BW_HERE);
+  void advance_to_zone(Location where = BW_HERE);
 
   // The column at which the next character will stand.
   int write_position() const;

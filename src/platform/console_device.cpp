@@ -1,6 +1,13 @@
 #include "platform/console_device.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/terminal_view.h"
 #include "platform/transcript_view.h"
@@ -13,21 +20,78 @@ namespace {
 
 constexpr int kCursorAnswerWait = 200;  // milliseconds
 
-// The view and the keyboard share the terminal; whichever goes last closes it.
+// The view and the keyboard share the terminal; whichever goes last closes it. A change that
+// came too soon after a draw is drawn a little later by a thread of its own, so the screen never
+// stays behind while the program works without writing to the console (a slow printer).
 class SharedTerminalView : public Video {
  public:
   SharedTerminalView(std::shared_ptr<Tty> tty, const TerminalLayout& layout, CursorPosition start)
       : tty_(std::move(tty)), view_(layout, start, *tty_) {}
+  ~SharedTerminalView() override { stop_late_draws(); }
+
   CursorPosition start_cursor() override { return view_.start_cursor(); }
-  void row_scrolled_off(const Cell* row) override { view_.row_scrolled_off(row); }
-  void changed(const Frame& frame) override { view_.changed(frame); }
-  void flush(const Frame& frame) override { view_.flush(frame); }
-  void beep() override { view_.beep(); }
-  void finish(const Frame& frame) override { view_.finish(frame); }
+  void row_scrolled_off(const Cell* row) override {
+    std::lock_guard lock(mutex_);
+    view_.row_scrolled_off(row);
+  }
+  void changed(const Frame& frame) override {
+    std::lock_guard lock(mutex_);
+    view_.changed(frame);
+    latest_ = frame;
+    if (!late_draw_due_) {
+      late_draw_due_ = true;
+      if (!drawer_.joinable()) drawer_ = std::thread([this] { draw_late(); });
+      wake_.notify_one();
+    }
+  }
+  void flush(const Frame& frame) override {
+    std::lock_guard lock(mutex_);
+    view_.flush(frame);
+    late_draw_due_ = false;
+  }
+  void beep() override {
+    std::lock_guard lock(mutex_);
+    view_.beep();
+  }
+  void finish(const Frame& frame) override {
+    stop_late_draws();
+    view_.finish(frame);
+  }
 
  private:
+  void draw_late() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals belong to the program's own thread
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      wake_.wait(lock, [this] { return stopping_ || late_draw_due_; });
+      if (wake_.wait_for(lock, std::chrono::milliseconds(TerminalView::kDrawInterval),
+                         [this] { return stopping_; })) {
+        break;
+      }
+      if (late_draw_due_) view_.flush(latest_);  // a diff: nothing to send when already shown
+      late_draw_due_ = false;
+    }
+  }
+
+  void stop_late_draws() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (drawer_.joinable()) drawer_.join();
+  }
+
   std::shared_ptr<Tty> tty_;
   TerminalView view_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread drawer_;
+  Frame latest_;
+  bool late_draw_due_ = false;
+  bool stopping_ = false;
 };
 
 class SharedTtyKeyboard : public Keyboard {

@@ -62,24 +62,32 @@ void user_line(ReportChannel& report, const CallTable& calls, std::size_t call) 
   report.line_end();
 }
 
-void zone_blocks(ReportChannel& report, const CallTable& calls, ItemList list) {
+// A block for each call whose list holds items: an empty line, the user line, then the items.
+template <typename WriteItems>
+void user_blocks(ReportChannel& report, const CallTable& calls, ItemList list,
+                 WriteItems&& write_items) {
   const std::size_t last = calls.current_index();
   for (std::size_t call = 1; call <= last; ++call) {
     if (!calls.has_items(call, list)) continue;
     user_line(report, calls, call);
+    write_items(call);
+  }
+}
+
+// Items in print zones, one line per caller however many there are.
+void zone_blocks(ReportChannel& report, const CallTable& calls, ItemList list) {
+  user_blocks(report, calls, list, [&](std::size_t call) {
     calls.for_each_item(call, list, [&](std::string_view item) {
       report.write_text(item);
       report.advance_to_zone();
     });
     report.line_end();
-  }
+  });
 }
 
+// Messages two to a line, the second at column 40.
 void message_blocks(ReportChannel& report, const CallTable& calls) {
-  const std::size_t last = calls.current_index();
-  for (std::size_t call = 1; call <= last; ++call) {
-    if (!calls.has_items(call, ItemList::messages)) continue;
-    user_line(report, calls, call);
+  user_blocks(report, calls, ItemList::messages, [&](std::size_t call) {
     bool opens_pair = true;
     calls.for_each_item(call, ItemList::messages, [&](std::string_view message) {
       report.write_text(kMessagePrefix);
@@ -92,17 +100,14 @@ void message_blocks(ReportChannel& report, const CallTable& calls) {
       opens_pair = !opens_pair;
     });
     report.line_end();
-  }
+  });
 }
 
 void program_blocks(ReportChannel& report, const CallTable& calls) {
-  const std::size_t last = calls.current_index();
-  for (std::size_t call = 1; call <= last; ++call) {
-    if (!calls.has_items(call, ItemList::programs)) continue;
-    user_line(report, calls, call);
+  user_blocks(report, calls, ItemList::programs, [&](std::size_t call) {
     calls.for_each_item(call, ItemList::programs,
                         [&](std::string_view program) { write_line(report, program); });
-  }
+  });
 }
 
 // Holds the screen between sections; only a report shown with the option S waits.

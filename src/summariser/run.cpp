@@ -57,7 +57,7 @@ int run_program(platform::Host& host) {
     status = failure.number;
   } catch (const std::bad_alloc&) {
     // Memory that no step asked for by name: still error 14, at a place of its own.
-    const Failure failure{error::out_of_string_space, Location::current()};
+    const Failure failure{error::out_of_string_space, BW_HERE};
     report_fatal_error(run->console, failure);
     status = failure.number;
   }

@@ -7,7 +7,7 @@
 namespace bw {
 
 // The last two characters of "00" and the text.
-std::string pad2(std::string_view text, Location where = Location::current());
+std::string pad2(std::string_view text, Location where = BW_HERE);
 
 struct SummaryDate {
   int day;

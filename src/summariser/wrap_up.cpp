@@ -15,15 +15,15 @@ void archive_log(Run& run) {
   const platform::Status found = files.find(kLogName);
   // Whatever stopped the look-up, the log is not there to be renamed.
   if (found.failed || found.device_error >= 0) {
-    raise_failure(error::file_not_found, Location::current());
+    raise_failure(error::file_not_found, BW_HERE);
   }
   const std::string archive_name = "BW" + run.archive_date + ".LOG";
   const platform::Status renamed = files.rename(kLogName, archive_name);
   // The rename fails rather than replace: a refused access means the archive is there already.
   if (error_from_status(renamed) == error::path_file_access_error) {
-    raise_failure(error::file_already_exists, Location::current());
+    raise_failure(error::file_already_exists, BW_HERE);
   }
-  check(renamed, Location::current());
+  check(renamed, BW_HERE);
 }
 
 }  // namespace

@@ -10,13 +10,6 @@
 namespace bw::testing {
 namespace {
 
-std::string sample_log() {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/samples/BW.LOG", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(HostNames, ReportFileNamesInUtf8) {
   struct Case {
     std::string name;
@@ -35,9 +28,11 @@ TEST(HostNames, ReportFileNamesInUtf8) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    dir.write("BW.LOG", sample_log());
+    dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
     for (const auto& name : c.existing) dir.write(name, "old contents");
-    RunOptions options{{"N" + c.argument}, {{"LANG", "C.UTF-8"}}, "1991-06-15 09:05:41"};
+    RunOptions options{.arguments = {"N" + c.argument},
+                       .environment = {{"LANG", "C.UTF-8"}},
+                       .fake_time = "1991-06-15 09:05:41"};
     const ProgramRun result = run_program(dir.path(), options);
     EXPECT_EQ(result.exit_status, 0) << c.name << "\n" << result.output;
     EXPECT_NE(result.output.find("\u25A0 Output to file (" + c.shown + ") requested."),

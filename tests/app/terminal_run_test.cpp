@@ -1,5 +1,11 @@
 // Runs of the built program on a real terminal: tmux at 80x25 with the status line off.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <fstream>
 #include <regex>
@@ -11,17 +17,12 @@
 namespace bw::testing {
 namespace {
 
-std::string source_file(const std::string& relative) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 const std::string kBullet = "\u25A0";
 
 std::string program(const std::string& arguments) {
-  return "faketime -f '@1991-06-15 09:05:41' " + std::string(BWLOGSUM_EXE) + " " + arguments;
+  // Only the date is faked: the program's own timing runs on the real monotonic clock.
+  return "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@1991-06-15 09:05:41' " +
+         std::string(BWLOGSUM_EXE) + " " + arguments;
 }
 
 std::string text_of(const std::vector<ScreenCell>& row) {
@@ -41,7 +42,7 @@ class TerminalRun : public ::testing::Test {
 };
 
 TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
-  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
   TmuxSession terminal(program("NFNULL:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const auto screen = decode_capture(terminal.capture(true));
@@ -73,7 +74,9 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
     EXPECT_TRUE(std::regex_match(text_of(cells), std::regex(r.text)))
         << "row " << r.row << ": [" << text_of(cells) << "]";
     if (!r.text.empty()) {
-      for (int column = 0; column < static_cast<int>(text_of(cells).size()); ++column) {
+      int last = 80;
+      while (last > 0 && cells[last - 1].glyph == " ") --last;
+      for (int column = 0; column < last; ++column) {
         EXPECT_EQ(cells[column].foreground, r.colour) << "row " << r.row << " column " << column + 1;
         EXPECT_EQ(cells[column].background, 0);
         EXPECT_FALSE(cells[column].blink);
@@ -91,13 +94,13 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
 
 TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
   dir.write("BW.LOG",
-            "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x0c on-line at 2400 baud\r\n"
+            "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x01 on-line at 2400 baud\r\n"
             "> Jun 14 10:01:00 Nd1  Running DOS door \x1b[2J\x1b[H\r\n"
             "> Jun 14 10:05:00 Nd1  User off-line\r\n");
   TmuxSession terminal(program("NFSCRN:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const std::string screen = terminal.capture();
-  EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u2640"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u263A"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Running DOS door \u2190[2J\u2190[H"), std::string::npos) << screen;
   for (const auto& row : decode_capture(terminal.capture(true))) {
     for (const auto& cell : row) EXPECT_NE(cell.foreground, 4) << "no ESC [31m took effect";
@@ -105,7 +108,7 @@ TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
 
   // Had the terminal obeyed a clear or a cursor move, it would no longer show what the console
   // holds: the transcript of the same run without a terminal gives the console's last screen.
-  RunOptions options{{"NFSCRN:"}, {}, "1991-06-15 09:05:41"};
+  RunOptions options{.arguments = {"NFSCRN:"}, .fake_time = "1991-06-15 09:05:41"};
   const ProgramRun plain = run_program(dir.path(), options);
   std::vector<std::string> transcript;
   std::istringstream in(plain.output);
@@ -130,7 +133,7 @@ TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
 }
 
 TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
-  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
   TmuxSession terminal(program("NS"), dir.path());
   const std::string prompt = kBullet + " Press any key to continue...";
   const std::vector<std::string> keys = {"Space", "Enter", "F1", "x"};
@@ -148,7 +151,9 @@ TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
     EXPECT_GE(prompts, 1);
     const auto cells = decode_capture(terminal.capture(true));
     for (const auto& row : cells) {
-      if (text_of(row) == prompt) EXPECT_EQ(row[0].foreground, 14) << "the prompt is yellow";
+      if (text_of(row) == prompt) {
+        EXPECT_EQ(row[0].foreground, 14) << "the prompt is yellow";
+      }
     }
     terminal.send_keys({keys[pause]});
     if (pause + 1 < keys.size()) {
@@ -164,8 +169,39 @@ TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
   EXPECT_EQ(cells[shell - rows.begin()][0].foreground, 10) << "the report is light green";
 }
 
+TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
+  std::string log;
+  for (int i = 0; i < 3000; ++i) {
+    log += "> Jun 14 10:00:00 Nd1  Caller " + std::to_string(i) + " on-line at 2400 baud\r\n";
+    log += "> Jun 14 10:05:00 Nd1  User off-line\r\n";
+  }
+  dir.write("BW.LOG", log);
+  // A printer that takes the first pipeful and then nothing until the test starts reading.
+  const std::string printer = (dir / "printer").string();
+  ASSERT_EQ(mkfifo(printer.c_str(), 0600), 0);
+  const int fifo = open(printer.c_str(), O_RDWR);
+  ASSERT_GE(fifo, 0);
+  TmuxSession terminal("BWLOGSUM_LPT1=" + printer + " " + program("N"), dir.path());
+  EXPECT_TRUE(terminal.wait_for(kBullet + " Producing log summary... ", 2500))
+      << "the console must show what the program is doing while the printer stalls\n"
+      << terminal.capture();
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buffer[4096];
+    fcntl(fifo, F_SETFL, O_NONBLOCK);
+    while (!done) {
+      if (read(fifo, buffer, sizeof buffer) <= 0) usleep(1000);
+    }
+  });
+  const auto status = terminal.wait_exit();
+  done = true;
+  reader.join();
+  close(fifo);
+  EXPECT_EQ(status, 0) << terminal.capture();
+}
+
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {
-  dir.write("BW.LOG", source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
   TmuxSession terminal("stty -g > before; " + program("NFNULL:") +
                            "; stty -g > after; seq 1 40; printf last",
                        dir.path());

@@ -11,13 +11,6 @@
 namespace bw::testing {
 namespace {
 
-std::string source_file(const std::string& relative) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -28,8 +21,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 // The transcript shows code page 437 as UTF-8: the bullet FEh is "■".
 const std::string kBullet = "\u25A0";
 
-const std::string kSampleLog = source_file("samples/BW.LOG");
-const std::string kSampleReport = source_file("tests/app/golden/sample_report.txt");
+const std::string kSampleLog = read_source_file("samples/BW.LOG");
+const std::string kSampleReport = read_source_file("tests/app/golden/sample_report.txt");
 constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
@@ -94,7 +87,9 @@ TEST_F(WholeRun, ReportToEachDevice) {
     const std::string label = c.arguments.empty() ? "(none)" : c.arguments[0];
     EXPECT_EQ(result.exit_status, 0) << label << "\n" << result.output << result.errors;
     EXPECT_EQ(scratch.names(), c.files_after) << label;
-    if (!c.report_in.empty()) EXPECT_EQ(scratch.read(c.report_in), kSampleReport) << label;
+    if (!c.report_in.empty()) {
+      EXPECT_EQ(scratch.read(c.report_in), kSampleReport) << label;
+    }
     const std::string log_name = c.renamed ? "BW140691.LOG" : "BW.LOG";
     EXPECT_EQ(scratch.read(log_name), kSampleLog) << label;
 
@@ -144,14 +139,14 @@ TEST_F(WholeRun, ScreenReportWithoutATerminalDoesNotWait) {
   EXPECT_TRUE(has_line(lines, "local *Sam Birch             10:40 for 1 hrs 5 mins"));
   const int producing = find_line(lines, kBullet + " Producing log summary...");
   ASSERT_GE(producing, 0);
-  EXPECT_EQ(lines[producing + 1], "") << "the report begins on the next row with its empty line";
-  EXPECT_EQ(lines[producing + 2].substr(0, 24), "Brindlewharf Log Summary");
+  // The report's first line end ends the console line that holds the progress prefix.
+  EXPECT_EQ(lines[producing + 1].substr(0, 24), "Brindlewharf Log Summary");
   EXPECT_EQ(find_line(lines, "done!") >= 0, true) << "done! stands alone below the report";
   EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
 
   ScratchDir other;
   other.write("BW.LOG", kSampleLog);
-  RunOptions options{{"NFSCRN:"}, {}, kRunDay};
+  RunOptions options{.arguments = {"NFSCRN:"}, .fake_time = kRunDay};
   const ProgramRun no_pauses = run_program(other.path(), options);
   EXPECT_EQ(no_pauses.output.find("Press any key"), std::string::npos);
   EXPECT_NE(no_pauses.output.find("Sam Birch"), std::string::npos);
@@ -183,11 +178,12 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
       {"missing directory", {"Fnone/r.txt"}, true, 76, kBullet + " Producing log summary..."},
       {"full disk", {"F/dev/full"}, true, 61, kBullet + " Producing log summary..."},
   };
+  std::map<int, std::string> location_of;
   for (const Case& c : cases) {
     ScratchDir scratch;
     if (c.log_present) scratch.write("BW.LOG", kSampleLog);
     std::filesystem::create_directory(scratch / "adir");
-    RunOptions options{c.arguments, {}, kRunDay};
+    RunOptions options{.arguments = c.arguments, .fake_time = kRunDay};
     const ProgramRun result = run_program(scratch.path(), options);
     EXPECT_EQ(result.exit_status, c.error) << c.name << "\n" << result.output;
     const auto lines = lines_of(result.output);
@@ -195,11 +191,17 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     ASSERT_GT(at, 0) << c.name << "\n" << result.output;
     EXPECT_EQ(lines[at - 1], c.line_before) << c.name;
     EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+"))) << lines[at];
+    location_of[c.error] = lines[at].substr(lines[at].find(':') + 2);
     EXPECT_EQ(at + 1, static_cast<int>(lines.size())) << c.name << ": nothing after the report";
     const auto names = scratch.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "BW.LOG"), c.log_present ? 1 : 0) << c.name;
     EXPECT_EQ(std::count(names.begin(), names.end(), "REPORT.TXT"), 0) << c.name;
   }
+  // The log's open, the report's open and the report's first write are three places.
+  EXPECT_NE(location_of[53], location_of[64]);
+  EXPECT_NE(location_of[64], location_of[61]);
+  EXPECT_NE(location_of[53], location_of[61]);
+  EXPECT_EQ(location_of[64], location_of[75]) << "both fail at the report's open";
 }
 
 TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {
@@ -228,7 +230,7 @@ TEST_F(WholeRun, ArchiveNameIsTheDayBeforeTheRunDate) {
                         Case{"2100-03-01 08:00:00", "BW280200.LOG"}}) {
     ScratchDir scratch;
     scratch.write("BW.LOG", kSampleLog);
-    RunOptions options{{"FNULL:"}, {}, c.when};
+    RunOptions options{.arguments = {"FNULL:"}, .fake_time = c.when};
     EXPECT_EQ(run_program(scratch.path(), options).exit_status, 0) << c.when;
     EXPECT_EQ(scratch.names(), std::vector<std::string>{c.archive}) << c.when;
   }
@@ -249,7 +251,7 @@ TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
   int rows = 0;
   for (const auto& line : lines) rows += line.rfind("9600   Caller ", 0) == 0;
   EXPECT_EQ(rows, 5000);
-  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999          10:19 for 0 hrs 41 mins\r\n"),
+  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999" + std::string(11, ' ') + "10:19 for 0 hrs 41 mins\r\n"),
             std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "failure_number.h"
 #include "fake_host.h"
 
 namespace bw {
@@ -265,14 +266,7 @@ TEST_F(ConsoleTest, ColourNumbersFoldBlinkAndBackground) {
 }
 
 TEST_F(ConsoleTest, OutOfRangeColoursAndPlacesAreError5) {
-  const auto number = [](auto&& action) {
-    try {
-      action();
-    } catch (const Failure& failure) {
-      return failure.number;
-    }
-    return 0;
-  };
+  const auto number = testing::failure_number;
   EXPECT_EQ(number([&] { console.set_colour(32, 0); }), 5);
   EXPECT_EQ(number([&] { console.set_colour(-1, 0); }), 5);
   EXPECT_EQ(number([&] { console.set_colour(7, 16); }), 5);

@@ -43,17 +43,20 @@ TEST(TranslationTables, RecordedDeviceErrorWinsOverTheSystemCode) {
   EXPECT_EQ(error_from_status({true, 5, 2}), 71);
   EXPECT_EQ(error_from_status({false, 0, 0}), 70) << "even when the service reported success";
   try {
-    check({false, 0, 0}, Location::current());
+    check({false, 0, 0}, BW_HERE);
     FAIL() << "a recorded device error must fail the check";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, 70);
   }
 }
 
-TEST(ProgramLocations, DifferentPlacesGiveDifferentNumbers) {
-  const Location first = Location::current();
-  const Location second = Location::current();
-  EXPECT_NE(first.value, second.value);
+int location_of_caller(Location where = BW_HERE) { return where.value(); }
+
+TEST(ProgramLocations, AnOperationReportsTheLineThatCalledIt) {
+  const int first = location_of_caller();
+  const int second = location_of_caller();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second - first, 1);
 }
 
 TEST(ProgramLocations, EveryProgramFileHasItsOwnRange) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "failure_number.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,19 +14,12 @@
 namespace bw {
 namespace {
 
+using testing::failure_number;
+
 using platform::SerialPort;
 using platform::Status;
 using testing::FakeHost;
 namespace ps = platform::printer_status;
-
-int failure_number(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return 0;
-}
 
 TEST(NumberText, SignPlaceDigitsAndTheTrailingBlankOfThePrintedForm) {
   const std::pair<int, std::string> cases[] = {{0, " 0"},    {5, " 5"},         {-7, "-7"},

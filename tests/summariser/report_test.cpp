@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "failure_number.h"
+
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -13,6 +15,8 @@
 
 namespace bw {
 namespace {
+
+using testing::failure_number;
 
 using testing::FakeHost;
 namespace ps = platform::printer_status;
@@ -41,15 +45,6 @@ std::vector<std::string> crlf_lines(const std::string& data) {
 }
 
 std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
-
-int failure_number(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return 0;
-}
 
 // What the steps before the report leave for it: the month names, 14 June, and the console in
 // the progress colour.

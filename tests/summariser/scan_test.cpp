@@ -368,7 +368,7 @@ TEST(Scan, FailuresEndTheScan) {
   failing.host.plan.fail_with = platform::Status::device(platform::deverr::read_fault);
   const Failure read_fault = failing.failure();
   EXPECT_EQ(read_fault.number, error::disk_media_error);
-  EXPECT_NE(read_fault.where.value, not_found.where.value);
+  EXPECT_NE(read_fault.where.value(), not_found.where.value());
   EXPECT_GT(failing.run->calls.current_index(), 1u);
   EXPECT_LT(failing.run->calls.current_index(), 3'001u);
 }

@@ -52,6 +52,13 @@ bool have_command(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string read_source_file(const std::string& relative) {
+  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 namespace {
 
 void drain(int fd, std::string& into) {
@@ -68,9 +75,10 @@ void drain(int fd, std::string& into) {
 ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   std::vector<std::string> argv;
   if (!options.fake_time.empty()) {
-    argv = {"faketime", "-f", "@" + options.fake_time};
+    // Only the date is faked: the program's own timing runs on the real monotonic clock.
+    argv = {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", "@" + options.fake_time};
   }
-  argv.push_back(BWLOGSUM_EXE);
+  argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
   int out_pipe[2], err_pipe[2];

@@ -37,11 +37,16 @@ struct RunOptions {
   std::map<std::string, std::string> environment;  // added to the test's own
   std::string fake_time;  // "YYYY-MM-DD hh:mm:ss" for faketime, empty for the real clock
   int timeout_seconds = 60;
+  std::string program;  // the program to run, empty for build/bwlogsum
 };
 
-// Runs build/bwlogsum in `dir` in a session of its own, without a controlling terminal.
+// Runs build/bwlogsum, or options.program, in `dir` in a session of its own, without a
+// controlling terminal.
 ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& options);
 
 bool have_command(const std::string& name);
+
+// A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
+std::string read_source_file(const std::string& relative);
 
 }  // namespace bw::testing
