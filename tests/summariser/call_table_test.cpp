@@ -74,13 +74,13 @@ TEST(CallTable, ATextBeyondTheLongestIsOutOfStringSpace) {
   const std::string longest(4095, 'L');
   calls.add_item(ItemList::messages, {longest});
   EXPECT_EQ(items_of(calls, 1, ItemList::messages), std::vector<std::string>{longest});
-  const Location here = Location::current();
+  const Location here = BW_HERE;
   try {
     calls.add_item(ItemList::messages, {longest, "!"}, here);
     ADD_FAILURE() << "no failure raised";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, error::out_of_string_space);
-    EXPECT_EQ(failure.where.value, here.value);
+    EXPECT_EQ(failure.where.value(), here.value());
   }
 }
 
