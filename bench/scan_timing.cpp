@@ -32,7 +32,7 @@ ScanResult scan_once() {
   try {
     bw::scan_log(*run);
   } catch (const bw::Failure& failure) {
-    std::fprintf(stderr, "bench_scan: error %d at %d\n", failure.number, failure.where.value);
+    std::fprintf(stderr, "bench_scan: error %d at %d\n", failure.number, failure.where.value());
     std::exit(1);
   }
   const auto end = std::chrono::steady_clock::now();
