@@ -1,5 +1,7 @@
 #include "channels/console.h"
 
+#include <algorithm>
+
 namespace bw {
 
 using platform::kColumns;
@@ -17,19 +19,52 @@ int Console::cursor_row() const { return frame_.wrap_pending ? kWindowRows : fra
 
 int Console::write_column() const { return frame_.wrap_pending ? 1 : frame_.column; }
 
+namespace {
+
+// The bytes that act rather than show; every other byte is a glyph.
+constexpr bool is_control(std::uint8_t byte) {
+  switch (byte) {
+    case 0x07:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void Console::write(std::string_view text) {
   const int length = static_cast<int>(text.size());
   if (length >= 1 && length <= kColumns && write_column() + length - 1 > kColumns) line_end();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    const bool last = i + 1 == text.size();
-    switch (byte) {
-      case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-      case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        control(byte, last);
-        break;
-      default:
-        put_glyph(byte, last);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const std::uint8_t byte = bytes[i];
+    if (is_control(byte)) {
+      control(byte, i + 1 == size);
+      ++i;
+    } else if (!frame_.wrap_pending && frame_.column < kColumns) {
+      // Glyphs that end before the last column move nothing but the cursor's column.
+      platform::Cell* cell = &frame_.at(frame_.row, frame_.column);
+      const std::size_t room = static_cast<std::size_t>(kColumns - frame_.column);
+      std::size_t n = 0;
+      for (; n < room && i + n < size && !is_control(bytes[i + n]); ++n) {
+        cell[n] = {bytes[i + n], attribute_};
+      }
+      frame_.column += static_cast<int>(n);
+      i += n;
+    } else {
+      put_glyph(byte, i + 1 == size);
+      ++i;
     }
   }
   video_.changed(frame_);
@@ -121,12 +156,8 @@ void Console::next_row() {
 
 void Console::scroll() {
   video_.row_scrolled_off(&frame_.at(1, 1));
-  for (int row = 1; row < kWindowRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      frame_.at(row, column) = frame_.at(row + 1, column);
-    }
-  }
-  for (int column = 1; column <= kColumns; ++column) frame_.at(kWindowRows, column) = {' ', attribute_};
+  std::copy(&frame_.at(2, 1), &frame_.at(kWindowRows, 1) + kColumns, &frame_.at(1, 1));
+  std::fill_n(&frame_.at(kWindowRows, 1), kColumns, platform::Cell{' ', attribute_});
   frame_.row = kWindowRows;
   frame_.column = 1;
 }

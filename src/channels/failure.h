@@ -30,6 +30,7 @@ struct Location {
         "summariser/scan.cpp",  "summariser/report.cpp",   "summariser/wrap_up.cpp",
         "summariser/run.cpp",   "channels/console.cpp",    "channels/report_channel.cpp",
         "channels/log_reader.cpp", "channels/fatal_error.cpp", "summariser/call_table.cpp",
+        "summariser/scan_phrases.cpp",
     };
     for (std::size_t i = 0; i < std::size(files); ++i) {
       if (path.ends_with(files[i])) return static_cast<int>(i + 1) * 1000;

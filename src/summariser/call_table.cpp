@@ -6,16 +6,21 @@ namespace bw {
 
 CallTable::CallTable() { records_.emplace_back(); }
 
-CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces) {
+CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces, Location where) {
   std::size_t length = 0;
   for (auto piece : pieces) length += piece.size();
   if (length == 0) return {};
+  // Beyond what a reference can hold there is no room for the text.
+  if (length > kMaxText) raise_failure(error::out_of_string_space, where);
   if (chunk_used_ + length > kChunkSize) {
+    if (chunks_.size() >= (std::size_t{1} << kChunkBits)) {
+      raise_failure(error::out_of_string_space, where);
+    }
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
     chunk_used_ = 0;
   }
-  Text text{static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk_used_),
-            static_cast<std::uint32_t>(length)};
+  const Text text{static_cast<std::uint32_t>(chunks_.size() - 1),
+                  static_cast<std::uint32_t>(chunk_used_ << kLengthBits | length)};
   char* out = chunks_.back().get() + chunk_used_;
   for (auto piece : pieces) {
     if (piece.empty()) continue;  // an empty view may hold no pointer, which memcpy must not get
@@ -37,17 +42,19 @@ void CallTable::discard() noexcept {
 }
 
 void CallTable::set_name_entry(std::initializer_list<std::string_view> pieces, Location where) {
-  with_memory(where, [&] { records_.back().name_entry = store(pieces); });
+  with_memory(where, [&] { records_.back().name_entry = store(pieces, where); });
 }
 
 void CallTable::set_call_line(std::initializer_list<std::string_view> pieces, Location where) {
-  with_memory(where, [&] { records_.back().call_line = store(pieces); });
+  with_memory(where, [&] { records_.back().call_line = store(pieces, where); });
 }
 
 void CallTable::add_item(ItemList list, std::initializer_list<std::string_view> pieces,
                          Location where) {
   with_memory(where, [&] {
-    items_.push_back({store(pieces), list});
+    Text text = store(pieces, where);
+    text.chunk |= static_cast<std::uint32_t>(list) << kChunkBits;
+    items_.push_back({text});
     records_.back().lists |= static_cast<std::uint8_t>(1u << static_cast<int>(list));
   });
 }

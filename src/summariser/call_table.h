@@ -32,7 +32,7 @@ class CallTable {
   void for_each_item(std::size_t call, ItemList list, F&& f) const {
     const std::size_t end = call < records_.size() ? records_[call].first_item : items_.size();
     for (std::size_t i = record(call).first_item; i < end; ++i) {
-      if (items_[i].list == list) f(view(items_[i].text));
+      if (items_[i].list() == list) f(view(items_[i].text));
     }
   }
 
@@ -54,10 +54,13 @@ class CallTable {
   std::size_t text_bytes() const { return text_bytes_; }
 
  private:
+  // Where a text stands: its chunk, its offset in the chunk and its length, in eight bytes, so
+  // that a year of calls costs little beside its texts.
   struct Text {
     std::uint32_t chunk = 0;
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
+    std::uint32_t offset_length = 0;  // offset << kLengthBits | length
+    std::size_t offset() const { return offset_length >> kLengthBits; }
+    std::size_t length() const { return offset_length & ((1u << kLengthBits) - 1); }
   };
   struct Record {
     Text name_entry;
@@ -66,17 +69,22 @@ class CallTable {
     std::uint8_t lists = 0;        // bit n: list n holds at least one item
   };
   struct Item {
-    Text text;
-    ItemList list;
+    Text text;  // the list in the two high bits of the chunk number
+    ItemList list() const { return static_cast<ItemList>(text.chunk >> kChunkBits); }
   };
 
   const Record& record(std::size_t call) const { return records_[call - 1]; }
   std::string_view view(Text t) const {
-    return t.length == 0 ? std::string_view{} : std::string_view(chunks_[t.chunk].get() + t.offset, t.length);
+    const std::size_t chunk = t.chunk & ((1u << kChunkBits) - 1);
+    return t.length() == 0 ? std::string_view{}
+                           : std::string_view(chunks_[chunk].get() + t.offset(), t.length());
   }
-  Text store(std::initializer_list<std::string_view> pieces);
+  Text store(std::initializer_list<std::string_view> pieces, Location where);
 
-  static constexpr std::size_t kChunkSize = 1 << 20;
+  static constexpr int kLengthBits = 12;  // a text joins pieces of lines of 255 bytes at most
+  static constexpr int kChunkBits = 30;
+  static constexpr std::size_t kMaxText = (1u << kLengthBits) - 1;
+  static constexpr std::size_t kChunkSize = 1 << (32 - kLengthBits);
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t chunk_used_ = kChunkSize;
   std::size_t text_bytes_ = 0;

@@ -8,6 +8,7 @@
 
 #include "channels/report_channel.h"
 #include "summariser/run.h"
+#include "summariser/scan_phrases.h"
 
 namespace bw {
 
@@ -64,7 +65,8 @@ int number_from(std::string_view text) {
       exponent = std::min(exponent * 10 + (text[i] - '0'), 9999);
     scale += exponent_negative ? -exponent : exponent;
   }
-  const double value = std::round(mantissa * std::pow(10.0, scale));
+  // Whole numbers, the times of every logoff, need no power of ten.
+  const double value = scale == 0 ? mantissa : std::round(mantissa * std::pow(10.0, scale));
   if (!(value <= (negative ? 32768.0 : 32767.0))) return 0;
   return static_cast<int>(negative ? -value : value);
 }
@@ -78,83 +80,6 @@ std::string_view transferred_file(std::string_view line) {
   return blank == npos ? line : line.substr(blank + 1);
 }
 
-// The eight key phrases, in the order of the rules.
-enum Phrase {
-  kLogon,
-  kNewUser,
-  kUpload,
-  kDownload,
-  kPosted,
-  kDeleted,
-  kProgram,
-  kLogoff,
-  kPhrases
-};
-constexpr std::string_view kPhraseText[kPhrases] = {
-    "on-line at", "Name not in user", "Upload", "Download",
-    "posted",     "deleted",          "DOS",    "User off-line",
-};
-
-// For every byte: bit k + 8j is set when phrase k has that byte at offset j (j = 0, 1, 2).
-struct PhraseBytes {
-  std::uint32_t of[256] = {};
-  constexpr PhraseBytes() {
-    for (int k = 0; k < kPhrases; ++k) {
-      for (int j = 0; j < 3; ++j)
-        of[static_cast<unsigned char>(kPhraseText[k][j])] |= 1u << (k + 8 * j);
-    }
-  }
-};
-constexpr PhraseBytes kPhraseBytes;
-
-// The column of each phrase's first occurrence, 0 where it does not occur. One pass over the
-// line finds all eight: a table look per byte rules out nearly every place for all of them, four
-// places at a time.
-class Phrases {
- public:
-  explicit Phrases(std::string_view line) : line_(line) {
-    const std::size_t n = line.size();
-    if (n < 3) return;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    std::uint32_t first = of(bytes[0]), second = of(bytes[1]);
-    std::size_t i = 0;
-    for (; i + 6 <= n; i += 4) {
-      const std::uint32_t b2 = of(bytes[i + 2]), b3 = of(bytes[i + 3]);
-      const std::uint32_t b4 = of(bytes[i + 4]), b5 = of(bytes[i + 5]);
-      const unsigned any = (first & second >> 8 & b2 >> 16) | (second & b2 >> 8 & b3 >> 16) |
-                           (b2 & b3 >> 8 & b4 >> 16) | (b3 & b4 >> 8 & b5 >> 16);
-      if ((any & missing_) != 0) {
-        for (std::size_t j = i; j < i + 4; ++j) look_at(j);
-      }
-      first = b4;
-      second = b5;
-    }
-    for (; i + 3 <= n; ++i) look_at(i);
-  }
-
-  std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
-
- private:
-  static std::uint32_t of(unsigned char byte) { return kPhraseBytes.of[byte]; }
-
-  void look_at(std::size_t i) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line_.data()) + i;
-    unsigned candidates = of(bytes[0]) & of(bytes[1]) >> 8 & of(bytes[2]) >> 16 & missing_;
-    while (candidates != 0) {
-      const int k = std::countr_zero(candidates);
-      candidates &= candidates - 1;
-      if (line_.substr(i).starts_with(kPhraseText[k])) {
-        at_[k] = i + 1;
-        missing_ &= ~(1u << k);
-      }
-    }
-  }
-
-  std::string_view line_;
-  unsigned missing_ = (1u << kPhrases) - 1;
-  std::size_t at_[kPhrases] = {};
-};
-
 constexpr std::string_view kProgressBlanks = "               ";  // 15
 constexpr int kProgressColumn = 21;
 
@@ -163,7 +88,7 @@ class Scan {
   explicit Scan(Run& run) : run_(run), calls_(run.calls) {}
 
   void event(std::string_view line) {
-    const Phrases phrases(line);
+    const PhrasePositions phrases(line);
     if (const std::size_t p = phrases[kLogon]) logon(line, p);
     if (phrases[kNewUser]) {
       const std::string_view entry = calls_.name_entry(calls_.current_index());

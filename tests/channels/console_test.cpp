@@ -49,8 +49,7 @@ TEST_F(ConsoleTest, FitRuleMovesAShortTextThatWouldNotEndInColumn80) {
   const Case cases[] = {
       {71, 10, 1, 71},  // ends exactly in column 80
       {72, 10, 2, 1},   // one column too long: a line end first
-      {1, 80, 1, 1},
-      {2, 80, 2, 1},
+      {1, 80, 1, 1},   {2, 80, 2, 1},
       {75, 81, 1, 75},  // longer than a line: never moved, wraps as it goes
       {80, 1, 1, 80},
   };
@@ -143,6 +142,46 @@ TEST_F(ConsoleTest, LineEndFromRow25ScrollsTheWindowOnce) {
   EXPECT_EQ(row(25), "x");
 }
 
+// A text longer than a row is written a run of glyphs at a time; byte by byte, each byte is a
+// text of its own. Both must leave the same screen, cursor and scrolled-off rows, from every
+// kind of place: upper rows, row 24, row 25, the last column, after a wrap left pending.
+TEST(ConsoleRuns, ALongTextActsAsItsBytesOneByOne) {
+  const std::string texts[] = {
+      std::string(200, 'a'),
+      std::string(79, 'b') + "\t" + std::string(90, 'c') + "\r\n" + std::string(85, 'd'),
+      "x\x1c\x1c" + std::string(100, 'e') + "\x1d\x1d\x1e" + std::string(81, 'f') + "\x0b" +
+          std::string(160, 'g'),
+      std::string(80, 'h') + "\x07" + std::string(80, 'i') + "\x1f" + std::string(30, 'j'),
+      std::string(120, 'k') + "\x0c" + std::string(100, 'l'),
+  };
+  const platform::CursorPosition starts[] = {{1, 1},   {12, 37}, {24, 1},  {24, 79},
+                                             {24, 80}, {25, 1},  {25, 80}, {23, 80}};
+  for (const std::string& text : texts) {
+    for (const platform::CursorPosition start : starts) {
+      FakeVideo whole_video, bytes_video;
+      FakeKeyboard keyboard;
+      Console whole(whole_video, keyboard), bytes(bytes_video, keyboard);
+      for (Console* console : {&whole, &bytes}) {
+        console->place_cursor(24, 80);
+        console->write("w");  // a wrap left pending, resolved by what comes next
+        console->set_colour(colour::light_green, 1);
+        console->place_cursor(start.row, start.column);
+        if (start.column == 80) console->write("p");
+      }
+      whole.write(text);
+      for (char byte : text) bytes.write(std::string(1, byte));
+      const std::string where = text.substr(0, 3) + " from " + std::to_string(start.row) + "," +
+                                std::to_string(start.column);
+      EXPECT_EQ(whole.frame().cells, bytes.frame().cells) << where;
+      EXPECT_EQ(whole.frame().row, bytes.frame().row) << where;
+      EXPECT_EQ(whole.frame().column, bytes.frame().column) << where;
+      EXPECT_EQ(whole.frame().wrap_pending, bytes.frame().wrap_pending) << where;
+      EXPECT_EQ(whole_video.scrolled_off, bytes_video.scrolled_off) << where;
+      EXPECT_EQ(whole_video.beeps, bytes_video.beeps) << where;
+    }
+  }
+}
+
 TEST_F(ConsoleTest, ControlBytes) {
   struct Case {
     const char* name;
@@ -206,7 +245,8 @@ TEST_F(ConsoleTest, OtherControlBytesAreShownAsGlyphs) {
   const std::string bytes = {'\x00', '\x01', '\x06', '\x08', '\x0E', '\x1A', '\x1B', '\x7F'};
   console.write(bytes);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    EXPECT_EQ(console.frame().at(1, static_cast<int>(i) + 1).ch, static_cast<std::uint8_t>(bytes[i]));
+    EXPECT_EQ(console.frame().at(1, static_cast<int>(i) + 1).ch,
+              static_cast<std::uint8_t>(bytes[i]));
   }
   EXPECT_EQ(column(), 9);
 }

@@ -1,0 +1,97 @@
+#include "summariser/scan_phrases.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace bw {
+
+namespace {
+
+// For every byte: bit k + 8j is set when phrase k has that byte at offset j (j = 0, 1, 2).
+struct PhraseBytes {
+  std::uint32_t of[256] = {};
+  constexpr PhraseBytes() {
+    for (int k = 0; k < kPhrases; ++k) {
+      for (int j = 0; j < 3; ++j)
+        of[static_cast<unsigned char>(kPhraseText[k][j])] |= 1u << (k + 8 * j);
+    }
+  }
+};
+constexpr PhraseBytes kPhraseBytes;
+
+std::uint32_t of(unsigned char byte) { return kPhraseBytes.of[byte]; }
+
+constexpr std::size_t kLongestLine = 255;
+
+}  // namespace
+
+// Most places in a line begin none of the phrases: the first two bytes of each rule nearly
+// all of them out, sixteen places at a time where the machine has vectors, four otherwise; the
+// few places left are looked at one by one.
+PhrasePositions::PhrasePositions(std::string_view line) {
+  const std::size_t n = line.size() < kLongestLine ? line.size() : kLongestLine;
+  if (n < 3) return;
+#if defined(__SSE2__)
+  // A copy with zeros after it, so that every block can be loaded whole; no phrase holds 00h.
+  alignas(16) unsigned char bytes[kLongestLine + 1 + 32];
+  std::memcpy(bytes, line.data(), n);
+  std::memset(bytes + n, 0, 32);
+  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  for (std::size_t i = 0; i + 2 < n; i += 16) {
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+    const __m128i second_o = is(second, 'o');
+    // "on", "Na", "Up", "Do", "po", "de", "DO", "Us"
+    __m128i starts = _mm_and_si128(is(first, 'o'), is(second, 'n'));
+    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'N'), is(second, 'a')));
+    starts = _mm_or_si128(
+        starts, _mm_and_si128(is(first, 'U'), _mm_or_si128(is(second, 'p'), is(second, 's'))));
+    starts = _mm_or_si128(starts,
+                          _mm_and_si128(is(first, 'D'), _mm_or_si128(second_o, is(second, 'O'))));
+    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'p'), second_o));
+    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'd'), is(second, 'e')));
+    for (unsigned places = static_cast<unsigned>(_mm_movemask_epi8(starts)); places != 0;
+         places &= places - 1) {
+      look_at(bytes, n, i + static_cast<std::size_t>(std::countr_zero(places)));
+    }
+    if (missing_ == 0) return;
+  }
+#else
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  std::uint32_t first = of(bytes[0]), second = of(bytes[1]);
+  std::size_t i = 0;
+  for (; i + 6 <= n; i += 4) {
+    const std::uint32_t b2 = of(bytes[i + 2]), b3 = of(bytes[i + 3]);
+    const std::uint32_t b4 = of(bytes[i + 4]), b5 = of(bytes[i + 5]);
+    const unsigned any = (first & second >> 8 & b2 >> 16) | (second & b2 >> 8 & b3 >> 16) |
+                         (b2 & b3 >> 8 & b4 >> 16) | (b3 & b4 >> 8 & b5 >> 16);
+    if ((any & missing_) != 0) {
+      for (std::size_t j = i; j < i + 4; ++j) look_at(bytes, n, j);
+    }
+    first = b4;
+    second = b5;
+  }
+  for (; i + 3 <= n; ++i) look_at(bytes, n, i);
+#endif
+}
+
+void PhrasePositions::look_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
+  if (i + 3 > size) return;
+  unsigned candidates = of(bytes[i]) & of(bytes[i + 1]) >> 8 & of(bytes[i + 2]) >> 16 & missing_;
+  while (candidates != 0) {
+    const int k = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    const std::string_view phrase = kPhraseText[k];
+    if (i + phrase.size() <= size && std::memcmp(bytes + i, phrase.data(), phrase.size()) == 0) {
+      at_[k] = i + 1;
+      missing_ &= ~(1u << k);
+    }
+  }
+}
+
+}  // namespace bw

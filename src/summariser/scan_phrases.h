@@ -1,0 +1,40 @@
+#pragma once
+// The eight key phrases of the log's event lines, all found in one pass over a line.
+#include <cstddef>
+#include <string_view>
+
+namespace bw {
+
+// In the order of the scan's rules.
+enum Phrase {
+  kLogon,
+  kNewUser,
+  kUpload,
+  kDownload,
+  kPosted,
+  kDeleted,
+  kProgram,
+  kLogoff,
+  kPhrases
+};
+
+inline constexpr std::string_view kPhraseText[kPhrases] = {
+    "on-line at", "Name not in user", "Upload", "Download",
+    "posted",     "deleted",          "DOS",    "User off-line",
+};
+
+// The column of each phrase's first occurrence in a line, 0 where it does not occur. A line
+// holds at most 255 bytes; bytes after the 255th are not looked at.
+class PhrasePositions {
+ public:
+  explicit PhrasePositions(std::string_view line);
+  std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
+
+ private:
+  void look_at(const unsigned char* bytes, std::size_t size, std::size_t i);
+
+  unsigned missing_ = (1u << kPhrases) - 1;
+  std::size_t at_[kPhrases] = {};
+};
+
+}  // namespace bw
