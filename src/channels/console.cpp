@@ -43,8 +43,9 @@ constexpr bool is_control(std::uint8_t byte) {
 }  // namespace
 
 void Console::write(std::string_view text) {
+  video_.changing();
   const int length = static_cast<int>(text.size());
-  if (length >= 1 && length <= kColumns && write_column() + length - 1 > kColumns) line_end();
+  if (length >= 1 && length <= kColumns && write_column() + length - 1 > kColumns) new_line();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size;) {
@@ -71,9 +72,14 @@ void Console::write(std::string_view text) {
 }
 
 void Console::line_end() {
+  video_.changing();
+  new_line();
+  video_.changed(frame_);
+}
+
+void Console::new_line() {
   resolve_wrap_pending();
   next_row();
-  video_.changed(frame_);
 }
 
 void Console::put_glyph(std::uint8_t byte, bool last_of_text) {
@@ -174,6 +180,7 @@ void Console::place_cursor(int row, int column, Location where) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
     raise_failure(error::illegal_function_call, where);
   }
+  video_.changing();
   frame_.wrap_pending = false;
   frame_.row = row;
   frame_.column = column;

@@ -22,7 +22,9 @@ constexpr int kCursorAnswerWait = 200;  // milliseconds
 
 // The view and the keyboard share the terminal; whichever goes last closes it. A change that
 // came too soon after a draw is drawn a little later by a thread of its own, so the screen never
-// stays behind while the program works without writing to the console (a slow printer).
+// stays behind while the program works without writing to the console (a slow printer, a long
+// report to a file). The program's thread holds the lock from changing() to changed(), so the
+// drawing thread reads the console's frame only while nothing changes it.
 class SharedTerminalView : public Video {
  public:
   SharedTerminalView(std::shared_ptr<Tty> tty, const TerminalLayout& layout, CursorPosition start)
@@ -30,28 +32,23 @@ class SharedTerminalView : public Video {
   ~SharedTerminalView() override { stop_late_draws(); }
 
   CursorPosition start_cursor() override { return view_.start_cursor(); }
-  void row_scrolled_off(const Cell* row) override {
-    std::lock_guard lock(mutex_);
-    view_.row_scrolled_off(row);
-  }
+  void changing() override { mutex_.lock(); }
+  // Both come between changing() and changed(), with the lock held.
+  void row_scrolled_off(const Cell* row) override { view_.row_scrolled_off(row); }
+  void beep() override { view_.beep(); }
   void changed(const Frame& frame) override {
-    std::lock_guard lock(mutex_);
     view_.changed(frame);
-    latest_ = frame;
-    if (!late_draw_due_) {
-      late_draw_due_ = true;
-      if (!drawer_.joinable()) drawer_ = std::thread([this] { draw_late(); });
-      wake_.notify_one();
-    }
+    latest_ = &frame;
+    const bool wake = !late_draw_due_;
+    late_draw_due_ = true;
+    if (!drawer_.joinable()) drawer_ = std::thread([this] { draw_late(); });
+    mutex_.unlock();
+    if (wake) wake_.notify_one();
   }
   void flush(const Frame& frame) override {
     std::lock_guard lock(mutex_);
     view_.flush(frame);
     late_draw_due_ = false;
-  }
-  void beep() override {
-    std::lock_guard lock(mutex_);
-    view_.beep();
   }
   void finish(const Frame& frame) override {
     stop_late_draws();
@@ -70,7 +67,8 @@ class SharedTerminalView : public Video {
                          [this] { return stopping_; })) {
         break;
       }
-      if (late_draw_due_) view_.flush(latest_);  // a diff: nothing to send when already shown
+      // A diff: nothing is sent when the terminal already shows the frame.
+      if (late_draw_due_ && latest_ != nullptr) view_.flush(*latest_);
       late_draw_due_ = false;
     }
   }
@@ -79,6 +77,7 @@ class SharedTerminalView : public Video {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      latest_ = nullptr;
     }
     wake_.notify_one();
     if (drawer_.joinable()) drawer_.join();
@@ -89,7 +88,7 @@ class SharedTerminalView : public Video {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread drawer_;
-  Frame latest_;
+  const Frame* latest_ = nullptr;  // the console's own frame
   bool late_draw_due_ = false;
   bool stopping_ = false;
 };

@@ -36,6 +36,10 @@ class Video {
   virtual CursorPosition start_cursor() = 0;
   // Row 1 of the window is about to scroll away; `row` holds its 80 cells.
   virtual void row_scrolled_off(const Cell* row) = 0;
+  // The model is about to change, and changed() follows; in between, beep() and
+  // row_scrolled_off() may come. A view that draws from a thread of its own leaves the frame
+  // alone until changed().
+  virtual void changing() {}
   // The model changed; a view may draw now or later (output is coalesced).
   virtual void changed(const Frame& frame) = 0;
   // Draw now: before a key wait.

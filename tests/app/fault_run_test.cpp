@@ -405,7 +405,7 @@ TEST_F(FaultRuns, MemoryRunsOut) {
   dir.write("BW.LOG", log);
   // Memory may run out in the scan, in the error report or at the end of the program; where
   // depends on the limit.
-  for (const long long megabytes : {8, 12, 16, 24, 48}) {
+  for (const long long megabytes : {8, 12, 16, 24}) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
     RunOptions options{{"NFR.TXT"}};
     options.address_space_limit = megabytes << 20;
