@@ -389,6 +389,9 @@ TEST_F(FaultRuns, Logs) {
        75,
        [](Scene& s) {
          if (!is_root()) return std::string("needs root to run as nobody");
+         if (!others_can_execute(BWLOGSUM_EXE)) {
+           return std::string("the built program lies where other users cannot run it");
+         }
          fs::permissions(s.dir.path(), fs::perms::all);
          fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write);
          s.options.as_nobody = true;

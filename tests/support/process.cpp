@@ -55,6 +55,17 @@ bool have_command(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool others_can_execute(const fs::path& file) {
+  const fs::path absolute = fs::absolute(file);
+  for (fs::path at = absolute; !at.empty(); at = at.parent_path()) {
+    std::error_code error;
+    const auto perms = fs::status(at, error).permissions();
+    if (error || (perms & fs::perms::others_exec) == fs::perms::none) return false;
+    if (at == at.root_path()) break;
+  }
+  return true;
+}
+
 std::string read_source_file(const std::string& relative) {
   std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::ostringstream text;

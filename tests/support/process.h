@@ -53,6 +53,10 @@ ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& optio
 
 bool have_command(const std::string& name);
 
+// Whether a user other than the owner can reach and run the file: every directory above it and
+// the file itself allow others to search and execute.
+bool others_can_execute(const std::filesystem::path& file);
+
 // A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
 std::string read_source_file(const std::string& relative);
 
