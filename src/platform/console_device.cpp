@@ -20,11 +20,12 @@ namespace {
 
 constexpr int kCursorAnswerWait = 200;  // milliseconds
 
-// The view and the keyboard share the terminal; whichever goes last closes it. A change that
-// came too soon after a draw is drawn a little later by a thread of its own, so the screen never
-// stays behind while the program works without writing to the console (a slow printer, a long
-// report to a file). The program's thread holds the lock from changing() to changed(), so the
-// drawing thread reads the console's frame only while nothing changes it.
+// The view and the keyboard share the terminal; whichever goes last closes it. Changes are
+// drawn by a thread of its own, at most once per drawing interval, so that a console write costs
+// the program only a lock, and the screen never stays behind while the program works without
+// writing to the console (a slow printer, a long report to a file). The program's thread holds
+// the lock from changing() to changed(), so the drawing thread reads the console's frame only
+// while nothing changes it.
 class SharedTerminalView : public Video {
  public:
   SharedTerminalView(std::shared_ptr<Tty> tty, const TerminalLayout& layout, CursorPosition start)
@@ -37,13 +38,17 @@ class SharedTerminalView : public Video {
   void row_scrolled_off(const Cell* row) override { view_.row_scrolled_off(row); }
   void beep() override { view_.beep(); }
   void changed(const Frame& frame) override {
-    view_.changed(frame);
     latest_ = &frame;
-    const bool wake = !late_draw_due_;
-    late_draw_due_ = true;
-    if (!drawer_.joinable()) drawer_ = std::thread([this] { draw_late(); });
+    if (!drawer_.joinable()) {
+      view_.flush(frame);  // the first screen at once
+      drawer_ = std::thread([this] { draw_late(); });
+    } else if (!late_draw_due_) {
+      late_draw_due_ = true;
+      mutex_.unlock();
+      wake_.notify_one();
+      return;
+    }
     mutex_.unlock();
-    if (wake) wake_.notify_one();
   }
   void flush(const Frame& frame) override {
     std::lock_guard lock(mutex_);
