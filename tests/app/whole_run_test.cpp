@@ -22,7 +22,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 const std::string kBullet = "\u25A0";
 
 const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
+const std::string kSampleReport =
+    read_source_file("tests/summariser/golden/worked_example.txt");
 constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
