@@ -50,13 +50,6 @@ std::string many_calls(int calls) {
   return log;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The fatal error report is the transcript's last line: "Error", the number, the location.
 bool ends_with_error_line(const std::string& transcript, int number) {
   const auto lines = lines_of(transcript);

@@ -53,13 +53,6 @@ Shell shell(const std::string& command) {
   return result;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::size_t characters(const std::string& utf8) {
   std::size_t count = 0;
   for (unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;

@@ -11,13 +11,6 @@
 namespace bw::testing {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The transcript shows code page 437 as UTF-8: the bullet FEh is "■".
 const std::string kBullet = "\u25A0";
 

@@ -66,6 +66,13 @@ bool others_can_execute(const fs::path& file) {
   return true;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string read_source_file(const std::string& relative) {
   std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::ostringstream text;

@@ -57,6 +57,9 @@ bool have_command(const std::string& name);
 // the file itself allow others to search and execute.
 bool others_can_execute(const std::filesystem::path& file);
 
+// The lines of a text, without their "\n".
+std::vector<std::string> lines_of(const std::string& text);
+
 // A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
 std::string read_source_file(const std::string& relative);
 
