@@ -28,9 +28,18 @@ std::uint32_t of(unsigned char byte) { return kPhraseBytes.of[byte]; }
 
 constexpr std::size_t kLongestLine = 255;
 
+constexpr std::uint8_t pair_sum(std::string_view phrase) {
+  return static_cast<std::uint8_t>(2 * static_cast<unsigned char>(phrase[0]) +
+                                   static_cast<unsigned char>(phrase[1]));
+}
+constexpr std::uint8_t kPairSum[kPhrases] = {
+    pair_sum(kPhraseText[0]), pair_sum(kPhraseText[1]), pair_sum(kPhraseText[2]),
+    pair_sum(kPhraseText[3]), pair_sum(kPhraseText[4]), pair_sum(kPhraseText[5]),
+    pair_sum(kPhraseText[6]), pair_sum(kPhraseText[7])};
+
 }  // namespace
 
-// Most places in a line begin none of the phrases: the first two bytes of each rule nearly
+// Most places in a line begin none of the phrases: a sum of the first two bytes rules nearly
 // all of them out, sixteen places at a time where the machine has vectors, four otherwise; the
 // few places left are looked at one by one.
 PhrasePositions::PhrasePositions(std::string_view line) {
@@ -45,20 +54,17 @@ PhrasePositions::PhrasePositions(std::string_view line) {
     std::memcpy(copy, bytes, n);
     bytes = copy;
   }
-  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  // A sum of each place's first two bytes (twice the first plus the second, within a byte)
+  // that the first two bytes of every phrase give; other pairs of bytes seldom do.
+  const auto is = [](__m128i v, std::uint8_t sum) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(sum)));
+  };
   const auto starts_at = [&](std::size_t i) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
-    const __m128i second_o = is(second, 'o');
-    // "on", "Na", "Up", "Do", "po", "de", "DO", "Us"
-    __m128i starts = _mm_and_si128(is(first, 'o'), is(second, 'n'));
-    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'N'), is(second, 'a')));
-    starts = _mm_or_si128(
-        starts, _mm_and_si128(is(first, 'U'), _mm_or_si128(is(second, 'p'), is(second, 's'))));
-    starts = _mm_or_si128(starts,
-                          _mm_and_si128(is(first, 'D'), _mm_or_si128(second_o, is(second, 'O'))));
-    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'p'), second_o));
-    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'd'), is(second, 'e')));
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(first, first), second);
+    __m128i starts = is(sum, kPairSum[0]);
+    for (int k = 1; k < kPhrases; ++k) starts = _mm_or_si128(starts, is(sum, kPairSum[k]));
     return static_cast<unsigned>(_mm_movemask_epi8(starts));
   };
   // A phrase takes at least three bytes, so the places run up to n - 3.
