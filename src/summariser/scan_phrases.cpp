@@ -137,7 +137,7 @@ bool phrase_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
 
 }  // namespace
 
-void PhrasePositions::look_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
+inline void PhrasePositions::look_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
   if (i + 3 > size) return;
   unsigned candidates = of(bytes[i]) & of(bytes[i + 1]) >> 8 & of(bytes[i + 2]) >> 16 & missing_;
   while (candidates != 0) {

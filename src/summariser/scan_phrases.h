@@ -31,7 +31,7 @@ class PhrasePositions {
   std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
 
  private:
-  void look_at(const unsigned char* bytes, std::size_t size, std::size_t i);
+  [[gnu::always_inline]] void look_at(const unsigned char* bytes, std::size_t size, std::size_t i);
 
   unsigned missing_ = (1u << kPhrases) - 1;
   std::size_t at_[kPhrases] = {};
