@@ -27,13 +27,18 @@ std::size_t position(std::string_view line, std::string_view phrase, std::size_t
     return at == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(at) - bytes) + 1;
   }
   if (phrase.size() > line.size()) return 0;
-  // The phrases looked for this way are short; a word at a time is quicker than a general find.
+  // The phrases looked for this way begin with a blank, which is common; their second byte is
+  // rarer, so that is what the fast byte search looks for.
   const std::size_t last = line.size() - phrase.size();
-  for (std::size_t i = from - 1; i <= last; ++i) {
-    if (bytes[i] == phrase[0] && bytes[i + 1] == phrase[1] &&
+  for (std::size_t i = from - 1; i <= last;) {
+    const void* second = std::memchr(bytes + i + 1, phrase[1], last - i + 1);
+    if (second == nullptr) return 0;
+    i = static_cast<std::size_t>(static_cast<const char*>(second) - bytes) - 1;
+    if (bytes[i] == phrase[0] &&
         std::memcmp(bytes + i + 2, phrase.data() + 2, phrase.size() - 2) == 0) {
       return i + 1;
     }
+    ++i;
   }
   return 0;
 }
@@ -93,8 +98,9 @@ int number_from(std::string_view text) {
 // The file name of a transfer line: the text after its last backslash, or after its last blank
 // when it has no backslash.
 std::string_view transferred_file(std::string_view line) {
-  const std::size_t slash = line.rfind('\\');
-  if (slash != npos) return line.substr(slash + 1);
+  if (const void* slash = line.empty() ? nullptr : memrchr(line.data(), '\\', line.size())) {
+    return line.substr(static_cast<std::size_t>(static_cast<const char*>(slash) - line.data()) + 1);
+  }
   const std::size_t blank = line.rfind(' ');
   return blank == npos ? line : line.substr(blank + 1);
 }
