@@ -155,7 +155,7 @@ inline void PhrasePositions::look_at(const unsigned char* bytes, std::size_t siz
       case kLogoff: found = phrase_at<kLogoff>(bytes, size, i); break;
     }
     if (found) {
-      at_[k] = i + 1;
+      at_[k] = static_cast<std::uint8_t>(i + 1);
       missing_ &= ~(1u << k);
     }
   }
