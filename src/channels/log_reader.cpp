@@ -4,14 +4,21 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bw {
 
 namespace {
 constexpr char kCtrlZ = '\x1A';
+// Room behind the fetched bytes, so that the line ends are marked 64 bytes at a time.
+constexpr std::size_t kSlack = 64;
 }  // namespace
 
 // The block buffer is taken with the program's other tables, by the start-up memory check.
-LogReader::LogReader(platform::Files& files) : files_(files), buffer_(kBlock + kMaxLine) {}
+LogReader::LogReader(platform::Files& files)
+    : files_(files), buffer_(kBlock + kMaxLine + kSlack), cr_bits_(kCrWords) {}
 
 LogReader::~LogReader() { close_quietly(); }
 
@@ -50,7 +57,34 @@ std::size_t LogReader::fill(Location where) {
     file_ended_ = true;
   }
   end_ = kept + got;
+  mark_line_ends();
   return got;
+}
+
+// Bits past the fetched bytes are left as they fall: a line never looks beyond them.
+void LogReader::mark_line_ends() {
+  const std::size_t words = (end_ + 63) / 64;
+  const char* bytes = buffer_.data();
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + w * 64 + part * 16));
+      bits |= static_cast<std::uint64_t>(
+                  static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
+              << (part * 16);
+    }
+    cr_bits_[w] = bits;
+  }
+#else
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t bits = 0;
+    for (std::size_t b = 0; b < 64; ++b)
+      bits |= static_cast<std::uint64_t>(bytes[w * 64 + b] == '\r') << b;
+    cr_bits_[w] = bits;
+  }
+#endif
 }
 
 void LogReader::pass_over_line_feeds(Location where) {
@@ -62,7 +96,7 @@ void LogReader::pass_over_line_feeds(Location where) {
   }
 }
 
-bool LogReader::at_end(Location where) {
+bool LogReader::at_end_at_edge(Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
   // The old buffer, used up after a line cut at a block's end, was not refilled for the test.
@@ -71,7 +105,7 @@ bool LogReader::at_end(Location where) {
   return begin_ == end_;
 }
 
-bool LogReader::read_line(std::string_view& line, Location where) {
+bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
   old_block_used_up_ = false;

@@ -7,6 +7,8 @@
 // blocks, and keeps just enough of the old buffer's state (the reading position in the file and
 // whether the old buffer would stand used up) that every line and every end test come out the
 // same.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,9 +28,16 @@ class LogReader {
 
   void open(std::string_view name, Location where = BW_HERE);
   // True when the data has ended (the end test of the old system, byte for byte).
-  bool at_end(Location where = BW_HERE);
+  bool at_end(Location where = BW_HERE) {
+    // Most tests stand inside fetched bytes, where the answer is plain.
+    if (handle_ >= 0 && begin_ < end_ && !line_feeds_pending_ && !old_block_used_up_) return false;
+    return at_end_at_edge(where);
+  }
   // The next line, or false for "no more data". The view lives until the next read or end test.
-  bool read_line(std::string_view& line, Location where = BW_HERE);
+  bool read_line(std::string_view& line, Location where = BW_HERE) {
+    if (handle_ >= 0 && !line_feeds_pending_ && whole_line_fetched(line)) return true;
+    return read_line_at_edge(line, where);
+  }
   void close(Location where = BW_HERE);
   // End of the program: closes what is open; a failure here is ignored.
   void close_quietly();
@@ -38,8 +47,16 @@ class LogReader {
   static constexpr std::size_t kOldBlock = 128;
   static constexpr std::size_t kBlock = 64 * 1024;
 
+  // The bits of the CR bytes of the buffer, one per byte, 64 to a word.
+  static constexpr std::size_t kCrWords = (kBlock + kMaxLine + 63) / 64;
+
+  bool at_end_at_edge(Location where);
+  bool read_line_at_edge(std::string_view& line, Location where);
+  // The common line: its ending CR and the LF bytes after it all fetched.
+  bool whole_line_fetched(std::string_view& line);
   // Fetches the next block behind the bytes not yet taken; returns the bytes added.
   std::size_t fill(Location where);
+  void mark_line_ends();
   void take(std::size_t count) {
     begin_ += count;
     position_ += count;
@@ -49,6 +66,7 @@ class LogReader {
   platform::Files& files_;
   int handle_ = -1;
   std::vector<char> buffer_;
+  std::vector<std::uint64_t> cr_bits_;
   std::size_t begin_ = 0, end_ = 0;  // the bytes fetched and not yet taken
   bool file_ended_ = false;          // nothing more comes: a short read or a Ctrl-Z was met
   std::uint64_t size_at_open_ = 0;
@@ -56,5 +74,28 @@ class LogReader {
   bool line_feeds_pending_ = false;
   bool old_block_used_up_ = false;
 };
+
+inline bool LogReader::whole_line_fetched(std::string_view& line) {
+  const std::size_t stop = begin_ + std::min(end_ - begin_, kMaxLine);
+  std::size_t word = begin_ / 64;
+  std::uint64_t bits = cr_bits_[word] & (~std::uint64_t{0} << (begin_ % 64));
+  while (bits == 0) {
+    if (++word * 64 >= stop) return false;
+    bits = cr_bits_[word];
+  }
+  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  if (at >= stop) return false;
+  const char* start = buffer_.data() + begin_;
+  const std::size_t length = at - begin_;
+  // An LF followed by a CR stays in the line; the longer way sees to it.
+  if (length != 0 && start[length - 1] == '\n') return false;
+  line = std::string_view(start, length);
+  take(length + 1);
+  old_block_used_up_ = false;
+  while (begin_ < end_ && buffer_[begin_] == '\n') take(1);
+  // LF bytes may still follow in the next block; they are passed over before the next look.
+  line_feeds_pending_ = begin_ == end_ && !file_ended_;
+  return true;
+}
 
 }  // namespace bw

@@ -4,6 +4,34 @@
 
 namespace bw {
 
+namespace {
+
+// Most pieces are a few bytes, for which a call costs more than the copy: loads of fixed size,
+// overlapping in the middle, never reading or writing past the piece.
+void copy_piece(char* out, const char* in, std::size_t size) {
+  if (size > 16) {
+    std::memcpy(out, in, size);
+  } else if (size >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + size - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + size - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+  } else if (size > 0) {
+    out[0] = in[0];
+    out[size / 2] = in[size / 2];
+    out[size - 1] = in[size - 1];
+  }
+}
+
+}  // namespace
+
 CallTable::CallTable() { records_.emplace_back(); }
 
 CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces, Location where) {
@@ -23,8 +51,8 @@ CallTable::Text CallTable::store(std::initializer_list<std::string_view> pieces,
                   static_cast<std::uint32_t>(chunk_used_ << kLengthBits | length)};
   char* out = chunks_.back().get() + chunk_used_;
   for (auto piece : pieces) {
-    if (piece.empty()) continue;  // an empty view may hold no pointer, which memcpy must not get
-    std::memcpy(out, piece.data(), piece.size());
+    // An empty view may hold no pointer; copy_piece does not touch it.
+    copy_piece(out, piece.data(), piece.size());
     out += piece.size();
   }
   chunk_used_ += length;

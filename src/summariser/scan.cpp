@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,26 @@ constexpr std::size_t npos = std::string_view::npos;
 // 0 when there is none.
 std::size_t position(std::string_view line, std::string_view phrase, std::size_t from = 1) {
   if (from > line.size()) return 0;
-  const std::size_t at = line.find(phrase, from - 1);
-  return at == npos ? 0 : at + 1;
+  const char* bytes = line.data();
+  if (phrase.size() == 1) {
+    const void* at = std::memchr(bytes + from - 1, phrase[0], line.size() - (from - 1));
+    return at == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(at) - bytes) + 1;
+  }
+  if (phrase.size() > line.size()) return 0;
+  // The phrases looked for this way begin with a blank, which is common; their second byte is
+  // rarer, so that is what the fast byte search looks for.
+  const std::size_t last = line.size() - phrase.size();
+  for (std::size_t i = from - 1; i <= last;) {
+    const void* second = std::memchr(bytes + i + 1, phrase[1], last - i + 1);
+    if (second == nullptr) return 0;
+    i = static_cast<std::size_t>(static_cast<const char*>(second) - bytes) - 1;
+    if (bytes[i] == phrase[0] &&
+        std::memcmp(bytes + i + 2, phrase.data() + 2, phrase.size() - 2) == 0) {
+      return i + 1;
+    }
+    ++i;
+  }
+  return 0;
 }
 
 // The `count` characters from `column`: fewer when the line ends sooner, none beyond its end.
@@ -42,6 +61,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 int number_from(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
+  // The usual field of a time: two digits and nothing that could continue them.
+  if (n >= 2 && is_digit(text[0]) && is_digit(text[1]) &&
+      (n == 2 || !(is_digit(text[2]) || text[2] == '.' || text[2] == 'E' || text[2] == 'e'))) {
+    return (text[0] - '0') * 10 + (text[1] - '0');
+  }
   while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -74,10 +98,24 @@ int number_from(std::string_view text) {
 // The file name of a transfer line: the text after its last backslash, or after its last blank
 // when it has no backslash.
 std::string_view transferred_file(std::string_view line) {
-  const std::size_t slash = line.rfind('\\');
-  if (slash != npos) return line.substr(slash + 1);
+  if (const void* slash = line.empty() ? nullptr : memrchr(line.data(), '\\', line.size())) {
+    return line.substr(static_cast<std::size_t>(static_cast<const char*>(slash) - line.data()) + 1);
+  }
   const std::size_t blank = line.rfind(' ');
   return blank == npos ? line : line.substr(blank + 1);
+}
+
+// The number text of a value (a blank or "-", then the digits), built in `out`.
+std::string_view number_text_in(char (&out)[12], int value) {
+  char* const end = out + sizeof out;
+  char* p = end;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--p = value < 0 ? '-' : ' ';
+  return {p, static_cast<std::size_t>(end - p)};
 }
 
 constexpr std::string_view kProgressBlanks = "               ";  // 15
@@ -158,8 +196,10 @@ class Scan {
       hours -= 1;
     }
     if (hours < 0) hours += 24;  // the call ran past midnight
-    calls_.set_call_line({calls_.call_line(calls_.current_index()), number_text(hours), " hrs",
-                          number_text(minutes), " mins"});
+    char hours_text[12], minutes_text[12];
+    calls_.set_call_line({calls_.call_line(calls_.current_index()),
+                          number_text_in(hours_text, hours), " hrs",
+                          number_text_in(minutes_text, minutes), " mins"});
     calls_.next_call();
   }
 

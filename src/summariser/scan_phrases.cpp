@@ -28,38 +28,62 @@ std::uint32_t of(unsigned char byte) { return kPhraseBytes.of[byte]; }
 
 constexpr std::size_t kLongestLine = 255;
 
+constexpr std::uint8_t pair_sum(std::string_view phrase) {
+  return static_cast<std::uint8_t>(2 * static_cast<unsigned char>(phrase[0]) +
+                                   static_cast<unsigned char>(phrase[1]));
+}
+constexpr std::uint8_t kPairSum[kPhrases] = {
+    pair_sum(kPhraseText[0]), pair_sum(kPhraseText[1]), pair_sum(kPhraseText[2]),
+    pair_sum(kPhraseText[3]), pair_sum(kPhraseText[4]), pair_sum(kPhraseText[5]),
+    pair_sum(kPhraseText[6]), pair_sum(kPhraseText[7])};
+
 }  // namespace
 
-// Most places in a line begin none of the phrases: the first two bytes of each rule nearly
+// Most places in a line begin none of the phrases: a sum of the first two bytes rules nearly
 // all of them out, sixteen places at a time where the machine has vectors, four otherwise; the
 // few places left are looked at one by one.
 PhrasePositions::PhrasePositions(std::string_view line) {
   const std::size_t n = line.size() < kLongestLine ? line.size() : kLongestLine;
   if (n < 3) return;
 #if defined(__SSE2__)
-  // A copy with zeros after it, so that every block can be loaded whole; no phrase holds 00h.
-  alignas(16) unsigned char bytes[kLongestLine + 1 + 32];
-  std::memcpy(bytes, line.data(), n);
-  std::memset(bytes + n, 0, 32);
-  const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-  for (std::size_t i = 0; i + 2 < n; i += 16) {
-    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + i));
+  // Sixteen places take seventeen bytes. A short line is copied with zeros after it, which no
+  // phrase holds; a longer one is read where it stands, its last block ending at its last byte.
+  alignas(16) unsigned char copy[32] = {};
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  if (n < 17) {
+    std::memcpy(copy, bytes, n);
+    bytes = copy;
+  }
+  // A sum of each place's first two bytes (twice the first plus the second, within a byte)
+  // that the first two bytes of every phrase give; other pairs of bytes seldom do.
+  const auto is = [](__m128i v, std::uint8_t sum) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(sum)));
+  };
+  const auto starts_at = [&](std::size_t i) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
-    const __m128i second_o = is(second, 'o');
-    // "on", "Na", "Up", "Do", "po", "de", "DO", "Us"
-    __m128i starts = _mm_and_si128(is(first, 'o'), is(second, 'n'));
-    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'N'), is(second, 'a')));
-    starts = _mm_or_si128(
-        starts, _mm_and_si128(is(first, 'U'), _mm_or_si128(is(second, 'p'), is(second, 's'))));
-    starts = _mm_or_si128(starts,
-                          _mm_and_si128(is(first, 'D'), _mm_or_si128(second_o, is(second, 'O'))));
-    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'p'), second_o));
-    starts = _mm_or_si128(starts, _mm_and_si128(is(first, 'd'), is(second, 'e')));
-    for (unsigned places = static_cast<unsigned>(_mm_movemask_epi8(starts)); places != 0;
-         places &= places - 1) {
+    const __m128i sum = _mm_add_epi8(_mm_add_epi8(first, first), second);
+    __m128i starts = is(sum, kPairSum[0]);
+    for (int k = 1; k < kPhrases; ++k) starts = _mm_or_si128(starts, is(sum, kPairSum[k]));
+    return static_cast<unsigned>(_mm_movemask_epi8(starts));
+  };
+  // A phrase takes at least three bytes, so the places run up to n - 3.
+  const std::size_t last = n - 3;
+  std::size_t i = 0;
+  for (; i + 17 <= n; i += 16) {
+    for (unsigned places = starts_at(i); places != 0; places &= places - 1) {
       look_at(bytes, n, i + static_cast<std::size_t>(std::countr_zero(places)));
     }
     if (missing_ == 0) return;
+  }
+  if (i > last) return;
+  // The places i to last in one more block: one that ends at the line's end when the line is
+  // read where it stands, the copy's own block otherwise.
+  const std::size_t from = bytes == copy ? i : n - 17;
+  unsigned places = starts_at(from) >> (i - from);
+  places &= (1u << (last - i + 1)) - 1;
+  for (; places != 0; places &= places - 1) {
+    look_at(bytes, n, i + static_cast<std::size_t>(std::countr_zero(places)));
   }
 #else
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
@@ -80,15 +104,58 @@ PhrasePositions::PhrasePositions(std::string_view line) {
 #endif
 }
 
-void PhrasePositions::look_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
+namespace {
+
+// The bytes at `at` are those of `phrase`, all of which lie within the line. Two loads that
+// overlap in the middle cover a phrase of 4 to 16 bytes; the first three are known already.
+template <std::size_t kSize>
+bool holds(const unsigned char* at, const char* phrase) {
+  if constexpr (kSize <= 3) {
+    return true;
+  } else if constexpr (kSize < 8) {
+    std::uint32_t a, b, c, d;
+    std::memcpy(&a, at, 4);
+    std::memcpy(&b, phrase, 4);
+    std::memcpy(&c, at + kSize - 4, 4);
+    std::memcpy(&d, phrase + kSize - 4, 4);
+    return a == b && c == d;
+  } else {
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, at, 8);
+    std::memcpy(&b, phrase, 8);
+    std::memcpy(&c, at + kSize - 8, 8);
+    std::memcpy(&d, phrase + kSize - 8, 8);
+    return a == b && c == d;
+  }
+}
+
+template <int kPhrase>
+bool phrase_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
+  constexpr std::size_t kSize = kPhraseText[kPhrase].size();
+  return i + kSize <= size && holds<kSize>(bytes + i, kPhraseText[kPhrase].data());
+}
+
+}  // namespace
+
+inline void PhrasePositions::look_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
   if (i + 3 > size) return;
   unsigned candidates = of(bytes[i]) & of(bytes[i + 1]) >> 8 & of(bytes[i + 2]) >> 16 & missing_;
   while (candidates != 0) {
     const int k = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    const std::string_view phrase = kPhraseText[k];
-    if (i + phrase.size() <= size && std::memcmp(bytes + i, phrase.data(), phrase.size()) == 0) {
-      at_[k] = i + 1;
+    bool found = false;
+    switch (k) {
+      case kLogon: found = phrase_at<kLogon>(bytes, size, i); break;
+      case kNewUser: found = phrase_at<kNewUser>(bytes, size, i); break;
+      case kUpload: found = phrase_at<kUpload>(bytes, size, i); break;
+      case kDownload: found = phrase_at<kDownload>(bytes, size, i); break;
+      case kPosted: found = phrase_at<kPosted>(bytes, size, i); break;
+      case kDeleted: found = phrase_at<kDeleted>(bytes, size, i); break;
+      case kProgram: found = phrase_at<kProgram>(bytes, size, i); break;
+      case kLogoff: found = phrase_at<kLogoff>(bytes, size, i); break;
+    }
+    if (found) {
+      at_[k] = static_cast<std::uint8_t>(i + 1);
       missing_ &= ~(1u << k);
     }
   }

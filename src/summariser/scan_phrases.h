@@ -1,6 +1,7 @@
 #pragma once
 // The eight key phrases of the log's event lines, all found in one pass over a line.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace bw {
@@ -31,10 +32,10 @@ class PhrasePositions {
   std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
 
  private:
-  void look_at(const unsigned char* bytes, std::size_t size, std::size_t i);
+  [[gnu::always_inline]] void look_at(const unsigned char* bytes, std::size_t size, std::size_t i);
 
   unsigned missing_ = (1u << kPhrases) - 1;
-  std::size_t at_[kPhrases] = {};
+  std::uint8_t at_[kPhrases] = {};  // columns of a line of at most 255 bytes
 };
 
 }  // namespace bw

@@ -218,6 +218,27 @@ TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
   }
 }
 
+// A line end at the last bytes of the reader's 64 KiB block, at the first ones of the next, and
+// split between the two: each kind of end, the line still comes out as the old channel gave it.
+TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::string filler = x(98) + "\r\n";  // 100 bytes
+  for (const char* end : {"\r", "\r\n", "\r\n\n\n", "\n\r", "\r\r", "\n\r\n"}) {
+    for (std::size_t back = 0; back <= 4; ++back) {
+      std::string file;
+      while (file.size() + filler.size() < kBlock - 100) file += filler;
+      // The last line before the edge is sized so that its end begins `back` bytes before it.
+      file += x(kBlock - back - file.size()) + end + "abc\r\n" + x(40);
+      {
+        Channel channel(file);
+        ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << shown(end) << " " << back;
+      }
+      Channel channel(file);
+      ASSERT_EQ(lines_only(channel.reader), old_trace(file, false)) << shown(end) << " " << back;
+    }
+  }
+}
+
 TEST(LogReader, ChannelFailures) {
   FaultPlan plan;
   FakeFiles files(plan);

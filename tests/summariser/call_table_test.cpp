@@ -54,6 +54,19 @@ TEST(CallTable, TextsReadBackAcrossTheStore) {
   EXPECT_TRUE(calls.name_entry(kCalls + 1).empty());
 }
 
+// Pieces of every short length, joined in every order: each byte lands where it belongs.
+TEST(CallTable, PiecesOfEveryLengthJoinWhole) {
+  CallTable calls;
+  const std::string bytes = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (std::size_t first = 0; first <= 20; ++first) {
+    for (std::size_t second = 0; second <= 20; ++second) {
+      const std::string a = bytes.substr(0, first), b = bytes.substr(36 - second);
+      calls.set_call_line({a, "", b, "#"});
+      ASSERT_EQ(calls.call_line(1), a + b + "#") << first << " and " << second;
+    }
+  }
+}
+
 TEST(CallTable, ReplacingATextAndEmptyTexts) {
   CallTable calls;
   calls.set_name_entry({" ", "Jane"});

@@ -213,6 +213,13 @@ TEST(Scan, CallLengths) {
       {"00:00", "3E:07", " 3 hrs 7 mins"},
       {"00:00", "-1:00", " 23 hrs 0 mins"},
       {"00:00", "ab:cd", " 0 hrs 0 mins"},
+      // Two digits and then a character that continues the number.
+      {"00:00", "12.50", " 13 hrs 50 mins"},
+      {"00:00", "123:4", " 123 hrs 0 mins"},
+      {"00:00", "12e1:", " 120 hrs 1 mins"},
+      {"00:00", "12E1:", " 120 hrs 1 mins"},
+      // Hours still below 0 after the day's 24 are shown with their sign.
+      {"99:00", "00:00", "-75 hrs 0 mins"},
       // A number beyond a 16-bit integer reads as 0.
       {"00:00", "99999", " 0 hrs 99 mins"},
       {"40000", "01:00", " 1 hrs 0 mins"},
