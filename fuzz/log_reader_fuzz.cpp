@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bw::testing::FakeFiles files(plan);
   files.files["BW.LOG"] = file;
 
-  bw::fuzzing::ReferenceLogReader expected(file);
+  bw::testing::ReferenceLogReader expected(file);
   bw::LogReader reader(files);
   try {
     reader.open("bw.log");

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Line ends are CR LF only, unless the log's own lines carry CR or LF bytes into the report.
   bool log_lines_plain = true;
-  bw::fuzzing::ReferenceLogReader reader(log);
+  bw::testing::ReferenceLogReader reader(log);
   while (const auto line = reader.read_line()) {
     if (line->find_first_of("\r\n") != std::string::npos) log_lines_plain = false;
   }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "reference_log_reader.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -120,54 +124,14 @@ TEST(LogReader, LineAndEndRules) {
 }
 
 // The old channel, byte by byte through its 128-byte block buffer, as the oracle for the reader.
-class OldChannel {
- public:
-  explicit OldChannel(const std::string& file) : file_(file) { fetch(); }
-
-  bool at_end() const {
-    return position_ < 128 ? block_[position_] == kCtrlZ : fetched_ >= file_.size();
-  }
-
-  bool read_line(std::string& line) {
-    line.clear();
-    for (;;) {
-      if (line.size() == 255) return true;
-      if (!ensure()) return !line.empty();
-      const char c = block_[position_++];
-      if (c == '\r' && (line.empty() || line.back() != '\n')) {
-        while (ensure() && block_[position_] == '\n') ++position_;
-        return true;
-      }
-      line += c;
-    }
-  }
-
- private:
-  void fetch() {
-    const std::size_t count = std::min<std::size_t>(128, file_.size() - fetched_);
-    file_.copy(block_, count, fetched_);
-    fetched_ += count;
-    if (count < 128) block_[count] = kCtrlZ;
-    position_ = 0;
-  }
-  bool ensure() {
-    if (position_ == 128) fetch();
-    return block_[position_] != kCtrlZ;
-  }
-
-  const std::string& file_;
-  char block_[129];
-  std::size_t fetched_ = 0;
-  std::size_t position_ = 0;
-};
-
 std::string old_trace(const std::string& file, bool with_end_tests) {
-  OldChannel old(file);
-  std::string out, line;
+  testing::ReferenceLogReader old(file);
+  std::string out;
   for (;;) {
     if (with_end_tests) out += old.at_end() ? "E " : "- ";
-    if (!old.read_line(line)) return with_end_tests ? out + "none" : out;
-    out += "[" + shown(line) + "] ";
+    const std::optional<std::string> line = old.read_line();
+    if (!line) return with_end_tests ? out + "none" : out;
+    out += "[" + shown(*line) + "] ";
   }
 }
 

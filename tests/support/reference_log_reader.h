@@ -1,13 +1,13 @@
 #pragma once
 // The log channel's line rules taken byte by byte through a 128-byte block buffer, the way the
-// old system read: the model the fuzz targets hold the program's reader against.
+// old system read: the model that the tests and the fuzz targets hold the reader against.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace bw::fuzzing {
+namespace bw::testing {
 
 class ReferenceLogReader {
  public:
@@ -64,4 +64,4 @@ class ReferenceLogReader {
   std::size_t position_ = 0;
 };
 
-}  // namespace bw::fuzzing
+}  // namespace bw::testing
