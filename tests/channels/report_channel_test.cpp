@@ -362,16 +362,21 @@ std::vector<std::string> crlf_lines(const std::string& data) {
   return lines;
 }
 
+// Seven items of one length, each followed by an advance to the next print zone.
+void write_zone_items(ReportChannel& out, int length) {
+  for (int i = 0; i < 7; ++i) {
+    out.write_text(zone_item(i, length));
+    out.advance_to_zone();
+  }
+}
+
 TEST_F(ReportChannelTest, PrintZonesInAFileStayOnOneLine) {
   for (const auto& c : kZoneCases) {
     FakeHost fresh;
     Console screen(fresh.video_, fresh.keyboard_);
     ReportChannel out(fresh, screen);
     out.open_output("R.TXT");
-    for (int i = 0; i < 7; ++i) {
-      out.write_text(zone_item(i, c.length));
-      out.advance_to_zone();
-    }
+    write_zone_items(out, c.length);
     const auto places = item_places(crlf_lines(fresh.files_.files.at("R.TXT")), c.length);
     const std::vector<std::pair<int, int>> one_line = {{0, 1},  {0, 15}, {0, 29}, {0, 43},
                                                        {0, 57}, {0, 71}, {0, 85}};
@@ -385,10 +390,7 @@ TEST_F(ReportChannelTest, PrintZonesOnThePrinterFollowTheFitRule) {
     Console screen(fresh.video_, fresh.keyboard_);
     ReportChannel out(fresh, screen);
     out.open_output("LPT1:");
-    for (int i = 0; i < 7; ++i) {
-      out.write_text(zone_item(i, c.length));
-      out.advance_to_zone();
-    }
+    write_zone_items(out, c.length);
     EXPECT_EQ(item_places(crlf_lines(fresh.printers_[0].printed), c.length), c.on_80_columns)
         << c.length;
   }
@@ -400,10 +402,7 @@ TEST_F(ReportChannelTest, PrintZonesOnTheScreenFollowTheFitRule) {
     Console screen(fresh.video_, fresh.keyboard_);
     ReportChannel out(fresh, screen);
     out.open_output("SCRN:");
-    for (int i = 0; i < 7; ++i) {
-      out.write_text(zone_item(i, c.length));
-      out.advance_to_zone();
-    }
+    write_zone_items(out, c.length);
     const std::vector<std::string> rows = {testing::row_text(screen.frame(), 1),
                                            testing::row_text(screen.frame(), 2)};
     EXPECT_EQ(item_places(rows, c.length), c.on_80_columns) << c.length;
