@@ -33,10 +33,8 @@ constexpr bool is_control(std::uint8_t byte) {
     case 0x1C:
     case 0x1D:
     case 0x1E:
-    case 0x1F:
-      return true;
-    default:
-      return false;
+    case 0x1F: return true;
+    default: return false;
   }
 }
 
@@ -110,12 +108,8 @@ void Console::control(std::uint8_t byte, bool last_of_text) {
       break;
     }
     case 0x0A:
-    case 0x0D:
-      next_row();
-      break;
-    case 0x0B:
-      frame_.row = frame_.column = 1;
-      break;
+    case 0x0D: next_row(); break;
+    case 0x0B: frame_.row = frame_.column = 1; break;
     case 0x0C:
       for (auto& cell : frame_.cells) cell = {' ', attribute_};
       frame_.row = frame_.column = 1;

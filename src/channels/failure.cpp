@@ -26,7 +26,9 @@ int error_from_device_error(int code) {
     case 0: return error::disk_write_protected;
     case 1: return error::device_io_error;
     case 2: return error::disk_not_ready;
+    // clang-format off
     case 4: case 6: case 7: case 8: case 10: case 11: return error::disk_media_error;
+    // clang-format on
     case 9: return error::out_of_paper;
     case 12: return error::device_io_error;
     default: return error::internal_error;  // 3, 5, 13..15

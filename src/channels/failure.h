@@ -26,10 +26,18 @@ struct Location {
   // Each program file gets its own thousand, so numbers stay distinct and fit a 16-bit integer.
   static constexpr int file_base(std::string_view path) {
     constexpr std::string_view files[] = {
-        "app/main.cpp",         "summariser/start_up.cpp", "summariser/summary_date.cpp",
-        "summariser/scan.cpp",  "summariser/report.cpp",   "summariser/wrap_up.cpp",
-        "summariser/run.cpp",   "channels/console.cpp",    "channels/report_channel.cpp",
-        "channels/log_reader.cpp", "channels/fatal_error.cpp", "summariser/call_table.cpp",
+        "app/main.cpp",
+        "summariser/start_up.cpp",
+        "summariser/summary_date.cpp",
+        "summariser/scan.cpp",
+        "summariser/report.cpp",
+        "summariser/wrap_up.cpp",
+        "summariser/run.cpp",
+        "channels/console.cpp",
+        "channels/report_channel.cpp",
+        "channels/log_reader.cpp",
+        "channels/fatal_error.cpp",
+        "summariser/call_table.cpp",
         "summariser/scan_phrases.cpp",
     };
     for (std::size_t i = 0; i < std::size(files); ++i) {

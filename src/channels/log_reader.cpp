@@ -70,7 +70,8 @@ void LogReader::mark_line_ends() {
   for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + w * 64 + part * 16));
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + w * 64 + part * 16));
       bits |= static_cast<std::uint64_t>(
                   static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
               << (part * 16);

@@ -152,12 +152,9 @@ class File final : public Unbounded {
 
 void check_serial(platform::SerialPort::Result result, Location where) {
   switch (result) {
-    case platform::SerialPort::Result::ok:
-      return;
-    case platform::SerialPort::Result::not_fitted:
-      raise_failure(error::device_unavailable, where);
-    case platform::SerialPort::Result::time_out:
-      raise_failure(error::device_time_out, where);
+    case platform::SerialPort::Result::ok: return;
+    case platform::SerialPort::Result::not_fitted: raise_failure(error::device_unavailable, where);
+    case platform::SerialPort::Result::time_out: raise_failure(error::device_time_out, where);
   }
 }
 

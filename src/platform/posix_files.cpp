@@ -33,29 +33,14 @@ std::string dos_upper(std::string_view text) {
       upper = byte - 'a' + 'A';
     } else {
       switch (byte) {
-        case 0x84:
-          upper = 0x8E;
-          break;  // ä
-        case 0x94:
-          upper = 0x99;
-          break;  // ö
-        case 0x81:
-          upper = 0x9A;
-          break;  // ü
-        case 0x82:
-          upper = 0x90;
-          break;  // é
-        case 0xA4:
-          upper = 0xA5;
-          break;  // ñ
-        case 0x86:
-          upper = 0x8F;
-          break;  // å
-        case 0x87:
-          upper = 0x80;
-          break;  // ç
-        default:
-          break;
+        case 0x84: upper = 0x8E; break;  // ä
+        case 0x94: upper = 0x99; break;  // ö
+        case 0x81: upper = 0x9A; break;  // ü
+        case 0x82: upper = 0x90; break;  // é
+        case 0xA4: upper = 0xA5; break;  // ñ
+        case 0x86: upper = 0x8F; break;  // å
+        case 0x87: upper = 0x80; break;  // ç
+        default: break;
       }
     }
     c = static_cast<char>(upper);

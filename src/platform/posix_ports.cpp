@@ -96,10 +96,8 @@ class PosixPrinter : public PrinterPort {
     int refusal = 0;
     const char data = static_cast<char>(byte);
     switch (send_all(fd_, &data, 1, pipe_, Clock::now() + time_out_, refusal)) {
-      case Sent::all:
-        break;
-      case Sent::timed_out:
-        return printer_status::time_out;
+      case Sent::all: break;
+      case Sent::timed_out: return printer_status::time_out;
       case Sent::refused:
         return refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error;
     }
@@ -162,41 +160,22 @@ bool line_settings(const SerialSettings& settings, termios& line) {
   line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   line.c_cflag |= CLOCAL | CREAD;
   switch (settings.data_bits) {
-    case 5:
-      line.c_cflag |= CS5;
-      break;
-    case 6:
-      line.c_cflag |= CS6;
-      break;
-    case 7:
-      line.c_cflag |= CS7;
-      break;
-    case 8:
-      line.c_cflag |= CS8;
-      break;
-    default:
-      return false;
+    case 5: line.c_cflag |= CS5; break;
+    case 6: line.c_cflag |= CS6; break;
+    case 7: line.c_cflag |= CS7; break;
+    case 8: line.c_cflag |= CS8; break;
+    default: return false;
   }
   switch (settings.parity) {
-    case 'N':
-      break;
-    case 'E':
-      line.c_cflag |= PARENB;
-      break;
-    case 'O':
-      line.c_cflag |= PARENB | PARODD;
-      break;
-    default:
-      return false;
+    case 'N': break;
+    case 'E': line.c_cflag |= PARENB; break;
+    case 'O': line.c_cflag |= PARENB | PARODD; break;
+    default: return false;
   }
   switch (settings.stop_bits) {
-    case 1:
-      break;
-    case 2:
-      line.c_cflag |= CSTOPB;
-      break;
-    default:
-      return false;
+    case 1: break;
+    case 2: line.c_cflag |= CSTOPB; break;
+    default: return false;
   }
   return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
 }

@@ -17,30 +17,18 @@ DecodedKey ignored(std::size_t length) { return {DecodedKey::Kind::ignored, {}, 
 // The scan code of a cursor or function key named by the last byte of ESC [ ... or ESC O ...
 int scan_of_letter(char letter) {
   switch (letter) {
-    case 'A':
-      return 0x48;  // Up
-    case 'B':
-      return 0x50;  // Down
-    case 'C':
-      return 0x4D;  // Right
-    case 'D':
-      return 0x4B;  // Left
-    case 'H':
-      return 0x47;  // Home
-    case 'F':
-      return 0x4F;  // End
-    case 'P':
-      return 0x3B;  // F1..F4
-    case 'Q':
-      return 0x3C;
-    case 'R':
-      return 0x3D;
-    case 'S':
-      return 0x3E;
-    case 'Z':
-      return 0x0F;  // Shift-Tab
-    default:
-      return 0;
+    case 'A': return 0x48;  // Up
+    case 'B': return 0x50;  // Down
+    case 'C': return 0x4D;  // Right
+    case 'D': return 0x4B;  // Left
+    case 'H': return 0x47;  // Home
+    case 'F': return 0x4F;  // End
+    case 'P': return 0x3B;  // F1..F4
+    case 'Q': return 0x3C;
+    case 'R': return 0x3D;
+    case 'S': return 0x3E;
+    case 'Z': return 0x0F;  // Shift-Tab
+    default: return 0;
   }
 }
 
@@ -48,45 +36,26 @@ int scan_of_letter(char letter) {
 int scan_of_number(int number) {
   switch (number) {
     case 1:
-    case 7:
-      return 0x47;  // Home
-    case 2:
-      return 0x52;  // Ins
-    case 3:
-      return 0x53;  // Del
+    case 7: return 0x47;  // Home
+    case 2: return 0x52;  // Ins
+    case 3: return 0x53;  // Del
     case 4:
-    case 8:
-      return 0x4F;  // End
-    case 5:
-      return 0x49;  // PgUp
-    case 6:
-      return 0x51;  // PgDn
-    case 11:
-      return 0x3B;  // F1..F5
-    case 12:
-      return 0x3C;
-    case 13:
-      return 0x3D;
-    case 14:
-      return 0x3E;
-    case 15:
-      return 0x3F;
-    case 17:
-      return 0x40;  // F6..F10
-    case 18:
-      return 0x41;
-    case 19:
-      return 0x42;
-    case 20:
-      return 0x43;
-    case 21:
-      return 0x44;
-    case 23:
-      return 0x85;  // F11
-    case 24:
-      return 0x86;  // F12
-    default:
-      return 0;
+    case 8: return 0x4F;   // End
+    case 5: return 0x49;   // PgUp
+    case 6: return 0x51;   // PgDn
+    case 11: return 0x3B;  // F1..F5
+    case 12: return 0x3C;
+    case 13: return 0x3D;
+    case 14: return 0x3E;
+    case 15: return 0x3F;
+    case 17: return 0x40;  // F6..F10
+    case 18: return 0x41;
+    case 19: return 0x42;
+    case 20: return 0x43;
+    case 21: return 0x44;
+    case 23: return 0x85;  // F11
+    case 24: return 0x86;  // F12
+    default: return 0;
   }
 }
 

@@ -37,10 +37,8 @@ class CallTable {
   }
 
   // The scan's changes, all to the current call. Each text is the pieces joined.
-  void set_name_entry(std::initializer_list<std::string_view> pieces,
-                      Location where = BW_HERE);
-  void set_call_line(std::initializer_list<std::string_view> pieces,
-                     Location where = BW_HERE);
+  void set_name_entry(std::initializer_list<std::string_view> pieces, Location where = BW_HERE);
+  void set_call_line(std::initializer_list<std::string_view> pieces, Location where = BW_HERE);
   void add_item(ItemList list, std::initializer_list<std::string_view> pieces,
                 Location where = BW_HERE);
   // A logoff: the next record becomes the current call.

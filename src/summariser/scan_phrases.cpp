@@ -32,10 +32,10 @@ constexpr std::uint8_t pair_sum(std::string_view phrase) {
   return static_cast<std::uint8_t>(2 * static_cast<unsigned char>(phrase[0]) +
                                    static_cast<unsigned char>(phrase[1]));
 }
-constexpr std::uint8_t kPairSum[kPhrases] = {
-    pair_sum(kPhraseText[0]), pair_sum(kPhraseText[1]), pair_sum(kPhraseText[2]),
-    pair_sum(kPhraseText[3]), pair_sum(kPhraseText[4]), pair_sum(kPhraseText[5]),
-    pair_sum(kPhraseText[6]), pair_sum(kPhraseText[7])};
+constexpr std::uint8_t kPairSum[kPhrases] = {pair_sum(kPhraseText[0]), pair_sum(kPhraseText[1]),
+                                             pair_sum(kPhraseText[2]), pair_sum(kPhraseText[3]),
+                                             pair_sum(kPhraseText[4]), pair_sum(kPhraseText[5]),
+                                             pair_sum(kPhraseText[6]), pair_sum(kPhraseText[7])};
 
 }  // namespace
 

@@ -6,10 +6,9 @@ namespace bw {
 
 namespace {
 
-constexpr const char* kMonthNames[12] = {"January", "Feburary", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
-
+constexpr const char* kMonthNames[12] = {"January",   "Feburary", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 
 void write_line(Console& console, std::string_view text) {
   console.write(text);
@@ -56,8 +55,8 @@ void start_up(Run& run) {
 
   std::string tail = run.host.command_tail();
   const std::size_t first = tail.find_first_not_of(' ');
-  std::string arguments = upper_cased(first == std::string::npos ? std::string_view{}
-                                                                 : std::string_view(tail).substr(first));
+  std::string arguments = upper_cased(
+      first == std::string::npos ? std::string_view{} : std::string_view(tail).substr(first));
 
   run.rename_log = true;
   std::string_view remaining = arguments;
@@ -91,8 +90,7 @@ void start_up(Run& run) {
       console.line_end();
       run.device_name = std::string(rest);
       break;
-    default:
-      break;  // the empty device name fails when the report channel opens
+    default: break;  // the empty device name fails when the report channel opens
   }
 }
 

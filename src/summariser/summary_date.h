@@ -12,7 +12,7 @@ std::string pad2(std::string_view text, Location where = BW_HERE);
 struct SummaryDate {
   int day;
   int month;
-  int year;  // two digits
+  int year;                  // two digits
   std::string archive_date;  // DDMMYY
 };
 

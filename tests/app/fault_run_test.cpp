@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport =
-    read_source_file("tests/summariser/golden/worked_example.txt");
+const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
 constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
 
 // `calls` callers, each with a logon, an upload and a logoff line.

@@ -20,7 +20,10 @@ TEST(HostNames, ReportFileNamesInUtf8) {
   };
   const Case cases[] = {
       {"umlaut typed in UTF-8", "Fm\u00e4rz.txt", {}, "M\u00c4RZ.TXT", "M\u00c4RZ.TXT"},
-      {"existing lower-case file", "Fm\u00e4rz.txt", {"m\u00e4rz.txt"}, "M\u00c4RZ.TXT",
+      {"existing lower-case file",
+       "Fm\u00e4rz.txt",
+       {"m\u00e4rz.txt"},
+       "M\u00c4RZ.TXT",
        "m\u00e4rz.txt"},
       {"character code page 437 lacks", "F\u20ac.txt", {}, "?.TXT", "?.TXT"},
       {"raw code page 437 byte", "Fm\x84rz.txt", {}, "M\u00c4RZ.TXT", "M\u00c4RZ.TXT"},
@@ -37,7 +40,8 @@ TEST(HostNames, ReportFileNamesInUtf8) {
     EXPECT_EQ(result.exit_status, 0) << c.name << "\n" << result.output;
     EXPECT_NE(result.output.find("\u25A0 Output to file (" + c.shown + ") requested."),
               std::string::npos)
-        << c.name << "\n" << result.output;
+        << c.name << "\n"
+        << result.output;
     std::vector<std::string> expected = {"BW.LOG", c.report_file};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.names(), expected) << c.name;

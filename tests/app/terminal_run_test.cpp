@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <thread>
-
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "process.h"
 #include "tmux.h"
@@ -62,8 +61,9 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
       {9, kBullet + " Reading BW\\.LOG\\.\\.\\. done!", 12},
       {10, kBullet + " Producing log summary\\.\\.\\. done!", 12},
       {11, "", 7},
-      {12, kBullet + " BW-Logsum down at 09:05:4\\d 06-15-1991\\. We hope you've registered "
-                     "Brindlewharf!",
+      {12,
+       kBullet + " BW-Logsum down at 09:05:4\\d 06-15-1991\\. We hope you've registered "
+                 "Brindlewharf!",
        14},
       {13, "", 7},
       {14, "", 7},
@@ -77,7 +77,8 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
       int last = 80;
       while (last > 0 && cells[last - 1].glyph == " ") --last;
       for (int column = 0; column < last; ++column) {
-        EXPECT_EQ(cells[column].foreground, r.colour) << "row " << r.row << " column " << column + 1;
+        EXPECT_EQ(cells[column].foreground, r.colour)
+            << "row " << r.row << " column " << column + 1;
         EXPECT_EQ(cells[column].background, 0);
         EXPECT_FALSE(cells[column].blink);
       }
@@ -202,9 +203,9 @@ TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
 
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {
   dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
-  TmuxSession terminal("stty -g > before; " + program("NFNULL:") +
-                           "; stty -g > after; seq 1 40; printf last",
-                       dir.path());
+  TmuxSession terminal(
+      "stty -g > before; " + program("NFNULL:") + "; stty -g > after; seq 1 40; printf last",
+      dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   EXPECT_EQ(dir.read("before"), dir.read("after"));
   const auto rows = terminal.rows();

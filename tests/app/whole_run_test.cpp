@@ -15,8 +15,7 @@ namespace {
 const std::string kBullet = "\u25A0";
 
 const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport =
-    read_source_file("tests/summariser/golden/worked_example.txt");
+const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
 constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
@@ -57,7 +56,7 @@ TEST_F(WholeRun, ReportToEachDevice) {
   struct Case {
     std::vector<std::string> arguments;
     std::vector<std::string> files_after;
-    std::string report_in;     // file that holds the report, "" for none
+    std::string report_in;  // file that holds the report, "" for none
     bool renamed;
   };
   const Case cases[] = {
@@ -96,13 +95,15 @@ TEST_F(WholeRun, ReportToEachDevice) {
 TEST_F(WholeRun, PrinterRunTranscript) {
   dir.write("BW.LOG", kSampleLog);
   dir.write("printer", "");
-  const ProgramRun result = run({}, "1991-06-15 01:12:07", {{"BWLOGSUM_LPT1", (dir / "printer").string()}});
+  const ProgramRun result =
+      run({}, "1991-06-15 01:12:07", {{"BWLOGSUM_LPT1", (dir / "printer").string()}});
   ASSERT_EQ(result.exit_status, 0) << result.output;
   const auto lines = lines_of(result.output);
   ASSERT_GE(lines.size(), 13u) << result.output;
   EXPECT_EQ(lines[0], "");
   EXPECT_TRUE(std::regex_match(
-      lines[1], std::regex(kBullet + " Brindlewharf Log Summary firing up at 01:12:0\\d 06-15-1991")))
+      lines[1],
+      std::regex(kBullet + " Brindlewharf Log Summary firing up at 01:12:0\\d 06-15-1991")))
       << lines[1];
   EXPECT_EQ(lines[5], "");
   EXPECT_EQ(lines[6], kBullet + " Output device not specified: assuming printer output required.");
@@ -152,7 +153,8 @@ TEST_F(WholeRun, ReportIntoALowerCaseDirectoryThatExists) {
   const ProgramRun result = run({"NDsub/day.txt"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_EQ(dir.read("sub/DAY.TXT"), kSampleReport);
-  EXPECT_TRUE(has_line(lines_of(result.output), kBullet + " Output to file (SUB/DAY.TXT) requested."));
+  EXPECT_TRUE(
+      has_line(lines_of(result.output), kBullet + " Output to file (SUB/DAY.TXT) requested."));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "sub"}));
 }
 
@@ -184,7 +186,8 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     const int at = find_line(lines, "Error " + std::to_string(c.error) + "  at pgm-ctr: ");
     ASSERT_GT(at, 0) << c.name << "\n" << result.output;
     EXPECT_EQ(lines[at - 1], c.line_before) << c.name;
-    EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+"))) << lines[at];
+    EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+")))
+        << lines[at];
     location_of[c.error] = lines[at].substr(lines[at].find(':') + 2);
     EXPECT_EQ(at + 1, static_cast<int>(lines.size())) << c.name << ": nothing after the report";
     const auto names = scratch.names();
@@ -219,9 +222,9 @@ TEST_F(WholeRun, ArchiveNameIsTheDayBeforeTheRunDate) {
     const char* when;
     const char* archive;
   };
-  for (const Case& c : {Case{"1992-03-01 08:00:00", "BW290292.LOG"},
-                        Case{"2000-01-01 08:00:00", "BW311299.LOG"},
-                        Case{"2100-03-01 08:00:00", "BW280200.LOG"}}) {
+  for (const Case& c :
+       {Case{"1992-03-01 08:00:00", "BW290292.LOG"}, Case{"2000-01-01 08:00:00", "BW311299.LOG"},
+        Case{"2100-03-01 08:00:00", "BW280200.LOG"}}) {
     ScratchDir scratch;
     scratch.write("BW.LOG", kSampleLog);
     RunOptions options{.arguments = {"FNULL:"}, .fake_time = c.when};
@@ -234,8 +237,8 @@ TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
   std::string log;
   for (int i = 0; i < 5000; ++i) {
     char line[128];
-    std::snprintf(line, sizeof line, "> Jun 14 10:%02d:00 Nd1  Caller %04d on-line at 9600 baud\r\n",
-                  i % 60, i);
+    std::snprintf(line, sizeof line,
+                  "> Jun 14 10:%02d:00 Nd1  Caller %04d on-line at 9600 baud\r\n", i % 60, i);
     log += line;
     log += "> Jun 14 11:00:00 Nd1  User off-line\r\n";
   }
@@ -245,7 +248,8 @@ TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
   int rows = 0;
   for (const auto& line : lines) rows += line.rfind("9600   Caller ", 0) == 0;
   EXPECT_EQ(rows, 5000);
-  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999" + std::string(11, ' ') + "10:19 for 0 hrs 41 mins\r\n"),
+  EXPECT_NE(dir.read("R.TXT").find("9600   Caller 4999" + std::string(11, ' ') +
+                                   "10:19 for 0 hrs 41 mins\r\n"),
             std::string::npos);
 }
 

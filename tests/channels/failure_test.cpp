@@ -8,8 +8,10 @@ namespace bw {
 namespace {
 
 TEST(TranslationTables, SystemCodes) {
+  // clang-format off
   const int expected[] = {51, 51, 53, 76, 67, 75, 51, 51, 7, 51,
                           51, 51, 51, 51, 51, 53, 75, 74, 53, 51};
+  // clang-format on
   for (int code = 0; code < 20; ++code) {
     EXPECT_EQ(error_from_system_code(code), expected[code]) << "code " << code;
   }
@@ -30,10 +32,12 @@ TEST(TranslationTables, PrinterStatusBitsInOrderOfPrecedence) {
     unsigned status;
     int number;
   };
+  // clang-format off
   const Case cases[] = {
       {0x90, 0}, {0x00, 0}, {0x20, 27}, {0x28, 27}, {0x29, 27}, {0x08, 57}, {0x09, 57}, {0x01, 24},
       {0x10 | 0x80 | 0x01, 24}, {0x40 | 0x02 | 0x04, 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(error_from_printer_status(c.status), c.number) << c.status;
 }
 

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-#include "reference_log_reader.h"
-
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fake_host.h"
+#include "reference_log_reader.h"
 
 namespace bw {
 namespace {
@@ -145,18 +143,10 @@ std::string generated_log(std::mt19937& random) {
   while (file.size() < size) {
     std::size_t run = 0;
     switch (random() % 4) {
-      case 0:
-        run = random() % 10;
-        break;
-      case 1:
-        run = 40 + random() % 60;
-        break;
-      case 2:
-        run = 250 + random() % 10;
-        break;
-      case 3:
-        run = 256 + random() % 600;
-        break;
+      case 0: run = random() % 10; break;
+      case 1: run = 40 + random() % 60; break;
+      case 2: run = 250 + random() % 10; break;
+      case 3: run = 256 + random() % 600; break;
     }
     file.append(kLetters, random() % 26, std::min<std::size_t>(run, 26));
     if (run > 26) file.append(run - 26, 'q');

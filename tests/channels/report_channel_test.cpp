@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "failure_number.h"
-
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "failure_number.h"
 #include "fake_host.h"
 
 namespace bw {

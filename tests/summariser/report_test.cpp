@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "failure_number.h"
-
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_number.h"
 #include "fake_host.h"
 #include "summariser/run.h"
 

@@ -13,6 +13,7 @@ TEST(SummaryDate, DayBeforeTheRunDate) {
     int day, month, year;
     const char* archive;
   };
+  // clang-format off
   const Case cases[] = {
       {"06-15-1991", 14, 6, 91, "140691"}, {"01-10-1991", 9, 1, 91, "090191"},
       {"02-01-1991", 31, 1, 91, "310191"}, {"03-01-1991", 28, 2, 91, "280291"},
@@ -27,6 +28,7 @@ TEST(SummaryDate, DayBeforeTheRunDate) {
       {"03-01-2100", 28, 2, 0, "280200"},   {"03-01-2400", 29, 2, 0, "290200"},
       {"01-10-2001", 9, 1, 1, "090101"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const SummaryDate date = day_before(c.run_date);
     EXPECT_EQ(date.day, c.day) << c.run_date;

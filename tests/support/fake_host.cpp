@@ -6,7 +6,8 @@ using platform::Status;
 
 std::string row_text(const platform::Frame& frame, int row) {
   std::string text;
-  for (int column = 1; column <= platform::kColumns; ++column) text += static_cast<char>(frame.at(row, column).ch);
+  for (int column = 1; column <= platform::kColumns; ++column)
+    text += static_cast<char>(frame.at(row, column).ch);
   return text;
 }
 
@@ -23,7 +24,8 @@ std::string screen_text(const platform::Frame& frame) {
 
 void FakeVideo::row_scrolled_off(const platform::Cell* row) {
   std::string text;
-  for (int column = 0; column < platform::kColumns; ++column) text += static_cast<char>(row[column].ch);
+  for (int column = 0; column < platform::kColumns; ++column)
+    text += static_cast<char>(row[column].ch);
   scrolled_off.push_back(text);
 }
 

@@ -31,9 +31,15 @@ class FakeVideo : public platform::Video {
   platform::CursorPosition start_cursor() override { return start; }
   void row_scrolled_off(const platform::Cell* row) override;
   void changed(const platform::Frame& frame) override { last = frame; }
-  void flush(const platform::Frame& frame) override { last = frame; ++flushes; }
+  void flush(const platform::Frame& frame) override {
+    last = frame;
+    ++flushes;
+  }
   void beep() override { ++beeps; }
-  void finish(const platform::Frame& frame) override { last = frame; finished = true; }
+  void finish(const platform::Frame& frame) override {
+    last = frame;
+    finished = true;
+  }
 };
 
 class FakeKeyboard : public platform::Keyboard {

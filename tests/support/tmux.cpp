@@ -32,7 +32,8 @@ std::string shell_output(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
   std::array<char, 4096> buffer;
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    out.append(buffer.data(), n);
   pclose(pipe);
   return out;
 }
@@ -130,7 +131,8 @@ int pc_colour(int ansi) {
 void apply_sgr(const std::string& parameters, ScreenCell& pen) {
   std::vector<int> values;
   std::stringstream in(parameters);
-  for (std::string part; std::getline(in, part, ';');) values.push_back(part.empty() ? 0 : std::stoi(part));
+  for (std::string part; std::getline(in, part, ';');)
+    values.push_back(part.empty() ? 0 : std::stoi(part));
   if (values.empty()) values.push_back(0);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const int v = values[i];
@@ -179,9 +181,12 @@ std::vector<std::vector<ScreenCell>> decode_capture(const std::string& capture, 
       }
       std::size_t length = 1;
       const auto lead = static_cast<unsigned char>(line[i]);
-      if (lead >= 0xF0) length = 4;
-      else if (lead >= 0xE0) length = 3;
-      else if (lead >= 0xC0) length = 2;
+      if (lead >= 0xF0)
+        length = 4;
+      else if (lead >= 0xE0)
+        length = 3;
+      else if (lead >= 0xC0)
+        length = 2;
       ScreenCell cell = pen;
       cell.glyph = line.substr(i, length);
       row.push_back(cell);
