@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/console_device.h"
@@ -57,7 +59,17 @@ class PosixHost : public Host {
 
 }  // namespace
 
+void open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one. Without /dev/null (a bare chroot), a descriptor
+    // that can neither be read nor written holds the place.
+    if (::open("/dev/null", O_RDWR) < 0) ::open("/", O_PATH);
+  }
+}
+
 std::unique_ptr<Host> make_posix_host(int argc, char** argv) {
+  open_standard_descriptors();
   return std::make_unique<PosixHost>(argc, argv);
 }
 
