@@ -1,6 +1,5 @@
 #include "platform/posix_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -8,10 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <string>
 
+#include "platform/directory.h"
 #include "platform/host_text.h"
 
 #ifndef RENAME_NOREPLACE
@@ -51,8 +49,7 @@ std::string dos_upper(std::string_view text) {
 // A program name brought onto a host path.
 struct HostName {
   std::string path;
-  bool directory_missing = false;  // a directory of the path does not exist
-  bool exists = false;             // the last component names an existing entry
+  bool exists = false;  // the last component names an existing entry
 };
 
 enum class Entry { found, missing, unknown };
@@ -67,23 +64,22 @@ Entry look_up(const std::string& path) {
 
 // The entry of `directory` that matches `wanted` (code page 437) when letter case is ignored;
 // of several, the first in byte order, so that the choice does not depend on the directory.
-std::optional<std::string> matching_entry(const std::string& directory, std::string_view wanted) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
+// Empty when there is none.
+Status matching_entry(const std::string& directory, std::string_view wanted, std::string& found) {
   const std::string key = dos_upper(wanted);
-  std::optional<std::string> found;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (dos_upper(utf8_to_cp437(name)) != key) continue;
-    if (!found || name < *found) found = std::string(name);
-  }
-  return found;
+  found.clear();
+  return each_entry(directory, [&](int, const char* entry) {
+    const std::string_view name = entry;
+    if (dos_upper(utf8_to_cp437(name)) == key && (found.empty() || name < found)) found = name;
+    return Status::ok();
+  });
 }
 
 // Resolves each component like a DOS drive would: an existing entry of that name in any letter
-// case, the exact spelling first. A missing last component keeps the program's spelling.
-HostName resolve(std::string_view name) {
-  HostName host;
+// case, the exact spelling first. A missing last component keeps the program's spelling; a
+// missing directory is "path not found". A directory that cannot be read fails the resolution:
+// taking its entry for missing could create a second file beside one of another letter case.
+Status resolve(std::string_view name, HostName& host) {
   std::string& path = host.path;
   std::size_t start = 0;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
@@ -105,24 +101,21 @@ HostName resolve(std::string_view name) {
     if (!path.empty() && path.back() != '/') path += '/';
     const std::string spelled = cp437_to_utf8(component);
     const Entry entry = look_up(path + spelled);
-    if (entry != Entry::missing) {
-      path += spelled;
-      if (last) host.exists = entry == Entry::found;
-    } else if (const auto match = matching_entry(directory, component)) {
-      path += *match;
+    std::string match;
+    if (entry == Entry::missing) {
+      if (const Status read = matching_entry(directory, component, match); read.failed) return read;
+    }
+    if (!match.empty()) {
+      path += match;
       if (last) host.exists = true;
     } else {
       path += spelled;
-      if (!last) host.directory_missing = true;
+      if (entry == Entry::missing && !last) return Status::system(syscode::path_not_found);
+      if (last) host.exists = entry == Entry::found;
     }
     if (last) break;
   }
-  return host;
-}
-
-Status failure(int err, Direction direction, const HostName& host) {
-  if (err == ENOENT && host.directory_missing) return Status::system(syscode::path_not_found);
-  return status_from_errno(err, direction);
+  return Status::ok();
 }
 
 int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -156,10 +149,10 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 Status PosixFiles::open_read(std::string_view name, int& handle) {
-  const HostName host = resolve(name);
-  if (host.directory_missing) return Status::system(syscode::path_not_found);
+  HostName host;
+  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
   const int fd = open_retrying(host.path, O_RDONLY | O_NOCTTY);
-  if (fd < 0) return failure(errno, Direction::read, host);
+  if (fd < 0) return status_from_errno(errno, Direction::read);
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int err = errno;
@@ -175,10 +168,10 @@ Status PosixFiles::open_read(std::string_view name, int& handle) {
 }
 
 Status PosixFiles::create(std::string_view name, int& handle) {
-  const HostName host = resolve(name);
-  if (host.directory_missing) return Status::system(syscode::path_not_found);
+  HostName host;
+  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
   const int fd = open_retrying(host.path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-  if (fd < 0) return failure(errno, Direction::write, host);
+  if (fd < 0) return status_from_errno(errno, Direction::write);
   handle = fd;
   return Status::ok();
 }
@@ -227,24 +220,23 @@ Status PosixFiles::close(int handle) {
 }
 
 Status PosixFiles::find(std::string_view name) {
-  const HostName host = resolve(name);
-  if (host.directory_missing) return Status::system(syscode::path_not_found);
+  HostName host;
+  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
   struct stat info;
-  if (::stat(host.path.c_str(), &info) != 0) return failure(errno, Direction::other, host);
+  if (::stat(host.path.c_str(), &info) != 0) return status_from_errno(errno, Direction::other);
   // The look-up finds files, hidden ones included, but not directories.
   if (S_ISDIR(info.st_mode)) return Status::system(syscode::file_not_found);
   return Status::ok();
 }
 
 Status PosixFiles::rename(std::string_view from, std::string_view to) {
-  const HostName source = resolve(from);
-  if (source.directory_missing) return Status::system(syscode::path_not_found);
-  const HostName target = resolve(to);
-  if (target.directory_missing) return Status::system(syscode::path_not_found);
+  HostName source, target;
+  if (const Status resolved = resolve(from, source); resolved.failed) return resolved;
+  if (const Status resolved = resolve(to, target); resolved.failed) return resolved;
   // On a DOS drive BW140691.LOG and bw140691.log are one name: neither may be replaced.
   if (target.exists) return Status::system(syscode::access_denied);
   if (rename_no_replace(source.path, target.path) != 0) {
-    return failure(errno, Direction::other, source);
+    return status_from_errno(errno, Direction::other);
   }
   return Status::ok();
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +255,45 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
     EXPECT_EQ(contents(archive), "yesterday");
     fs::remove(archive);
   }
+}
+
+// With no descriptor free, the look-up of a name in another letter case cannot read the
+// directory. Each operation then fails with that cause and touches nothing; taking the name for
+// missing would read the wrong file or make a second one beside it.
+TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
+  put("bw.log", "the log");
+  put("bw140691.log", "an older day");
+  put("report.txt", "kept");
+  const std::set<std::string> before = entries();
+
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const int exhausted = errno;
+
+  int handle = -1;
+  const struct {
+    const char* what;
+    Status outcome;
+  } cases[] = {
+      {"open the log", files_.open_read("BW.LOG", handle)},
+      {"find the log", files_.find("BW.LOG")},
+      {"create the report", files_.create("REPORT.TXT", handle)},
+      {"rename onto the archive", files_.rename("bw.log", "BW140691.LOG")},
+  };
+  for (int fd : taken) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  ASSERT_EQ(exhausted, EMFILE);
+  for (const auto& c : cases) EXPECT_EQ(c.outcome, Status::system(4)) << c.what;
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(contents("report.txt"), "kept");
+  EXPECT_EQ(contents("bw.log"), "the log");
+  EXPECT_EQ(contents("bw140691.log"), "an older day");
 }
 
 TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
