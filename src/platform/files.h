@@ -24,7 +24,8 @@ class Files {
   virtual Status close(int handle) = 0;
   // Looks the name up, hidden files included.
   virtual Status find(std::string_view name) = 0;
-  // Renames in place; fails rather than replace an existing name.
+  // Renames in place; fails rather than replace an existing name, with syscode::file_exists
+  // when the new name is taken in any letter case.
   virtual Status rename(std::string_view from, std::string_view to) = 0;
 };
 

@@ -234,8 +234,10 @@ Status PosixFiles::rename(std::string_view from, std::string_view to) {
   if (const Status resolved = resolve(from, source); resolved.failed) return resolved;
   if (const Status resolved = resolve(to, target); resolved.failed) return resolved;
   // On a DOS drive BW140691.LOG and bw140691.log are one name: neither may be replaced.
-  if (target.exists) return Status::system(syscode::access_denied);
+  if (target.exists) return Status::system(syscode::file_exists);
   if (rename_no_replace(source.path, target.path) != 0) {
+    // EEXIST: the name was taken after the look-up.
+    if (errno == EEXIST) return Status::system(syscode::file_exists);
     return status_from_errno(errno, Direction::other);
   }
   return Status::ok();

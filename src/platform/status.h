@@ -24,6 +24,9 @@ constexpr int too_many_open_files = 4;
 constexpr int access_denied = 5;
 constexpr int insufficient_memory = 8;
 constexpr int not_same_device = 17;
+// The later systems' own code for a name that is taken. Only a rename gives it, so that "the
+// archive is there" stands apart from a refused access; the table gives it no number of its own.
+constexpr int file_exists = 80;
 }  // namespace syscode
 
 // Device error codes of the critical-error hook.

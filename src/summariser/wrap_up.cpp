@@ -18,9 +18,12 @@ void archive_log(Run& run) {
     raise_failure(error::file_not_found, BW_HERE);
   }
   const std::string archive_name = "BW" + run.archive_date + ".LOG";
-  int number = error_from_status(files.rename(kLogName, archive_name));
-  // The rename fails rather than replace: a refused access means the archive is there already.
-  if (number == error::path_file_access_error) number = error::file_already_exists;
+  const platform::Status renamed = files.rename(kLogName, archive_name);
+  // The rename fails rather than replace: that outcome alone is "already exists"; a refused
+  // access, a read-only disk and the rest keep the numbers of the tables.
+  const bool taken = renamed.failed && renamed.device_error < 0 &&
+                     renamed.system_code == platform::syscode::file_exists;
+  const int number = taken ? error::file_already_exists : error_from_status(renamed);
   if (number != 0) raise_failure(number, BW_HERE);
 }
 
@@ -33,9 +36,11 @@ void wrap_up(Run& run) {
   console.line_end();
 
   if (run.rename_log) {
-    console.write("\xFE Renaming log file... done!");
-    console.line_end();
+    // "done!" only once it is done: after a failure the error report's line end ends this line.
+    console.write("\xFE Renaming log file... ");
     archive_log(run);
+    console.write("done!");
+    console.line_end();
   }
 
   console.set_colour(colour::yellow, colour::black);

@@ -210,9 +210,9 @@ TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {
   EXPECT_EQ(second.exit_status, 58) << second.output;
   const auto lines = lines_of(second.output);
   const int at = find_line(lines, "Error 58  at pgm-ctr: ");
-  ASSERT_GE(at, 2) << second.output;
-  EXPECT_EQ(lines[at - 2], kBullet + " Renaming log file... done!");
-  EXPECT_EQ(lines[at - 1], "");
+  ASSERT_GE(at, 1) << second.output;
+  // No "done!": the error report's line end ends the rename line.
+  EXPECT_EQ(lines[at - 1], kBullet + " Renaming log file...");
   EXPECT_EQ(dir.read("BW.LOG"), newer);
   EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
 }

@@ -249,7 +249,7 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
     SCOPED_TRACE(archive);
     put("bw.log", "today");
     put(archive, "yesterday");
-    EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::system(5));
+    EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::system(syscode::file_exists));
     EXPECT_EQ(entries(), (std::set<std::string>{"bw.log", archive}));
     EXPECT_EQ(contents("bw.log"), "today");
     EXPECT_EQ(contents(archive), "yesterday");
@@ -313,7 +313,7 @@ TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
 
     ASSERT_NE(outcome[0].failed, outcome[1].failed) << "round " << round;
     const int loser = outcome[0].failed ? 0 : 1;
-    EXPECT_EQ(outcome[loser], Status::system(5));
+    EXPECT_EQ(outcome[loser], Status::system(syscode::file_exists));
     const char* winner_text = loser == 0 ? "b" : "a";
     const char* loser_file = loser == 0 ? "a.log" : "b.log";
     EXPECT_EQ(contents("T.LOG"), winner_text);

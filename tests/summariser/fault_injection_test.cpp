@@ -185,16 +185,13 @@ std::vector<Kind> failure_kinds(const std::string& operation) {
   return kinds;
 }
 
-// The number the run must end with, from the tables and the rename's two rules.
+// The number the run must end with, from the tables and the look-up's rule: a failed look-up
+// of the log is "not found" whatever its cause.
 int expected_number(const Operation& operation, const Kind& kind) {
   if (kind.short_write) return error::disk_full;
-  const int number = kind.status.device_error >= 0 ? kByDeviceError[kind.status.device_error]
-                                                   : kBySystemCode[kind.status.system_code];
   if (operation.kind == "find") return error::file_not_found;
-  if (operation.kind == "rename" && number == error::path_file_access_error) {
-    return error::file_already_exists;
-  }
-  return number;
+  return kind.status.device_error >= 0 ? kByDeviceError[kind.status.device_error]
+                                       : kBySystemCode[kind.status.system_code];
 }
 
 class FaultInjection : public ::testing::Test {

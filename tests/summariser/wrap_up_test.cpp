@@ -113,7 +113,9 @@ TEST_F(WrapUpTest, RenameFailures) {
        error::file_not_found},
       {"the archive exists", [](FakeHost& h) { h.files_.files["BW140691.LOG"] = "an older day"; },
        error::file_already_exists},
-      {"another access refusal", fail_next(2, Status::system(16)), error::file_already_exists},
+      {"access denied", fail_next(2, Status::system(platform::syscode::access_denied)),
+       error::path_file_access_error},
+      {"another access refusal", fail_next(2, Status::system(16)), error::path_file_access_error},
       {"a write-protected disk", fail_next(2, Status::device(platform::deverr::write_protected)),
        error::disk_write_protected},
       {"path not found", fail_next(2, Status::system(platform::syscode::path_not_found)),
@@ -133,7 +135,10 @@ TEST_F(WrapUpTest, RenameFailures) {
       EXPECT_EQ(failure.number, c.number) << c.what;
     }
     EXPECT_EQ(fresh.files_.files, files_before) << c.what;
-    EXPECT_EQ(row(one, 2), kRenaming) << c.what;  // written before the rename is tried
+    // Written before the look-up, and left open for the error report's line end: no "done!".
+    EXPECT_EQ(row(one, 2), "\xFE Renaming log file...") << c.what;
+    EXPECT_EQ(one.console.cursor_row(), 2) << c.what;
+    EXPECT_EQ(one.console.write_column(), 24) << c.what;
     EXPECT_EQ(testing::screen_text(one.console.frame()).find("BW-Logsum down"), std::string::npos)
         << c.what;
   }

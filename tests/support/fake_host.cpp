@@ -114,7 +114,7 @@ Status FakeFiles::rename(std::string_view from, std::string_view to) {
   if (plan_.tick("rename", from)) return plan_.fail_with;
   auto source = files.find(std::string(from));
   if (source == files.end()) return Status::system(platform::syscode::file_not_found);
-  if (files.count(std::string(to))) return Status::system(platform::syscode::access_denied);
+  if (files.count(std::string(to))) return Status::system(platform::syscode::file_exists);
   files[std::string(to)] = std::move(source->second);
   files.erase(std::string(from));
   return Status::ok();
