@@ -35,13 +35,14 @@ class FixedClock : public platform::Clock {
 class SinkPrinter : public platform::PrinterPort {
  public:
   std::uint8_t send(std::uint8_t) override { return platform::printer_status::printed; }
+  platform::Status close() override { return platform::Status::ok(); }
 };
 
 class SinkSerial : public platform::SerialPort {
  public:
   Result open(const platform::SerialSettings&) override { return Result::ok; }
   Result send(std::string_view) override { return Result::ok; }
-  void close() override {}
+  platform::Status close() override { return platform::Status::ok(); }
 };
 
 class BenchHost : public platform::Host {

@@ -49,6 +49,7 @@ class ReportChannel::Device {
   // Called before an advance, which may have nothing to write: a device that takes no output
   // refuses it all the same.
   virtual void check_output(Location) {}
+  virtual void close(Location) {}
   virtual void close_quietly() {}
 };
 
@@ -102,6 +103,8 @@ class Printer final : public Device {
   }
 
   int position() const override { return columns_ + 1; }
+  void close(Location where) override { check(port_.close(), where); }
+  void close_quietly() override { port_.close(); }
 
  private:
   void send(char byte, Location where) {
@@ -137,6 +140,7 @@ class Unbounded : public Device {
 class File final : public Unbounded {
  public:
   File(platform::Files& files, int handle) : files_(files), handle_(handle) {}
+  void close(Location where) override { check(files_.close(handle_), where); }
   void close_quietly() override { files_.close(handle_); }
 
  private:
@@ -161,6 +165,7 @@ void check_serial(platform::SerialPort::Result result, Location where) {
 class Serial final : public Unbounded {
  public:
   explicit Serial(platform::SerialPort& port) : port_(port) {}
+  void close(Location where) override { check(port_.close(), where); }
   void close_quietly() override { port_.close(); }
 
  private:
@@ -306,6 +311,13 @@ void ReportChannel::advance_to_zone(Location where) {
 }
 
 int ReportChannel::write_position() const { return device_ ? device_->position() : 1; }
+
+void ReportChannel::close(Location where) {
+  if (!device_) return;
+  // The channel is closed whatever the outcome: the end of the program must not close it again.
+  std::unique_ptr<Device> device = std::move(device_);
+  device->close(where);
+}
 
 void ReportChannel::close_quietly() {
   if (!device_) return;

@@ -36,6 +36,10 @@ class ReportChannel {
   // The column at which the next character will stand.
   int write_position() const;
 
+  // Closes the device as soon as the report is complete: a capture or report file that fails
+  // to close (a quota or network file system tells of lost writes only then) ends the run. The
+  // screen, the null device and the keyboard have nothing to close.
+  void close(Location where = BW_HERE);
   // End of the program: closes what is open; a failure here is ignored.
   void close_quietly();
 

@@ -213,11 +213,7 @@ Status PosixFiles::size(int handle, std::uint64_t& bytes) {
   return Status::ok();
 }
 
-Status PosixFiles::close(int handle) {
-  // After EINTR the descriptor is gone on Linux; closing again could hit another file.
-  if (::close(handle) != 0 && errno != EINTR) return status_from_errno(errno, Direction::other);
-  return Status::ok();
-}
+Status PosixFiles::close(int handle) { return close_descriptor(handle); }
 
 Status PosixFiles::find(std::string_view name) {
   HostName host;

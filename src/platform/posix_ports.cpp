@@ -87,9 +87,7 @@ bool may_raise_sigpipe(int fd) {
 class PosixPrinter : public PrinterPort {
  public:
   PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
-  ~PosixPrinter() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~PosixPrinter() override { close(); }
 
   std::uint8_t send(std::uint8_t byte) override {
     if (fd_ < 0 && !open_device()) return printer_status::time_out;
@@ -103,6 +101,8 @@ class PosixPrinter : public PrinterPort {
     }
     return line_status();
   }
+
+  Status close() override { return close_descriptor(fd_); }
 
  private:
   // Opened at the first byte, as a printer is only tested by printing. A device that cannot
@@ -210,10 +210,7 @@ class PosixSerial : public SerialPort {
     return sent == Sent::all ? Result::ok : Result::time_out;
   }
 
-  void close() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  Status close() override { return close_descriptor(fd_); }
 
  private:
   int port_;

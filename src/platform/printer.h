@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/status.h"
+
 namespace bw::platform {
 
 // Status bits of the PC printer service that the program tests.
@@ -18,6 +20,9 @@ class PrinterPort {
   virtual ~PrinterPort() = default;
   // Sends one byte and returns the port's status byte afterwards.
   virtual std::uint8_t send(std::uint8_t byte) = 0;
+  // Lets the port's host device go when the report on it is complete (a capture file is
+  // closed); the next byte takes it up again.
+  virtual Status close() = 0;
 };
 
 }  // namespace bw::platform

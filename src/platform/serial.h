@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace bw::platform {
 
 struct SerialSettings {
@@ -16,7 +18,8 @@ class SerialPort {
   virtual ~SerialPort() = default;
   virtual Result open(const SerialSettings& settings) = 0;
   virtual Result send(std::string_view bytes) = 0;
-  virtual void close() = 0;
+  // The outcome of letting the line go; a port that is not open closes without failure.
+  virtual Status close() = 0;
 };
 
 }  // namespace bw::platform

@@ -10,10 +10,14 @@ struct Status {
   bool failed = false;
   int system_code = 0;    // meaningful when failed and no device error was recorded
   int device_error = -1;  // 0..15, or -1 when none was recorded
+  // The medium filled after it had taken the writes (a quota or network file system tells so
+  // only at the close): what the old system saw as a short write.
+  bool medium_full = false;
 
   static constexpr Status ok() { return {}; }
   static constexpr Status system(int code) { return {true, code, -1}; }
   static constexpr Status device(int code) { return {true, 0, code}; }
+  static constexpr Status full() { return {true, 0, -1, true}; }
 };
 
 // System codes of the old system that the host failures are brought onto.
@@ -42,5 +46,10 @@ enum class Direction { read, write, other };
 // Brings a host errno onto the old system's codes. ENOSPC and EDQUOT are not failures here:
 // the write that meets them is reported as short, which the channel takes as a full disk.
 Status status_from_errno(int err, Direction direction);
+
+// Closes a host descriptor when it is open (not -1), marks it closed and tells how it went. A
+// close that is interrupted counts as done: the descriptor is gone on Linux, and closing again
+// could hit another file.
+Status close_descriptor(int& fd);
 
 }  // namespace bw::platform

@@ -52,6 +52,8 @@ int run_program(platform::Host& host) {
     find_summary_date(*run);
     scan_log(*run);
     write_report(*run);
+    // Closed before the log is archived: a report lost at its close keeps the log as it is.
+    run->report.close();
     wrap_up(*run);
   } catch (const Failure& raised) {
     failure = raised;

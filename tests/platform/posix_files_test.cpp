@@ -23,10 +23,11 @@ namespace bw::platform {
 
 void PrintTo(const Status& status, std::ostream* out) {
   *out << "{failed " << status.failed << ", system " << status.system_code << ", device "
-       << status.device_error << "}";
+       << status.device_error << ", full " << status.medium_full << "}";
 }
 bool operator==(const Status& a, const Status& b) {
-  return a.failed == b.failed && a.system_code == b.system_code && a.device_error == b.device_error;
+  return a.failed == b.failed && a.system_code == b.system_code &&
+         a.device_error == b.device_error && a.medium_full == b.medium_full;
 }
 
 namespace {

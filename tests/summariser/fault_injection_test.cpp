@@ -182,13 +182,14 @@ std::vector<Kind> failure_kinds(const std::string& operation) {
     kinds.push_back({"device error " + std::to_string(code), Status::device(code), false});
   }
   if (operation == "write") kinds.push_back({"short write", Status::ok(), true});
+  if (operation == "close") kinds.push_back({"medium found full", Status::full(), false});
   return kinds;
 }
 
 // The number the run must end with, from the tables and the look-up's rule: a failed look-up
 // of the log is "not found" whatever its cause.
 int expected_number(const Operation& operation, const Kind& kind) {
-  if (kind.short_write) return error::disk_full;
+  if (kind.short_write || kind.status.medium_full) return error::disk_full;
   if (operation.kind == "find") return error::file_not_found;
   return kind.status.device_error >= 0 ? kByDeviceError[kind.status.device_error]
                                        : kBySystemCode[kind.status.system_code];
@@ -230,14 +231,6 @@ TEST_F(FaultInjection, EveryFileOperationFailsInTurnWithEveryFailureItCanMeet) {
                                 operation.name + "), " + kind.label;
       const Outcome out = run_with(std::string(" F") + kReportName, static_cast<int>(n),
                                    kind.status, kind.short_write);
-      // The last operation is the close of the report at the end, whose failure is ignored.
-      if (operation.kind == "close" && operation.name == kReportName) {
-        EXPECT_EQ(out.status, 0) << label;
-        EXPECT_EQ(out.report, clean.report) << label;
-        EXPECT_EQ(out.archive, kLog) << label;
-        EXPECT_TRUE(out.farewell) << label;
-        continue;
-      }
       const int number = expected_number(operation, kind);
       EXPECT_EQ(out.status, number) << label;
       const int at = location_in(out.error_line, number);

@@ -101,6 +101,7 @@ Status FakeFiles::close(int handle) {
   const std::string name = open == open_.end() ? std::string() : open->second.name;
   if (open != open_.end()) open_.erase(open);
   if (plan_.tick("close", name)) return plan_.fail_with;
+  if (auto it = refuse_close.find(name); it != refuse_close.end()) return it->second;
   return Status::ok();
 }
 

@@ -91,6 +91,8 @@ class FakeFiles : public platform::Files {
   std::map<std::string, std::string> files;  // name as the program gives it -> contents
   // A name that fails, with the outcome given, whenever it is opened or created.
   std::map<std::string, platform::Status> refuse;
+  // A name whose close fails with the outcome given (the file is closed all the same).
+  std::map<std::string, platform::Status> refuse_close;
   std::size_t capacity = std::string::npos;  // bytes all files may hold together
 
   platform::Status open_read(std::string_view name, int& handle) override;
@@ -122,7 +124,13 @@ class FakePrinter : public platform::PrinterPort {
   std::string printed;
   // Status returned for the n-th byte (1-based) instead of "printed".
   std::map<int, std::uint8_t> status_at;
+  platform::Status close_status;  // the outcome of every close
+  int closes = 0;
   std::uint8_t send(std::uint8_t byte) override;
+  platform::Status close() override {
+    ++closes;
+    return close_status;
+  }
 
  private:
   FaultPlan& plan_;
@@ -136,6 +144,7 @@ class FakeSerial : public platform::SerialPort {
   std::optional<platform::SerialSettings> opened_with;
   std::string sent;
   bool closed = false;
+  platform::Status close_status;
   Result open(const platform::SerialSettings& settings) override {
     opened_with = settings;
     return open_result;
@@ -144,7 +153,10 @@ class FakeSerial : public platform::SerialPort {
     if (send_result == Result::ok) sent.append(bytes);
     return send_result;
   }
-  void close() override { closed = true; }
+  platform::Status close() override {
+    closed = true;
+    return close_status;
+  }
 };
 
 class FakeHost : public platform::Host {
