@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/status.h"
@@ -35,15 +33,6 @@ Status status_from_errno(int err, Direction direction) {
                                                           : deverr::read_fault);
     default: return Status::system(0);
   }
-}
-
-Status close_descriptor(int& fd) {
-  if (fd < 0) return Status::ok();
-  const int closing = fd;
-  fd = -1;
-  if (::close(closing) == 0 || errno == EINTR) return Status::ok();
-  if (errno == ENOSPC || errno == EDQUOT) return Status::full();
-  return status_from_errno(errno, Direction::write);
 }
 
 }  // namespace bw::platform

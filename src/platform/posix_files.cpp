@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/directory.h"
 #include "platform/host_text.h"
+#include "platform/posix_io.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -116,14 +116,6 @@ Status resolve(std::string_view name, HostName& host) {
     if (last) break;
   }
   return Status::ok();
-}
-
-int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // Renames without ever replacing `to`, also when another process creates it meanwhile.

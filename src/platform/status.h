@@ -47,9 +47,4 @@ enum class Direction { read, write, other };
 // the write that meets them is reported as short, which the channel takes as a full disk.
 Status status_from_errno(int err, Direction direction);
 
-// Closes a host descriptor when it is open (not -1), marks it closed and tells how it went. A
-// close that is interrupted counts as done: the descriptor is gone on Linux, and closing again
-// could hit another file.
-Status close_descriptor(int& fd);
-
 }  // namespace bw::platform

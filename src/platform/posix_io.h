@@ -1,6 +1,7 @@
 #pragma once
-// Reading a directory of this machine, for the look-ups that the name resolution and the report's
-// guard rest on.
+// Small pieces of POSIX input and output that the files and the ports share.
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -13,5 +14,13 @@ namespace bw::platform {
 // read, is a failure too: a look-up that did not see every entry knows nothing.
 Status each_entry(const std::string& directory,
                   const std::function<Status(int directory_fd, const char* name)>& visit);
+
+// open(2), again when a signal interrupted it; close-on-exec always.
+int open_retrying(const std::string& path, int flags, mode_t mode = 0);
+
+// Closes a host descriptor when it is open (not -1), marks it closed and tells how it went. A
+// close that is interrupted counts as done: the descriptor is gone on Linux, and closing again
+// could hit another file.
+Status close_descriptor(int& fd);
 
 }  // namespace bw::platform

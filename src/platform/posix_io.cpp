@@ -1,6 +1,8 @@
-#include "platform/directory.h"
+#include "platform/posix_io.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -20,6 +22,23 @@ Status each_entry(const std::string& directory,
   // readdir tells its end from its failure only by errno.
   if (errno != 0) return status_from_errno(errno, Direction::read);
   return Status::ok();
+}
+
+int open_retrying(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+Status close_descriptor(int& fd) {
+  if (fd < 0) return Status::ok();
+  const int closing = fd;
+  fd = -1;
+  if (::close(closing) == 0 || errno == EINTR) return Status::ok();
+  if (errno == ENOSPC || errno == EDQUOT) return Status::full();
+  return status_from_errno(errno, Direction::write);
 }
 
 }  // namespace bw::platform
