@@ -34,6 +34,7 @@ class FixedClock : public platform::Clock {
 
 class SinkPrinter : public platform::PrinterPort {
  public:
+  platform::Status open() override { return platform::Status::ok(); }
   std::uint8_t send(std::uint8_t) override { return platform::printer_status::printed; }
   platform::Status close() override { return platform::Status::ok(); }
 };

@@ -159,6 +159,7 @@ void check_serial(platform::SerialPort::Result result, Location where) {
     case platform::SerialPort::Result::ok: return;
     case platform::SerialPort::Result::not_fitted: raise_failure(error::device_unavailable, where);
     case platform::SerialPort::Result::time_out: raise_failure(error::device_time_out, where);
+    case platform::SerialPort::Result::refused: raise_failure(error::path_file_access_error, where);
   }
 }
 
@@ -252,6 +253,7 @@ void ReportChannel::open_output(std::string_view device_name, Location where) {
       device = std::make_unique<Null>();
     } else if (kind == "LPT1:" || kind == "LPT2:" || kind == "LPT3:") {
       const int port = kind[3] - '0';
+      check(host_.printer(port).open(), where);
       device = std::make_unique<Printer>(host_.printer(port), printer_columns_[port - 1]);
     } else if (kind == "COM1:" || kind == "COM2:") {
       const auto settings = serial_settings(std::string_view(name).substr(5));

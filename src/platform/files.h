@@ -13,7 +13,8 @@ class Files {
  public:
   virtual ~Files() = default;
   virtual Status open_read(std::string_view name, int& handle) = 0;
-  // Creates the file, or empties it when it exists.
+  // Creates the file, or empties it when it exists. The report's file: one that is the log or
+  // an archive of it is refused as access denied, and nothing is created or emptied.
   virtual Status create(std::string_view name, int& handle) = 0;
   // Fewer bytes than asked only at the end of the file.
   virtual Status read(int handle, char* buffer, std::size_t size, std::size_t& got) = 0;

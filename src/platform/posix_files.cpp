@@ -11,6 +11,7 @@
 
 #include "platform/host_text.h"
 #include "platform/posix_io.h"
+#include "platform/report_target.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -162,9 +163,10 @@ Status PosixFiles::open_read(std::string_view name, int& handle) {
 Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
   if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
-  const int fd = open_retrying(host.path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-  if (fd < 0) return status_from_errno(errno, Direction::write);
-  handle = fd;
+  const ReportTarget target = open_report_target(host.path, O_WRONLY, true);
+  if (target.refusal.failed) return target.refusal;
+  if (target.fd < 0) return status_from_errno(target.error, Direction::write);
+  handle = target.fd;
   return Status::ok();
 }
 

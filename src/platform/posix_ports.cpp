@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/posix_io.h"
+#include "platform/report_target.h"
 
 namespace bw::platform {
 
@@ -91,8 +92,13 @@ class PosixPrinter : public PrinterPort {
   PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
   ~PosixPrinter() override { close(); }
 
+  Status open() override { return fd_ >= 0 ? Status::ok() : open_device(); }
+
   std::uint8_t send(std::uint8_t byte) override {
-    if (fd_ < 0 && !open_device()) return printer_status::time_out;
+    // A device that could not be opened is tried again. Refused now, it was no capture file the
+    // report may not go to at the channel's open: a printer that does not answer either way.
+    if (fd_ < 0) open_device();
+    if (fd_ < 0) return printer_status::time_out;
     int refusal = 0;
     const char data = static_cast<char>(byte);
     switch (send_all(fd_, &data, 1, pipe_, Clock::now() + time_out_, refusal)) {
@@ -107,17 +113,18 @@ class PosixPrinter : public PrinterPort {
   Status close() override { return close_descriptor(fd_); }
 
  private:
-  // Opened at the first byte, as a printer is only tested by printing. A device that cannot
-  // be opened is a printer that never answers; it is tried again at the next byte.
-  bool open_device() {
+  // A printer is only tested by printing: a device that cannot be opened is no failure here,
+  // but a printer that never answers; it is tried again at the next byte.
+  Status open_device() {
     const std::string path = device_path("LPT", port_, "/dev/lp");
     // Appending, so that a capture file keeps what was printed before.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
-    if (fd_ < 0) return false;
+    const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
+    if (target.fd < 0) return target.refusal;
+    fd_ = target.fd;
     int raw = 0;
     has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
     pipe_ = may_raise_sigpipe(fd_);
-    return true;
+    return Status::ok();
   }
 
   // The parallel port's status lines as the PC printer service gives them; a file or a pipe
@@ -190,8 +197,15 @@ class PosixSerial : public SerialPort {
   Result open(const SerialSettings& settings) override {
     close();
     const std::string path = device_path("COM", port_, "/dev/ttyS");
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
-    if (fd_ < 0) return Result::not_fitted;
+    const ReportTarget target = open_report_target(path, O_RDWR | O_NONBLOCK | O_APPEND, false);
+    // A directory that could not be read counts, like a device that cannot be opened, as a port
+    // that is not there.
+    if (target.refusal.failed) {
+      return target.refusal.system_code == syscode::access_denied ? Result::refused
+                                                                  : Result::not_fitted;
+    }
+    if (target.fd < 0) return Result::not_fitted;
+    fd_ = target.fd;
     termios line;
     // A capture file or a pipe has no line to set up and is taken as it is.
     if (::tcgetattr(fd_, &line) == 0 &&

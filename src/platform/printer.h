@@ -18,6 +18,10 @@ constexpr std::uint8_t printed = selected | not_busy;
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
+  // Takes up the port's host device when a channel opens on it. A capture file that is the log
+  // or an archive of it is refused as access denied; a device that does not answer is no
+  // failure here, it shows at the first byte.
+  virtual Status open() = 0;
   // Sends one byte and returns the port's status byte afterwards.
   virtual std::uint8_t send(std::uint8_t byte) = 0;
   // Lets the port's host device go when the report on it is complete (a capture file is

@@ -14,7 +14,8 @@ struct SerialSettings {
 
 class SerialPort {
  public:
-  enum class Result { ok, not_fitted, time_out };
+  // refused: the host device is a file that the report may not go to (the log, an archive).
+  enum class Result { ok, not_fitted, time_out, refused };
   virtual ~SerialPort() = default;
   virtual Result open(const SerialSettings& settings) = 0;
   virtual Result send(std::string_view bytes) = 0;

@@ -263,11 +263,20 @@ TEST_F(ReportChannelTest, SerialSettingsAfterTheDeviceName) {
   }
 }
 
+TEST_F(ReportChannelTest, APrinterWhoseCaptureFileIsRefusedAtTheOpenPrintsNothing) {
+  host.printers_[1].open_status = Status::system(platform::syscode::access_denied);
+  EXPECT_EQ(failure_number([&] { channel.open_output("LPT2:"); }), error::path_file_access_error);
+  EXPECT_FALSE(channel.is_open());
+  EXPECT_EQ(printed(2), "");
+}
+
 TEST_F(ReportChannelTest, SerialPortFailuresAndLineEnds) {
   host.serials_[0].open_result = SerialPort::Result::not_fitted;
   EXPECT_EQ(failure_number([&] { channel.open_output("COM1:"); }), error::device_unavailable);
   host.serials_[0].open_result = SerialPort::Result::time_out;
   EXPECT_EQ(failure_number([&] { channel.open_output("COM1:"); }), error::device_time_out);
+  host.serials_[0].open_result = SerialPort::Result::refused;  // its host file is the log
+  EXPECT_EQ(failure_number([&] { channel.open_output("COM1:"); }), error::path_file_access_error);
   EXPECT_FALSE(channel.is_open());
 
   channel.open_output("COM2:");

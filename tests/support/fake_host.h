@@ -124,8 +124,10 @@ class FakePrinter : public platform::PrinterPort {
   std::string printed;
   // Status returned for the n-th byte (1-based) instead of "printed".
   std::map<int, std::uint8_t> status_at;
+  platform::Status open_status;   // the outcome of every open
   platform::Status close_status;  // the outcome of every close
   int closes = 0;
+  platform::Status open() override { return open_status; }
   std::uint8_t send(std::uint8_t byte) override;
   platform::Status close() override {
     ++closes;
