@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -501,6 +502,106 @@ TEST_F(FaultRuns, Renames) {
          EXPECT_EQ(s.printer->printed, clean.read("R.TXT"));
          EXPECT_NE(result.output.find("Renaming log file...\nError 53 "), std::string::npos);
          EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
+       }},
+  });
+}
+
+// What the rename's number tells, and the look-ups the rename rests on: they fail, never take a
+// name for missing, when the directory cannot be read.
+TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
+  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  const auto as_nobody = [](Scene& s, fs::perms directory) {
+    if (!is_root()) return std::string("needs root to run as nobody");
+    if (!others_can_execute(BWLOGSUM_EXE)) {
+      return std::string("the built program lies where other users cannot run it");
+    }
+    fs::permissions(s.dir.path(), directory);
+    fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+    s.options.as_nobody = true;
+    return std::string();
+  };
+  const auto error_after_rename_line = [](int number) {
+    return [number](Scene&, const ProgramRun& result) {
+      EXPECT_NE(result.output.find("Renaming log file...\nError " + std::to_string(number) + " "),
+                std::string::npos)
+          << result.output;
+    };
+  };
+  const auto older_archive_kept = [](Scene& s, const ProgramRun&) {
+    EXPECT_EQ(s.dir.read("bw140691.log"), "yesterday's log");
+  };
+  const fs::perms others_search = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+  run_table({
+      {"a directory the user may not write to",
+       {"FNULL:"},
+       75,
+       [&](Scene& s) { return as_nobody(s, others_search); },
+       [&](Scene& s, const ProgramRun& result) {
+         error_after_rename_line(75)(s, result);
+         EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
+       }},
+      {"a sticky directory and a log of another user",
+       {"FNULL:"},
+       75,
+       [&](Scene& s) { return as_nobody(s, fs::perms::all | fs::perms::sticky_bit); },
+       error_after_rename_line(75)},
+      {"a directory the user may write to but not read",
+       {"FNULL:"},
+       75,
+       [&](Scene& s) {
+         s.dir.write("bw140691.log", "yesterday's log");
+         return as_nobody(s, fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
+                                 fs::perms::others_write | fs::perms::others_exec);
+       },
+       [&](Scene& s, const ProgramRun& result) {
+         error_after_rename_line(75)(s, result);
+         older_archive_kept(s, result);
+         EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log"}));
+       }},
+      {"four descriptors and the archive in lower case",
+       {"FR.TXT"},
+       58,
+       [](Scene& s) {
+         s.dir.write("bw140691.log", "yesterday's log");
+         s.options.open_files_limit = 4;
+         return std::string();
+       },
+       [&](Scene& s, const ProgramRun& result) {
+         error_after_rename_line(58)(s, result);
+         older_archive_kept(s, result);
+         EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);
+       }},
+      {"no descriptor free when the archive is looked up",
+       {"P"},
+       67,
+       [](Scene& s) {
+         if (sanitized()) return std::string("the sanitizers' runtime needs descriptors to end");
+         s.dir.write("bw140691.log", "yesterday's log");
+         s.log = many_calls(200);  // more report than the pipe holds
+         s.dir.write("BW.LOG", s.log);
+         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+         s.printer->hold_at_most(4096);
+         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         s.options.while_running = [&s](int pid) {
+           // The program waits on the printer: from now on it may have descriptors 0-2 only.
+           // (Under the faketime wrapper the program is the wrapper's child.)
+           if (s.printer->wait_for_bytes()) {
+             const std::string child = children_of(pid);
+             const rlimit none{3, 3};
+             EXPECT_EQ(
+                 prlimit(child.empty() ? pid : std::stoi(child), RLIMIT_NOFILE, &none, nullptr), 0);
+           }
+           s.printer->read_to_end();
+         };
+         return std::string();
+       },
+       [&](Scene& s, const ProgramRun& result) {
+         error_after_rename_line(67)(s, result);
+         older_archive_kept(s, result);
+         EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log", "lp"}));
        }},
   });
 }

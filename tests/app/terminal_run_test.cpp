@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -91,6 +92,39 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
   }
   // The farewell line filled the width, so the cursor wrapped and the line end left a row empty.
   EXPECT_EQ(terminal.cursor(), std::make_pair(14, 1));
+}
+
+TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
+  const struct {
+    const char* what;
+    bool archive_exists;
+    int status;
+    std::string row_after;  // the row below the rename line: a regular expression
+  } cases[] = {
+      {"renamed", false, 0, ""},
+      {"the archive exists", true, 58, "Error 58  at pgm-ctr: \\d+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("BW.LOG", read_source_file("samples/BW.LOG"));
+    if (c.archive_exists) scratch.write("BW140691.LOG", "an older log");
+    TmuxSession terminal(program("FNULL:"), scratch.path());
+    ASSERT_EQ(terminal.wait_exit(), c.status) << terminal.capture();
+    const auto screen = decode_capture(terminal.capture(true));
+    const std::string renaming = kBullet + " Renaming log file...";
+    const auto line = std::find_if(screen.begin(), screen.end(), [&](const auto& row) {
+      return text_of(row).rfind(renaming, 0) == 0;
+    });
+    ASSERT_NE(line, screen.end()) << terminal.capture();
+    EXPECT_EQ(text_of(*line), c.status == 0 ? renaming + " done!" : renaming);
+    EXPECT_EQ((*line)[0].foreground, 12);
+    ASSERT_NE(line + 1, screen.end());
+    EXPECT_TRUE(std::regex_match(text_of(*(line + 1)), std::regex(c.row_after)))
+        << text_of(*(line + 1));
+    EXPECT_EQ(scratch.read("BW140691.LOG"),
+              c.archive_exists ? "an older log" : read_source_file("samples/BW.LOG"));
+  }
 }
 
 TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {

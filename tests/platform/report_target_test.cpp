@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
+
+#include "process.h"
 
 namespace bw::platform {
 namespace {
@@ -20,23 +21,6 @@ constexpr uid_t kNobody = 65534;
 
 void put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Every entry below the current directory: a file's bytes, "-> target" for a symlink, "(dir)".
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    const std::string name = entry.path().lexically_relative(".").string();
-    if (entry.is_symlink()) {
-      entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      entries[name] = "(dir)";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      entries[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return entries;
 }
 
 class ReportTargetTest : public ::testing::Test {
@@ -262,7 +246,7 @@ TEST_F(ReportTargetTest, TheLogAndTheArchivesAreNeverOpenedAndUntrustedLinksNeve
       EXPECT_EQ(::write(target.fd, "new", 3), 3);
       ::close(target.fd);
     }
-    EXPECT_EQ(snapshot(), c.after);
+    EXPECT_EQ(testing::entries_below("."), c.after);
   }
 }
 

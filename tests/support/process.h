@@ -41,7 +41,11 @@ struct RunOptions {
   std::string program;  // the program to run, empty for build/bwlogsum
   // Faults of the machine, set up in the child before the program starts.
   long long address_space_limit = 0;  // bytes of address space (RLIMIT_AS), 0 for no limit
-  bool as_nobody = false;             // run as the user and group nobody (needs root)
+  // Descriptors the program may have (RLIMIT_NOFILE), 0 for no limit. It then starts with
+  // descriptors 0-2 alone, so the limit is what it has.
+  int open_files_limit = 0;
+  std::vector<int> closed_descriptors;  // of 0-2, closed when the program starts
+  bool as_nobody = false;               // run as the user and group nobody (needs root)
   // Called on a thread of its own with the child's process id while the program runs, e.g. to
   // send it a signal or change its files; the run's result waits for it to return.
   std::function<void(int pid)> while_running;
@@ -56,6 +60,10 @@ bool have_command(const std::string& name);
 // Whether a user other than the owner can reach and run the file: every directory above it and
 // the file itself allow others to search and execute.
 bool others_can_execute(const std::filesystem::path& file);
+
+// Every entry below `dir` by its name relative to it: a file's bytes, "-> target" for a symlink,
+// "(dir)" for a directory, "(other)" for a FIFO, a socket or a device.
+std::map<std::string, std::string> entries_below(const std::filesystem::path& dir);
 
 // The lines of a text, without their "\n".
 std::vector<std::string> lines_of(const std::string& text);
