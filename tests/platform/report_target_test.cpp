@@ -23,20 +23,12 @@ void put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Cases run in rooms of one scratch directory, each the current directory in its turn.
 class ReportTargetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bwtarget_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    previous_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(scratch_);
-  }
-  fs::path scratch_;
-  fs::path previous_;
+  void TearDown() override { fs::current_path(previous_); }
+  testing::ScratchDir scratch_;
+  fs::path previous_ = fs::current_path();
 };
 
 // Each case opens a target, writes "new" to what it opened and closes it; then every entry of
