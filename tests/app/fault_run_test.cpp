@@ -95,17 +95,6 @@ std::string children_of(int pid) {
 
 bool is_root() { return geteuid() == 0; }
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 // The read end of a FIFO that stands in for a printer: opened before the program, so that its
 // open finds a reader.
 class FifoPrinter {
@@ -565,6 +554,7 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
        {"FR.TXT"},
        58,
        [](Scene& s) {
+         if (sanitized()) return std::string("the sanitizers' runtime needs more descriptors");
          s.dir.write("bw140691.log", "yesterday's log");
          s.options.open_files_limit = 4;
          return std::string();

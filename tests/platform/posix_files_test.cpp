@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "process.h"
+
 namespace bw::platform {
 
 void PrintTo(const Status& status, std::ostream* out) {
@@ -262,6 +264,7 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
 // directory. Each operation then fails with that cause and touches nothing; taking the name for
 // missing would read the wrong file or make a second one beside it.
 TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
+  if (testing::sanitized()) GTEST_SKIP() << "the sanitizers' runtime needs descriptors to check";
   put("bw.log", "the log");
   put("bw140691.log", "an older day");
   put("report.txt", "kept");

@@ -57,6 +57,19 @@ ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& optio
 
 bool have_command(const std::string& name);
 
+// Whether the tests (and so the program) are built with the address sanitizer, whose runtime
+// needs address space and descriptors of its own.
+inline bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 // Whether a user other than the owner can reach and run the file: every directory above it and
 // the file itself allow others to search and execute.
 bool others_can_execute(const std::filesystem::path& file);
