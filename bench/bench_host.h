@@ -14,7 +14,7 @@ class NullVideo : public platform::Video {
  public:
   platform::CursorPosition start_cursor() override { return {1, 1}; }
   void row_scrolled_off(const platform::Cell*) override {}
-  void changed(const platform::Frame&) override {}
+  void change(const platform::Frame&, platform::ModelChange change) override { change(); }
   void flush(const platform::Frame&) override {}
   void beep() override {}
   void finish(const platform::Frame&) override {}

@@ -41,7 +41,11 @@ constexpr bool is_control(std::uint8_t byte) {
 }  // namespace
 
 void Console::write(std::string_view text) {
-  video_.changing();
+  auto change = [&] { write_now(text); };
+  video_.change(frame_, change);
+}
+
+void Console::write_now(std::string_view text) {
   const int length = static_cast<int>(text.size());
   if (length >= 1 && length <= kColumns && write_column() + length - 1 > kColumns) new_line();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -66,13 +70,11 @@ void Console::write(std::string_view text) {
       ++i;
     }
   }
-  video_.changed(frame_);
 }
 
 void Console::line_end() {
-  video_.changing();
-  new_line();
-  video_.changed(frame_);
+  auto change = [&] { new_line(); };
+  video_.change(frame_, change);
 }
 
 void Console::new_line() {
@@ -174,11 +176,12 @@ void Console::place_cursor(int row, int column, Location where) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
     raise_failure(error::illegal_function_call, where);
   }
-  video_.changing();
-  frame_.wrap_pending = false;
-  frame_.row = row;
-  frame_.column = column;
-  video_.changed(frame_);
+  auto change = [&] {
+    frame_.wrap_pending = false;
+    frame_.row = row;
+    frame_.column = column;
+  };
+  video_.change(frame_, change);
 }
 
 std::string Console::key_poll() { return keyboard_.poll(); }

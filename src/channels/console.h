@@ -47,6 +47,7 @@ class Console {
   void finish();
 
  private:
+  void write_now(std::string_view text);
   void new_line();
   void put_glyph(std::uint8_t byte, bool last_of_text);
   void control(std::uint8_t byte, bool last_of_text);

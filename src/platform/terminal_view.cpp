@@ -166,13 +166,8 @@ std::string terminal_restore(const TerminalLayout& layout, const Frame& model) {
   return out;
 }
 
-void TerminalView::row_scrolled_off(const Cell*) {
+void TerminalView::row_scrolled_off() {
   if (scrolls_ < kWindowRows) ++scrolls_;  // beyond that everything is drawn afresh anyway
-}
-
-void TerminalView::changed(const Frame& frame) {
-  if (finished_) return;
-  if (!drawn_ || output_.now_ms() - last_draw_ >= kDrawInterval) draw(frame);
 }
 
 void TerminalView::beep() {
@@ -191,8 +186,6 @@ void TerminalView::draw(const Frame& frame) {
   if (finished_) return;
   const std::string bytes = terminal_update(shown_, frame, scrolls_, layout_);
   scrolls_ = 0;
-  drawn_ = true;
-  last_draw_ = output_.now_ms();
   if (!bytes.empty()) output_.write(bytes);
 }
 

@@ -68,33 +68,28 @@ class TerminalOutput {
   virtual void finished() = 0;
 };
 
-// Draws at most once per interval on changes, and always before a key wait and at the end, so
-// that thousands of console writes cost only a comparison each.
-class TerminalView : public Video {
+// Draws the model on a terminal: each draw sends only what changed since the last one. When to
+// draw is the caller's choice (TerminalVideo's).
+class TerminalView {
  public:
-  static constexpr std::int64_t kDrawInterval = 30;  // milliseconds
-
   TerminalView(const TerminalLayout& layout, CursorPosition start, TerminalOutput& output)
       : layout_(layout), start_(start), output_(output) {}
 
-  CursorPosition start_cursor() override { return start_; }
-  void row_scrolled_off(const Cell* row) override;
-  void changed(const Frame& frame) override;
-  void flush(const Frame& frame) override { draw(frame); }
-  void beep() override;
-  void finish(const Frame& frame) override;
+  CursorPosition start_cursor() const { return start_; }
+  void row_scrolled_off();
+  void draw(const Frame& frame);
+  void beep();
+  // The last draw, then the bytes that give the terminal back.
+  void finish(const Frame& frame);
+  TerminalOutput& output() { return output_; }
 
  private:
-  void draw(const Frame& frame);
-
   TerminalLayout layout_;
   CursorPosition start_;
   TerminalOutput& output_;
   ShownScreen shown_;
   int scrolls_ = 0;
-  bool drawn_ = false;
   bool finished_ = false;
-  std::int64_t last_draw_ = 0;
 };
 
 }  // namespace bw::platform

@@ -22,7 +22,7 @@ class TranscriptView : public Video {
 
   CursorPosition start_cursor() override { return {1, 1}; }
   void row_scrolled_off(const Cell* row) override;
-  void changed(const Frame&) override {}
+  void change(const Frame&, ModelChange change) override { change(); }
   void flush(const Frame&) override {}
   void beep() override {}
   void finish(const Frame& frame) override;

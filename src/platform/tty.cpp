@@ -184,8 +184,8 @@ void Tty::write(std::string_view bytes) {
 }
 
 std::int64_t Tty::now_ms() {
-  // Asked at every console change: the coarse clock costs a third and is fine enough for
-  // draw intervals and key waits of tens of milliseconds.
+  // Asked at every draw and key poll: the coarse clock is cheaper and fine enough for draw
+  // intervals and key waits of tens of milliseconds.
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channels/console.h"
 #include "platform/host_text.h"
+#include "platform/terminal_video.h"
 #include "support/fake_host.h"
 
 namespace bw::platform {
@@ -200,26 +204,28 @@ void expect_shows(const TinyTerminal& terminal, const Frame& model, const Termin
   }
 }
 
-// A terminal view whose device is the tiny terminal and a clock the test moves.
+// The console on the tiny terminal, drawn in the test's own thread by default, with a clock the
+// test moves.
 struct ViewFixture : TerminalOutput {
-  explicit ViewFixture(TerminalLayout layout = {}, int rows = kRows, int columns = kColumns)
-      : terminal(rows, columns), view(layout, {1, 1}, *this), console(view, keyboard) {
+  explicit ViewFixture(TerminalLayout layout = {}, int rows = kRows, int columns = kColumns,
+                       TerminalVideo::Drawing drawing = TerminalVideo::Drawing::program_thread)
+      : terminal(rows, columns), video(layout, {1, 1}, *this, drawing), console(video, keyboard) {
     terminal.feed(terminal_setup(layout, 1, 1));
   }
   void write(std::string_view bytes) override {
-    ++writes;
     sent += bytes;
     terminal.feed(bytes);
+    writes.fetch_add(1, std::memory_order_release);  // after the bytes: a waiting test sees them
   }
   std::int64_t now_ms() override { return clock; }
   void finished() override { ++finishes; }
 
   TinyTerminal terminal;
   std::int64_t clock = 1000;
-  int writes = 0;
+  std::atomic<int> writes = 0;
   int finishes = 0;
   std::string sent;
-  TerminalView view;
+  TerminalVideo video;
   testing::FakeKeyboard keyboard;
   Console console;
 };
@@ -250,7 +256,7 @@ TEST(TerminalView, ShowsEveryByteAsItsGlyphAndNeverAsAControl) {
 TEST(TerminalView, EscapeSequenceInACallersNameStaysText) {
   ViewFixture fixture;
   fixture.console.write("Name: \x1b[2J\x1b[31mX\x1b]0;title\x07");
-  fixture.view.flush(fixture.console.frame());
+  fixture.video.flush(fixture.console.frame());
   EXPECT_TRUE(fixture.terminal.text(1).starts_with("Name: \u2190[2J\u2190[31mX\u2190]0;title  "))
       << fixture.terminal.text(1);
   EXPECT_EQ(fixture.terminal.bells, 1);
@@ -273,7 +279,7 @@ TEST(TerminalView, ScrollsTheWindowAndKeepsRow25) {
     fixture.clock += 10;  // a draw every third line, each after a few scrolls
   }
   console.write(std::string(80, '#'));  // row 24 full: waits to wrap
-  fixture.view.flush(console.frame());
+  fixture.video.flush(console.frame());
   expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
   EXPECT_EQ(fixture.terminal.text(25).substr(0, 11), "status line");
   EXPECT_GT(fixture.terminal.line_feeds, 0) << "scrolls were drawn as rows only";
@@ -284,27 +290,27 @@ TEST(TerminalView, ScrollsTheWindowAndKeepsRow25) {
 TEST(TerminalView, DrawsOnlyWhatChanged) {
   ViewFixture fixture;
   fixture.console.write("some text");
-  fixture.view.flush(fixture.console.frame());
+  fixture.video.flush(fixture.console.frame());
   const std::size_t before = fixture.sent.size();
   const int writes = fixture.writes;
-  fixture.view.flush(fixture.console.frame());
+  fixture.video.flush(fixture.console.frame());
   EXPECT_EQ(fixture.writes, writes) << "an unchanged frame sent bytes";
   fixture.console.place_cursor(1, 6);
   fixture.console.write("T");
-  fixture.view.flush(fixture.console.frame());
+  fixture.video.flush(fixture.console.frame());
   const std::string last = fixture.sent.substr(before);
   EXPECT_LT(last.size(), 40u) << last;
   EXPECT_EQ(fixture.terminal.text(1).substr(0, 9), "some Text");
 }
 
-TEST(TerminalView, CoalescesChangesWithinTheInterval) {
+TEST(TerminalVideo, CoalescesChangesWithinTheInterval) {
   ViewFixture fixture;
   for (int count = 0; count < 5000; ++count) {
     fixture.console.place_cursor(24, 1);
     fixture.console.write("Counted " + std::to_string(count));
   }
   EXPECT_EQ(fixture.writes, 1) << "only the first change draws at once";
-  fixture.clock += TerminalView::kDrawInterval;
+  fixture.clock += TerminalVideo::kDrawInterval;
   fixture.console.write(" more");
   EXPECT_EQ(fixture.writes, 2);
   EXPECT_EQ(fixture.terminal.text(24).substr(0, 18), "Counted 4999 more ");
@@ -314,6 +320,25 @@ TEST(TerminalView, CoalescesChangesWithinTheInterval) {
   fixture.console.wait_for_key();  // draws before waiting, whatever the clock says
   EXPECT_EQ(fixture.writes, 3);
   EXPECT_EQ(fixture.terminal.text(24).substr(0, 19), "Counted 4999 more! ");
+}
+
+TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
+  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  for (int count = 0; count < 5000; ++count) {
+    fixture.console.place_cursor(24, 1);
+    fixture.console.write("Counted " + std::to_string(count));
+  }
+  // The program writes nothing more (a slow printer, say): the screen must still catch up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (fixture.writes.load(std::memory_order_acquire) < 2 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(fixture.writes.load(std::memory_order_acquire), 2) << "the last change never drawn";
+  EXPECT_LT(fixture.writes.load(), 100) << "changes were not coalesced";
+  EXPECT_EQ(fixture.terminal.text(24).substr(0, 13), "Counted 4999 ");
+  fixture.console.finish();
+  EXPECT_EQ(fixture.finishes, 1);
 }
 
 TEST(TerminalView, FinishDrawsAndGivesTheTerminalBack) {
@@ -349,7 +374,7 @@ TEST(TerminalView, LeavesTheTerminalWaitingToWrapWhenTheModelDoes) {
 TEST(TerminalView, EmergencyRestoreKeepsTheCursor) {
   ViewFixture fixture;
   fixture.console.place_cursor(10, 20);
-  fixture.view.flush(fixture.console.frame());
+  fixture.video.flush(fixture.console.frame());
   fixture.terminal.feed(kTerminalEmergencyRestore);
   EXPECT_EQ(fixture.terminal.row, 10);
   EXPECT_EQ(fixture.terminal.column, 20);

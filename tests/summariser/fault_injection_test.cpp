@@ -309,7 +309,9 @@ class Unmetered : public platform::Files, public platform::Video {
     Scope s;
     video_.row_scrolled_off(row);
   }
-  void changed(const platform::Frame& frame) override { video_.changed(frame); }
+  void change(const platform::Frame& frame, platform::ModelChange change) override {
+    video_.change(frame, change);
+  }
   void flush(const platform::Frame& frame) override { video_.flush(frame); }
   void beep() override { video_.beep(); }
   void finish(const platform::Frame& frame) override { video_.finish(frame); }

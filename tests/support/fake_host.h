@@ -30,7 +30,10 @@ class FakeVideo : public platform::Video {
 
   platform::CursorPosition start_cursor() override { return start; }
   void row_scrolled_off(const platform::Cell* row) override;
-  void changed(const platform::Frame& frame) override { last = frame; }
+  void change(const platform::Frame& frame, platform::ModelChange change) override {
+    change();
+    last = frame;
+  }
   void flush(const platform::Frame& frame) override {
     last = frame;
     ++flushes;
