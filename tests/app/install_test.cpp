@@ -164,8 +164,11 @@ TEST_F(ManualPage, ExplainsEveryErrorNumber) {
   ASSERT_EQ(text.status, 0) << text.output;
   const auto lines = lines_of(text.output);
   const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
-  const auto end = std::find(lines.begin(), lines.end(), "EXAMPLES");
-  ASSERT_TRUE(begin != lines.end() && end != lines.end() && begin < end) << text.output;
+  ASSERT_NE(begin, lines.end()) << text.output;
+  // The section ends at the next heading, the next line that is not indented.
+  const auto end = std::find_if(begin + 1, lines.end(), [](const std::string& line) {
+    return !line.empty() && line[0] != ' ';
+  });
 
   std::set<int> explained;
   // A number at the tag indent, and its meaning from the paragraph indent on.
@@ -196,7 +199,7 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
   ASSERT_NE(examples, source.end());
   int commands = 0;
   bool literal = false;
-  for (auto line = examples; line != source.end() && *line != ".SH SEE ALSO"; ++line) {
+  for (auto line = examples + 1; line != source.end() && !line->starts_with(".SH "); ++line) {
     if (*line == ".nf" || *line == ".fi") {
       literal = *line == ".nf";
     } else if (literal) {
