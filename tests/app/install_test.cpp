@@ -194,7 +194,10 @@ TEST_F(DebianPackage, LintianFindsNeitherErrorsNorWarnings) {
   if (!have_command("lintian")) {
     GTEST_SKIP() << "lintian is not installed (tools/run-tests installs it when run as root)";
   }
-  const Shell lint = shell("lintian --fail-on error,warning " + deb_);
+  // It leaves files of its own in its temporary directory, here one the test removes.
+  ScratchDir temporary;
+  const Shell lint =
+      shell("TMPDIR=" + quote(temporary.path()) + " lintian --fail-on error,warning " + deb_);
   // Its notice about running as root is not a finding; each finding is a line of its own.
   std::string findings;
   for (const std::string& line : lines_of(lint.output)) {
