@@ -1,5 +1,6 @@
 // The program as a user gets it: `cmake --install` into a scratch prefix, the manual page as
-// man shows it, and the Debian package from cpack unpacked into a scratch root and run there.
+// man shows it, and the Debian package from cpack, checked by lintian and unpacked into a
+// scratch root and run there.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -90,6 +91,12 @@ TEST_F(Installed, CmakeInstallPutsTheProgramAndItsManualPageUnderThePrefix) {
   const Shell install =
       shell("cmake --install " + quote(kBuildDir.string()) + " --prefix " + quote(prefix.path()));
   ASSERT_EQ(install.status, 0) << install.output;
+  // Only these two: the files made for the Debian package stay out of a plain install.
+  std::set<std::string> installed;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.path())) {
+    if (!entry.is_directory()) installed.insert(fs::relative(entry.path(), prefix.path()));
+  }
+  EXPECT_EQ(installed, (std::set<std::string>{"bin/bwlogsum", "share/man/man1/bwlogsum.1"}));
 
   const fs::path program = prefix / "bin/bwlogsum";
   ASSERT_TRUE(fs::is_regular_file(program)) << install.output;
@@ -99,22 +106,43 @@ TEST_F(Installed, CmakeInstallPutsTheProgramAndItsManualPageUnderThePrefix) {
   expect_morning_run(program);
 }
 
-TEST_F(Installed, DebianPackageUnpacksAndRuns) {
-  for (const char* tool : {"cpack", "dpkg-deb", "dpkg"}) {
-    if (!have_command(tool)) GTEST_SKIP() << tool << " is not installed";
+// The .deb that cpack makes of the build, in a scratch directory of the test's own.
+class DebianPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"cpack", "dpkg-deb", "dpkg", "gzip"}) {
+      if (!have_command(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    const Shell pack = shell("cpack --config " + quote((kBuildDir / "CPackConfig.cmake").string()) +
+                             " -B " + quote(packages_.path()));
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    std::vector<fs::path> debs;
+    for (const auto& entry : fs::directory_iterator(packages_.path())) {
+      if (entry.path().extension() == ".deb") debs.push_back(entry.path());
+    }
+    ASSERT_EQ(debs.size(), 1u) << pack.output;
+    deb_ = quote(debs[0].string());
   }
-  ScratchDir packages;
-  const Shell pack = shell("cpack --config " + quote((kBuildDir / "CPackConfig.cmake").string()) +
-                           " -B " + quote(packages.path()));
-  ASSERT_EQ(pack.status, 0) << pack.output;
-  std::vector<fs::path> debs;
-  for (const auto& entry : fs::directory_iterator(packages.path())) {
-    if (entry.path().extension() == ".deb") debs.push_back(entry.path());
-  }
-  ASSERT_EQ(debs.size(), 1u) << pack.output;
-  const std::string deb = quote(debs[0].string());
 
-  const Shell fields = shell("dpkg-deb -f " + deb + " Package Section Maintainer Depends");
+  // The package's files, unpacked as dpkg would install them.
+  void unpack() {
+    const Shell unpacked = shell("dpkg -x " + deb_ + " " + quote(root_.path()));
+    ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+  }
+  std::string gunzipped(const std::string& file) {
+    const Shell text = shell("gzip -dc " + quote((root_ / file).string()));
+    EXPECT_EQ(text.status, 0) << file << ": " << text.output;
+    return text.output;
+  }
+
+  ScratchDir packages_;
+  ScratchDir root_;
+  std::string deb_;  // quoted for the shell
+};
+
+TEST_F(DebianPackage, UnpacksAndRuns) {
+  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  const Shell fields = shell("dpkg-deb -f " + deb_ + " Package Section Maintainer Depends");
   ASSERT_EQ(fields.status, 0) << fields.output;
   EXPECT_NE(fields.output.find("Package: bwlogsum\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Section: utils\n"), std::string::npos) << fields.output;
@@ -122,12 +150,61 @@ TEST_F(Installed, DebianPackageUnpacksAndRuns) {
       << fields.output;
   EXPECT_TRUE(std::regex_search(fields.output, std::regex("Depends: .*libc6"))) << fields.output;
 
-  ScratchDir root;
-  const Shell unpack = shell("dpkg -x " + deb + " " + quote(root.path()));
-  ASSERT_EQ(unpack.status, 0) << unpack.output;
-  EXPECT_TRUE(fs::is_regular_file(root / "usr/share/man/man1/bwlogsum.1"));
-  ASSERT_TRUE(fs::is_regular_file(root / "usr/bin/bwlogsum"));
-  expect_morning_run(root / "usr/bin/bwlogsum");
+  ASSERT_NO_FATAL_FAILURE(unpack());
+  ASSERT_TRUE(fs::is_regular_file(root_ / "usr/bin/bwlogsum"));
+  expect_morning_run(root_ / "usr/bin/bwlogsum");
+}
+
+// The files Debian asks of a package say what the source says.
+TEST_F(DebianPackage, HoldsTheManualPageTheLicenceAndAChangelogOfItsVersion) {
+  ASSERT_NO_FATAL_FAILURE(unpack());
+  EXPECT_FALSE(fs::exists(root_ / "usr/share/man/man1/bwlogsum.1"));
+  EXPECT_EQ(gunzipped("usr/share/man/man1/bwlogsum.1.gz"),
+            file_text(kSourceDir / "docs/bwlogsum.1"));
+
+  // The copyright file's licence paragraph, read back as the machine-readable format writes
+  // it (each line after a blank, an empty line as " ."), is the licence's terms.
+  const std::string licence = file_text(kSourceDir / "LICENSE");
+  const auto copyright = lines_of(file_text(root_ / "usr/share/doc/bwlogsum/copyright"));
+  ASSERT_FALSE(copyright.empty());
+  EXPECT_EQ(copyright[0],
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+  std::smatch holder;
+  ASSERT_TRUE(std::regex_search(licence, holder, std::regex("Copyright \\(c\\) (.+)")));
+  EXPECT_NE(std::find(copyright.begin(), copyright.end(), "Copyright: " + holder[1].str()),
+            copyright.end());
+  auto line = std::find(copyright.begin(), copyright.end(), "License: Expat");
+  ASSERT_NE(line, copyright.end());
+  std::string terms;
+  for (++line; line != copyright.end() && line->starts_with(" "); ++line) {
+    terms += (*line == " ." ? "" : line->substr(1)) + "\n";
+  }
+  EXPECT_EQ(terms, licence.substr(licence.find("Permission is hereby granted")));
+
+  // The newest entry is of the version packed.
+  const Shell version = shell("dpkg-deb -f " + deb_ + " Version");
+  ASSERT_EQ(version.status, 0) << version.output;
+  const std::string changelog = gunzipped("usr/share/doc/bwlogsum/changelog.gz");
+  EXPECT_EQ(changelog.substr(0, changelog.find(')') + 1),
+            "bwlogsum (" + version.output.substr(0, version.output.find('\n')) + ")")
+      << changelog;
+}
+
+TEST_F(DebianPackage, LintianFindsNeitherErrorsNorWarnings) {
+  if (!have_command("lintian")) {
+    GTEST_SKIP() << "lintian is not installed (tools/run-tests installs it when run as root)";
+  }
+  // It leaves files of its own in its temporary directory, here one the test removes.
+  ScratchDir temporary;
+  const Shell lint =
+      shell("TMPDIR=" + quote(temporary.path()) + " lintian --fail-on error,warning " + deb_);
+  // Its notice about running as root is not a finding; each finding is a line of its own.
+  std::string findings;
+  for (const std::string& line : lines_of(lint.output)) {
+    if (line.starts_with("E: ") || line.starts_with("W: ")) findings += line + "\n";
+  }
+  EXPECT_EQ(findings, "");
+  EXPECT_EQ(lint.status, 0) << lint.output;
 }
 
 // The manual page source, and the page as man renders it at 80 columns.
@@ -164,8 +241,11 @@ TEST_F(ManualPage, ExplainsEveryErrorNumber) {
   ASSERT_EQ(text.status, 0) << text.output;
   const auto lines = lines_of(text.output);
   const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
-  const auto end = std::find(lines.begin(), lines.end(), "EXAMPLES");
-  ASSERT_TRUE(begin != lines.end() && end != lines.end() && begin < end) << text.output;
+  ASSERT_NE(begin, lines.end()) << text.output;
+  // The section ends at the next heading, the next line that is not indented.
+  const auto end = std::find_if(begin + 1, lines.end(), [](const std::string& line) {
+    return !line.empty() && line[0] != ' ';
+  });
 
   std::set<int> explained;
   // A number at the tag indent, and its meaning from the paragraph indent on.
@@ -196,7 +276,7 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
   ASSERT_NE(examples, source.end());
   int commands = 0;
   bool literal = false;
-  for (auto line = examples; line != source.end() && *line != ".SH SEE ALSO"; ++line) {
+  for (auto line = examples + 1; line != source.end() && !line->starts_with(".SH "); ++line) {
     if (*line == ".nf" || *line == ".fi") {
       literal = *line == ".nf";
     } else if (literal) {
