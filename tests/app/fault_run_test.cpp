@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "process.h"
+#include "std_regex.h"
 #include "tmux.h"
 
 namespace bw::testing {

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "process.h"
+#include "std_regex.h"
 
 namespace bw::testing {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "process.h"
+#include "std_regex.h"
 #include "tmux.h"
 
 namespace bw::testing {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "process.h"
+#include "std_regex.h"
 
 namespace bw::testing {
 namespace {

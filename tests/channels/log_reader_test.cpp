@@ -39,14 +39,20 @@ std::string trace(LogReader& reader) {
     out += reader.at_end() ? "E " : "- ";
     std::string_view line;
     if (!reader.read_line(line)) return out + "none";
-    out += "[" + shown(line) + "] ";
+    out += '[';
+    out += shown(line);
+    out += "] ";
   }
 }
 
 std::string lines_only(LogReader& reader) {
   std::string out;
   std::string_view line;
-  while (reader.read_line(line)) out += "[" + shown(line) + "] ";
+  while (reader.read_line(line)) {
+    out += '[';
+    out += shown(line);
+    out += "] ";
+  }
   return out;
 }
 
@@ -129,7 +135,9 @@ std::string old_trace(const std::string& file, bool with_end_tests) {
     if (with_end_tests) out += old.at_end() ? "E " : "- ";
     const std::optional<std::string> line = old.read_line();
     if (!line) return with_end_tests ? out + "none" : out;
-    out += "[" + shown(*line) + "] ";
+    out += '[';
+    out += shown(*line);
+    out += "] ";
   }
 }
 
