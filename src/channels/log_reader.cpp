@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(BWLOGSUM_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -65,7 +65,7 @@ std::size_t LogReader::fill(Location where) {
 void LogReader::mark_line_ends() {
   const std::size_t words = (end_ + 63) / 64;
   const char* bytes = buffer_.data();
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(BWLOGSUM_PORTABLE)
   const __m128i cr = _mm_set1_epi8('\r');
   for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t bits = 0;
