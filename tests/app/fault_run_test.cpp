@@ -195,7 +195,7 @@ class FaultRuns : public ::testing::Test {
       SCOPED_TRACE(row.name);
       Scene scene;
       scene.log = kSampleLog;
-      if (have_command("faketime")) scene.options.fake_time = kRunDay;
+      if (!fake_clock_library().empty()) scene.options.fake_time = kRunDay;
       if (row.log_present) scene.dir.write("BW.LOG", scene.log);
       scene.options.arguments = row.arguments;
       const std::string cannot = row.prepare(scene);
@@ -338,6 +338,8 @@ TEST_F(FaultRuns, SerialPorts) {
        {"NFCOM1:2400,E,7,1"},
        0,
        [](Scene& s) {
+         // The report compared is of the fixed day.
+         if (s.options.fake_time.empty()) return std::string("needs libfaketime");
          int master = -1, slave = -1;
          char name[256];
          if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return std::string("no pty");
@@ -461,7 +463,7 @@ TEST_F(FaultRuns, LogChangesWhileItIsRead) {
 }
 
 TEST_F(FaultRuns, Renames) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   run_table({
       {"archive exists in another letter case",
        {"FR.TXT"},
@@ -506,7 +508,7 @@ TEST_F(FaultRuns, Renames) {
 }
 
 TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ScratchDir dir;

@@ -81,7 +81,7 @@ void expect_morning_run(const fs::path& program) {
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
 };
 
