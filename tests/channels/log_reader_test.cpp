@@ -180,6 +180,23 @@ TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
   }
 }
 
+// Bytes of every value but Ctrl-Z with CRs among them at every place of the reader's 8- and
+// 16-byte steps: only a CR byte ends a line, whatever bytes stand beside it.
+TEST(LogReader, OnlyACrByteEndsALineWhateverStandsBesideIt) {
+  std::mt19937 random(437);
+  for (int i = 0; i < 20; ++i) {
+    std::string file;
+    while (file.size() < 20'000) {
+      const char byte = static_cast<char>(random() % 256);
+      if (byte == kCtrlZ) continue;
+      file += byte;
+      if (random() % 8 == 0) file += '\r';
+    }
+    Channel channel(file);
+    ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << "file " << i;
+  }
+}
+
 // A line end at the last bytes of the reader's 64 KiB block, at the first ones of the next, and
 // split between the two: each kind of end, the line still comes out as the old channel gave it.
 TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
