@@ -5,10 +5,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__) && !defined(BWLOGSUM_PORTABLE)
-#include <emmintrin.h>
-#endif
-
 namespace bw {
 
 namespace {
@@ -17,7 +13,7 @@ constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kSlack = 64;
 
 // Eight bytes as one number, the first byte lowest, on a processor of either byte order.
-[[maybe_unused]] std::uint64_t first_byte_lowest(const char* at) {
+std::uint64_t first_byte_lowest(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
@@ -74,20 +70,6 @@ std::size_t LogReader::fill(Location where) {
 void LogReader::mark_line_ends() {
   const std::size_t words = (end_ + 63) / 64;
   const char* bytes = buffer_.data();
-#if defined(__SSE2__) && !defined(BWLOGSUM_PORTABLE)
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (std::size_t w = 0; w < words; ++w) {
-    std::uint64_t bits = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i v =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + w * 64 + part * 16));
-      bits |= static_cast<std::uint64_t>(
-                  static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
-              << (part * 16);
-    }
-    cr_bits_[w] = bits;
-  }
-#else
   // Eight bytes at a time in a 64-bit word: a byte is CR when it is zero after an exclusive or
   // with CR, which the high bit of its lane tells exactly; one multiplication gathers the
   // eight high bits into the low eight of the mask.
@@ -102,7 +84,6 @@ void LogReader::mark_line_ends() {
     }
     cr_bits_[w] = bits;
   }
-#endif
 }
 
 void LogReader::pass_over_line_feeds(Location where) {

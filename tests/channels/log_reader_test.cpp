@@ -180,8 +180,8 @@ TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
   }
 }
 
-// Bytes of every value but Ctrl-Z with CRs among them at every place of the reader's 8- and
-// 16-byte steps: only a CR byte ends a line, whatever bytes stand beside it.
+// Bytes of every value but Ctrl-Z with CRs among them at every place of the reader's 8-byte
+// steps: only a CR byte ends a line, whatever bytes stand beside it.
 TEST(LogReader, OnlyACrByteEndsALineWhateverStandsBesideIt) {
   std::mt19937 random(437);
   for (int i = 0; i < 20; ++i) {
