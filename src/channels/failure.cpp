@@ -6,8 +6,8 @@ namespace bw {
 
 void raise_failure(int number, Location where) { throw Failure{number, where}; }
 
-int error_from_system_code(int code) {
-  switch (code) {
+int error_from_system_code(int system_code) {
+  switch (system_code) {
     case 2: return error::file_not_found;
     case 3: return error::path_not_found;
     case 4: return error::too_many_files;
@@ -21,8 +21,8 @@ int error_from_system_code(int code) {
   }
 }
 
-int error_from_device_error(int code) {
-  switch (code % 16) {
+int error_from_device_error(int device_error) {
+  switch (device_error % 16) {
     case 0: return error::disk_write_protected;
     case 1: return error::device_io_error;
     case 2: return error::disk_not_ready;

@@ -1,12 +1,9 @@
 #include "channels/log_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace bw {
 
@@ -14,6 +11,14 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 // Room behind the fetched bytes, so that the line ends are marked 64 bytes at a time.
 constexpr std::size_t kSlack = 64;
+
+// Eight bytes as one number, the first byte lowest, on a processor of either byte order.
+std::uint64_t first_byte_lowest(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
 }  // namespace
 
 // The block buffer is taken with the program's other tables, by the start-up memory check.
@@ -65,27 +70,20 @@ std::size_t LogReader::fill(Location where) {
 void LogReader::mark_line_ends() {
   const std::size_t words = (end_ + 63) / 64;
   const char* bytes = buffer_.data();
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
+  // Eight bytes at a time in a 64-bit word: a byte is CR when it is zero after an exclusive or
+  // with CR, which the high bit of its lane tells exactly; one multiplication gathers the
+  // eight high bits into the low eight of the mask.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F, kCr = 0x0D0D0D0D0D0D0D0D;
+  constexpr std::uint64_t kGather = 0x0102040810204080;
   for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t bits = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i v =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + w * 64 + part * 16));
-      bits |= static_cast<std::uint64_t>(
-                  static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
-              << (part * 16);
+    for (std::size_t part = 0; part < 8; ++part) {
+      const std::uint64_t x = first_byte_lowest(bytes + w * 64 + part * 8) ^ kCr;
+      const std::uint64_t is_zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      bits |= ((is_zero >> 7) * kGather >> 56) << (part * 8);
     }
     cr_bits_[w] = bits;
   }
-#else
-  for (std::size_t w = 0; w < words; ++w) {
-    std::uint64_t bits = 0;
-    for (std::size_t b = 0; b < 64; ++b)
-      bits |= static_cast<std::uint64_t>(bytes[w * 64 + b] == '\r') << b;
-    cr_bits_[w] = bits;
-  }
-#endif
 }
 
 void LogReader::pass_over_line_feeds(Location where) {

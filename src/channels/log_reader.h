@@ -45,7 +45,7 @@ class LogReader {
 
  private:
   static constexpr std::size_t kOldBlock = 128;
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
   // The bits of the CR bytes of the buffer, one per byte, 64 to a word.
   static constexpr std::size_t kCrWords = (kBlock + kMaxLine + 63) / 64;

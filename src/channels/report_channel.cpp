@@ -10,7 +10,10 @@ namespace bw {
 
 std::string number_text(int value) {
   const long long magnitude = std::llabs(static_cast<long long>(value));
-  return (value < 0 ? "-" : " ") + std::to_string(magnitude);
+  // Appended, not "literal" + string: GCC 12 gives a false -Wrestrict on that once inlined.
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += std::to_string(magnitude);
+  return text;
 }
 
 std::string printed_number(int value) { return number_text(value) + " "; }

@@ -84,7 +84,7 @@ Status resolve(std::string_view name, HostName& host) {
   std::string& path = host.path;
   std::size_t start = 0;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
-    path = "/";
+    path = '/';  // a char: GCC 12 gives a false -Wrestrict on a one-byte literal here
     start = 1;
   }
   while (start <= name.size()) {

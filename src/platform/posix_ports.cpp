@@ -189,7 +189,7 @@ bool line_settings(const SerialSettings& settings, termios& line) {
   return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
 }
 
-class PosixSerial : public SerialPort {
+class PosixSerial final : public SerialPort {
  public:
   PosixSerial(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
   ~PosixSerial() override { close(); }

@@ -13,7 +13,7 @@
 
 namespace bw::platform {
 
-class Tty : public TerminalOutput {
+class Tty final : public TerminalOutput {
  public:
   // Null when the process has no controlling terminal.
   static std::unique_ptr<Tty> open();

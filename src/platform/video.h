@@ -16,7 +16,7 @@ struct Cell {
 };
 
 struct Frame {
-  std::array<Cell, kColumns * kRows> cells{};
+  std::array<Cell, std::size_t{kColumns} * kRows> cells{};
   int row = 1;  // cursor, 1-based
   int column = 1;
   bool wrap_pending = false;  // stands after column 80 of row 24

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(BWLOGSUM_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -45,7 +45,7 @@ constexpr std::uint8_t kPairSum[kPhrases] = {pair_sum(kPhraseText[0]), pair_sum(
 PhrasePositions::PhrasePositions(std::string_view line) {
   const std::size_t n = line.size() < kLongestLine ? line.size() : kLongestLine;
   if (n < 3) return;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(BWLOGSUM_PORTABLE)
   // Sixteen places take seventeen bytes. A short line is copied with zeros after it, which no
   // phrase holds; a longer one is read where it stands, its last block ending at its last byte.
   alignas(16) unsigned char copy[32] = {};

@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "process.h"
+#include "std_regex.h"
 #include "tmux.h"
 
 namespace bw::testing {
@@ -185,7 +185,7 @@ class FaultRuns : public ::testing::Test {
       SCOPED_TRACE(row.name);
       Scene scene;
       scene.log = kSampleLog;
-      if (have_command("faketime")) scene.options.fake_time = kRunDay;
+      if (!fake_clock_library().empty()) scene.options.fake_time = kRunDay;
       if (row.log_present) scene.dir.write("BW.LOG", scene.log);
       scene.options.arguments = row.arguments;
       const std::string cannot = row.prepare(scene);
@@ -328,6 +328,8 @@ TEST_F(FaultRuns, SerialPorts) {
        {"NFCOM1:2400,E,7,1"},
        0,
        [](Scene& s) {
+         // The report compared is of the fixed day.
+         if (s.options.fake_time.empty()) return std::string("needs libfaketime");
          int master = -1, slave = -1;
          char name[256];
          if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return std::string("no pty");
@@ -451,7 +453,7 @@ TEST_F(FaultRuns, LogChangesWhileItIsRead) {
 }
 
 TEST_F(FaultRuns, Renames) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   run_table({
       {"archive exists in another letter case",
        {"FR.TXT"},
@@ -498,7 +500,7 @@ TEST_F(FaultRuns, Renames) {
 // What the rename's number tells, and the look-ups the rename rests on: they fail, never take a
 // name for missing, when the directory cannot be read.
 TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   const auto as_nobody = [](Scene& s, fs::perms directory) {
     if (!is_root()) return std::string("needs root to run as nobody");
     if (!others_can_execute(BWLOGSUM_EXE)) {
@@ -577,12 +579,9 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
          s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
          s.options.while_running = [&s](int pid) {
            // The program waits on the printer: from now on it may have descriptors 0-2 only.
-           // (Under the faketime wrapper the program is the wrapper's child.)
            if (s.printer->wait_for_bytes()) {
-             const std::string child = children_of(pid);
              const rlimit none{3, 3};
-             EXPECT_EQ(
-                 prlimit(child.empty() ? pid : std::stoi(child), RLIMIT_NOFILE, &none, nullptr), 0);
+             EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
            }
            s.printer->read_to_end();
          };
@@ -597,7 +596,7 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
 }
 
 TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ScratchDir dir;

@@ -11,6 +11,7 @@ namespace bw::testing {
 namespace {
 
 TEST(HostNames, ReportFileNamesInUtf8) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   struct Case {
     std::string name;
     std::string argument;

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "process.h"
+#include "std_regex.h"
 
 namespace bw::testing {
 namespace {
@@ -82,7 +82,7 @@ void expect_morning_run(const fs::path& program) {
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
 };
 
@@ -141,7 +141,7 @@ class DebianPackage : public ::testing::Test {
 };
 
 TEST_F(DebianPackage, UnpacksAndRuns) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   const Shell fields = shell("dpkg-deb -f " + deb_ + " Package Section Maintainer Depends");
   ASSERT_EQ(fields.status, 0) << fields.output;
   EXPECT_NE(fields.output.find("Package: bwlogsum\n"), std::string::npos) << fields.output;

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "process.h"
+#include "std_regex.h"
 
 namespace bw::testing {
 namespace {
@@ -64,7 +64,7 @@ std::string last_line(const std::string& transcript) {
 }
 
 TEST(KeptFiles, TheReportNeverReplacesTheLogOrAnArchive) {
-  if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   const Entries log_alone = {{"BW.LOG", kSampleLog}};
   const Case cases[] = {
       {"the log by its name", {"FBW.LOG"}, nothing, 75, log_alone},

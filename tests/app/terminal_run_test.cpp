@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "process.h"
+#include "std_regex.h"
 #include "tmux.h"
 
 namespace bw::testing {
@@ -19,10 +19,12 @@ namespace {
 
 const std::string kBullet = "\u25A0";
 
+// The shell command of a run on 15 June 1991.
 std::string program(const std::string& arguments) {
-  // Only the date is faked: the program's own timing runs on the real monotonic clock.
-  return "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@1991-06-15 09:05:41' " +
-         std::string(BWLOGSUM_EXE) + " " + arguments;
+  std::string command;
+  for (const auto& [name, value] : fake_clock_environment("1991-06-15 09:05:41"))
+    command += name + "='" + value + "' ";
+  return command + BWLOGSUM_EXE + " " + arguments;
 }
 
 std::string text_of(const std::vector<ScreenCell>& row) {
@@ -36,7 +38,7 @@ class TerminalRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
   ScratchDir dir;
 };

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "process.h"
+#include "std_regex.h"
 
 namespace bw::testing {
 namespace {
@@ -39,7 +39,7 @@ struct Expect {
 class WholeRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_command("faketime")) GTEST_SKIP() << "faketime is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
   ProgramRun run(std::vector<std::string> arguments, const std::string& when = kRunDay,
                  std::map<std::string, std::string> environment = {}) {

@@ -39,14 +39,20 @@ std::string trace(LogReader& reader) {
     out += reader.at_end() ? "E " : "- ";
     std::string_view line;
     if (!reader.read_line(line)) return out + "none";
-    out += "[" + shown(line) + "] ";
+    out += '[';
+    out += shown(line);
+    out += "] ";
   }
 }
 
 std::string lines_only(LogReader& reader) {
   std::string out;
   std::string_view line;
-  while (reader.read_line(line)) out += "[" + shown(line) + "] ";
+  while (reader.read_line(line)) {
+    out += '[';
+    out += shown(line);
+    out += "] ";
+  }
   return out;
 }
 
@@ -129,7 +135,9 @@ std::string old_trace(const std::string& file, bool with_end_tests) {
     if (with_end_tests) out += old.at_end() ? "E " : "- ";
     const std::optional<std::string> line = old.read_line();
     if (!line) return with_end_tests ? out + "none" : out;
-    out += "[" + shown(*line) + "] ";
+    out += '[';
+    out += shown(*line);
+    out += "] ";
   }
 }
 
@@ -169,6 +177,23 @@ TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
       Channel channel(file);
       ASSERT_EQ(lines_only(channel.reader), old_trace(file, false)) << "file " << i;
     }
+  }
+}
+
+// Bytes of every value but Ctrl-Z with CRs among them at every place of the reader's 8-byte
+// steps: only a CR byte ends a line, whatever bytes stand beside it.
+TEST(LogReader, OnlyACrByteEndsALineWhateverStandsBesideIt) {
+  std::mt19937 random(437);
+  for (int i = 0; i < 20; ++i) {
+    std::string file;
+    while (file.size() < 20'000) {
+      const char byte = static_cast<char>(random() % 256);
+      if (byte == kCtrlZ) continue;
+      file += byte;
+      if (random() % 8 == 0) file += '\r';
+    }
+    Channel channel(file);
+    ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << "file " << i;
   }
 }
 

@@ -95,14 +95,18 @@ TEST_F(ReportChannelTest, OpeningFailures) {
   host.files_.refuse["NO\\SUCH\\DIR.TXT"] = Status::system(platform::syscode::path_not_found);
   host.files_.refuse["LOCKED.TXT"] = Status::system(platform::syscode::access_denied);
   host.files_.refuse["FLOPPY.TXT"] = Status::device(platform::deverr::write_protected);
-  const std::pair<std::string, int> cases[] = {
+  struct Case {
+    std::string name;
+    int number;
+  };
+  const Case cases[] = {
       {"", error::bad_file_name},
       {"no\\such\\dir.txt", error::path_not_found},
       {"locked.txt", error::path_file_access_error},
       {"floppy.txt", error::disk_write_protected},
   };
-  for (const auto& [name, number] : cases) {
-    EXPECT_EQ(failure_number([&] { channel.open_output(name); }), number) << name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_number([&] { channel.open_output(c.name); }), c.number) << c.name;
     EXPECT_FALSE(channel.is_open());
   }
   channel.open_output("NULL:");

@@ -42,7 +42,8 @@ TEST(CallTable, TextsReadBackAcrossTheStore) {
   EXPECT_EQ(calls.text_bytes(), bytes);
   EXPECT_GT(bytes, std::size_t{2} << 20);  // more than two chunks
   for (int call = 1; call <= kCalls; ++call) {
-    ASSERT_EQ(calls.name_entry(call), " " + text_for(call)) << call;
+    const std::string name = text_for(call);
+    ASSERT_EQ(calls.name_entry(call), " " + name) << call;
     ASSERT_EQ(calls.call_line(call), "2400 " + text_for(call * 7) + " for") << call;
     for (int list = 0; list < 4; ++list) {
       std::vector<std::string> expected;

@@ -10,12 +10,12 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fake_host.h"
+#include "std_regex.h"
 #include "summariser/run.h"
 
 // No memory, on demand: the n-th allocation after arming throws, once. The platform fakes

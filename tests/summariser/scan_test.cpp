@@ -37,8 +37,11 @@ std::string describe(const CallTable& calls, std::size_t call) {
   for (const auto& [list, label] : lists) {
     if (!calls.has_items(call, list)) continue;
     out += label;
-    calls.for_each_item(call, list,
-                        [&](std::string_view item) { out += "[" + std::string(item) + "]"; });
+    calls.for_each_item(call, list, [&](std::string_view item) {
+      out += '[';
+      out += item;
+      out += ']';
+    });
   }
   return out;
 }

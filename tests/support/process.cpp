@@ -55,6 +55,19 @@ bool have_command(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string fake_clock_library() {
+  const std::string library = BWLOGSUM_LIBFAKETIME;
+  return !library.empty() && access(library.c_str(), R_OK) == 0 ? library : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> fake_clock_environment(const std::string& when) {
+  std::string preload = fake_clock_library();
+  if (const char* others = std::getenv("LD_PRELOAD"); others && *others)
+    preload = std::string(others) + ":" + preload;
+  // Only the date is faked: the program's own timing runs on the real monotonic clock.
+  return {{"LD_PRELOAD", preload}, {"FAKETIME", "@" + when}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+}
+
 bool others_can_execute(const fs::path& file) {
   const fs::path absolute = fs::absolute(file);
   for (fs::path at = absolute; !at.empty(); at = at.parent_path()) {
@@ -114,11 +127,12 @@ void drain(int fd, std::string& into) {
 }  // namespace
 
 ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
-  std::vector<std::string> argv;
+  std::vector<std::pair<std::string, std::string>> clock;
   if (!options.fake_time.empty()) {
-    // Only the date is faked: the program's own timing runs on the real monotonic clock.
-    argv = {"env", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", "@" + options.fake_time};
+    if (fake_clock_library().empty()) throw std::runtime_error("libfaketime is not installed");
+    clock = fake_clock_environment(options.fake_time);
   }
+  std::vector<std::string> argv;
   argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
 
@@ -135,6 +149,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     close(err_pipe[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
     for (const auto& [key, value] : options.environment) setenv(key.c_str(), value.c_str(), 1);
+    for (const auto& [key, value] : clock) setenv(key.c_str(), value.c_str(), 1);
     if (options.address_space_limit > 0) {
       const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};

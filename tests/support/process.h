@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bw::testing {
@@ -36,7 +37,7 @@ struct ProgramRun {
 struct RunOptions {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  // added to the test's own
-  std::string fake_time;  // "YYYY-MM-DD hh:mm:ss" for faketime, empty for the real clock
+  std::string fake_time;  // "YYYY-MM-DD hh:mm:ss" for a fixed clock, empty for the real one
   int timeout_seconds = 60;
   std::string program;  // the program to run, empty for build/bwlogsum
   // Faults of the machine, set up in the child before the program starts.
@@ -69,6 +70,13 @@ inline bool sanitized() {
 #endif
   return false;
 }
+
+// A fixed clock is libfaketime preloaded into the program, not the `faketime` wrapper, whose
+// semaphores in /dev/shm outlive a killed run and fail a later one that gets the same pid.
+// The library's path, empty where it is not installed (tests that need the clock then skip).
+std::string fake_clock_library();
+// The variables that start a program with its date fixed at `when` ("YYYY-MM-DD hh:mm:ss").
+std::vector<std::pair<std::string, std::string>> fake_clock_environment(const std::string& when);
 
 // Whether a user other than the owner can reach and run the file: every directory above it and
 // the file itself allow others to search and execute.

@@ -72,7 +72,10 @@ std::string TmuxSession::tmux(const std::string& arguments) const {
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys";
-  for (const auto& key : keys) arguments += " " + quote(key);
+  for (const auto& key : keys) {
+    arguments += ' ';
+    arguments += quote(key);
+  }
   tmux(arguments);
 }
 
