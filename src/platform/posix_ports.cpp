@@ -87,7 +87,7 @@ bool may_raise_sigpipe(int fd) {
   return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
-class PosixPrinter : public PrinterPort {
+class PosixPrinter final : public PrinterPort {
  public:
   PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
   ~PosixPrinter() override { close(); }

@@ -233,7 +233,9 @@ TEST_F(ReportTargetTest, TheLogAndTheArchivesAreNeverOpenedAndUntrustedLinksNeve
     const Outcome outcome = target.fd >= 0 ? opened : target.refusal.failed ? refused : failed;
     EXPECT_EQ(outcome, c.outcome) << "error " << target.error << ", system "
                                   << target.refusal.system_code;
-    if (outcome == refused) EXPECT_EQ(target.refusal.system_code, syscode::access_denied);
+    if (outcome == refused) {
+      EXPECT_EQ(target.refusal.system_code, syscode::access_denied);
+    }
     if (target.fd >= 0) {
       EXPECT_EQ(::write(target.fd, "new", 3), 3);
       ::close(target.fd);

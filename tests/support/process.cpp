@@ -68,6 +68,32 @@ std::vector<std::pair<std::string, std::string>> fake_clock_environment(const st
   return {{"LD_PRELOAD", preload}, {"FAKETIME", "@" + when}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
 }
 
+namespace {
+
+// The descriptors the clock library holds in a program of its own (its shared memory), counted
+// once by listing a program's descriptors with and without it.
+int fake_clock_descriptors() {
+  static const int count = [] {
+    const auto descriptors = [](const std::string& environment) {
+      const std::string command = environment + " ls /proc/self/fd";
+      FILE* listing = popen(command.c_str(), "r");
+      if (!listing) return 0;
+      int lines = 0;
+      for (int c; (c = std::fgetc(listing)) != EOF;) lines += c == '\n';
+      pclose(listing);
+      return lines;
+    };
+    std::string environment = "env";
+    for (const auto& [key, value] : fake_clock_environment("1991-06-15 09:05:41")) {
+      environment += " '" + key + "=" + value + "'";
+    }
+    return std::max(0, descriptors(environment) - descriptors("env"));
+  }();
+  return count;
+}
+
+}  // namespace
+
 bool others_can_execute(const fs::path& file) {
   const fs::path absolute = fs::absolute(file);
   for (fs::path at = absolute; !at.empty(); at = at.parent_path()) {
@@ -132,6 +158,10 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     if (fake_clock_library().empty()) throw std::runtime_error("libfaketime is not installed");
     clock = fake_clock_environment(options.fake_time);
   }
+  // The limit is the program's own: the clock library's descriptors come on top of it.
+  const int files_limit = options.open_files_limit > 0 && !clock.empty()
+                              ? options.open_files_limit + fake_clock_descriptors()
+                              : options.open_files_limit;
   std::vector<std::string> argv;
   argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
@@ -155,10 +185,9 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
                          static_cast<rlim_t>(options.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
-    if (options.open_files_limit > 0) {
+    if (files_limit > 0) {
       close_range(3, ~0U, 0);
-      const rlimit limit{static_cast<rlim_t>(options.open_files_limit),
-                         static_cast<rlim_t>(options.open_files_limit)};
+      const rlimit limit{static_cast<rlim_t>(files_limit), static_cast<rlim_t>(files_limit)};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
     }
     for (const int fd : options.closed_descriptors) close(fd);

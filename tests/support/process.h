@@ -43,7 +43,7 @@ struct RunOptions {
   // Faults of the machine, set up in the child before the program starts.
   long long address_space_limit = 0;  // bytes of address space (RLIMIT_AS), 0 for no limit
   // Descriptors the program may have (RLIMIT_NOFILE), 0 for no limit. It then starts with
-  // descriptors 0-2 alone, so the limit is what it has.
+  // descriptors 0-2 alone, so the limit is what it has (besides those of the fixed clock).
   int open_files_limit = 0;
   std::vector<int> closed_descriptors;  // of 0-2, closed when the program starts
   bool as_nobody = false;               // run as the user and group nobody (needs root)
