@@ -34,16 +34,16 @@ class FixedClock : public platform::Clock {
 
 class SinkPrinter : public platform::PrinterPort {
  public:
-  platform::Status open() override { return platform::Status::ok(); }
+  Status open() override { return Status::ok(); }
   std::uint8_t send(std::uint8_t) override { return platform::printer_status::printed; }
-  platform::Status close() override { return platform::Status::ok(); }
+  Status close() override { return Status::ok(); }
 };
 
 class SinkSerial : public platform::SerialPort {
  public:
   Result open(const platform::SerialSettings&) override { return Result::ok; }
   Result send(std::string_view) override { return Result::ok; }
-  platform::Status close() override { return platform::Status::ok(); }
+  Status close() override { return Status::ok(); }
 };
 
 class BenchHost : public platform::Host {

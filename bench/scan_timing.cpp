@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "bench_host.h"
-#include "summariser/run.h"
+#include "channels/console.h"
+#include "channels/log_reader.h"
+#include "summariser/call_table.h"
+#include "summariser/scan.h"
 
 namespace {
 
@@ -27,17 +30,19 @@ struct ScanResult {
 
 ScanResult scan_once() {
   bw::bench::BenchHost host;
-  auto run = std::make_unique<bw::Run>(host);
+  bw::Console console(host.video(), host.keyboard());
+  bw::LogReader log(host.files());
+  auto calls = std::make_unique<bw::CallTable>();
   const auto start = std::chrono::steady_clock::now();
   try {
-    bw::scan_log(*run);
+    bw::scan_log(log, console, *calls);
   } catch (const bw::Failure& failure) {
     std::fprintf(stderr, "bench_scan: error %d at %d\n", failure.number, failure.where.value());
     std::exit(1);
   }
   const auto end = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double>(end - start).count(), run->calls.current_index(),
-          run->calls.text_bytes()};
+  return {std::chrono::duration<double>(end - start).count(), calls->current_index(),
+          calls->text_bytes()};
 }
 
 }  // namespace

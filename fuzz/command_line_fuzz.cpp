@@ -1,63 +1,77 @@
-// Any bytes as the command tail: the start-up never fails and settles exactly the choices of
-// the option table, on the text upper-cased by the command line's own rule.
+// Any bytes as the command tail: the start-up never fails, touches no file or port, and the
+// choices it makes hold together with the text typed and with what the console shows.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "base/text.h"
 #include "fake_host.h"
-#include "summariser/run.h"
+#include "summariser/start_up.h"
 
 namespace {
+
+using Output = bw::Options::Output;
 
 [[noreturn]] void finding(const char* what) {
   std::fprintf(stderr, "command line: %s\n", what);
   std::abort();
 }
 
-std::string upper_cased(std::string text) {
-  static const std::string from = "\x84\x94\x81\x82\xA4\x86\x87";
-  static const std::string to = "\x8E\x99\x9A\x90\xA5\x8F\x80";
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (const auto at = from.find(c); at != std::string::npos) c = to[at];
-  }
-  return text;
+bool same(const bw::Options& a, const bw::Options& b) {
+  return a.archive_log == b.archive_log && a.output == b.output && a.device_name == b.device_name;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string tail(reinterpret_cast<const char*>(data), size);
   bw::testing::FakeHost host;
-  host.tail.assign(reinterpret_cast<const char*>(data), size);
-  bw::Run run(host);
+  bw::Console console(host.video_, host.keyboard_);
+  bw::Options options;
   try {
-    bw::start_up(run);
+    options = bw::start_up(console, host.clock_, tail);
   } catch (const bw::Failure& failure) {
     std::fprintf(stderr, "command line: error %d\n", failure.number);
     std::abort();
   }
-
-  const std::size_t first = host.tail.find_first_not_of(' ');
-  std::string text = upper_cased(first == std::string::npos ? "" : host.tail.substr(first));
-  const bool keep = !text.empty() && text[0] == 'N';
-  if (keep) text.erase(0, 1);
-  if (run.rename_log == keep) finding("rename flag");
-
-  std::string device, letter = text.substr(0, text.empty() ? 0 : 1);
-  if (text.empty()) {
-    device = "LPT1:";
-  } else if (text[0] == 'P') {
-    device = "LPT1:";
-  } else if (text[0] == 'S') {
-    device = "SCRN:";
-  } else if (text[0] == 'F' || text[0] == 'D') {
-    device = text.substr(1);
-  }
-  if (run.device_name != device) finding("device name");
-  if (run.output_letter != letter) finding("output letter");
-  if (run.console.attribute() != 0x0F) finding("colour after the start-up");
-  if (run.console.write_column() != 1) finding("the last console line is not ended");
   if (host.plan.operations != 0) finding("the start-up touched a file or a port");
+  if (console.attribute() != 0x0F) finding("colour after the start-up");
+  if (console.write_column() != 1) finding("the last console line is not ended");
+
+  // Letter case and leading blanks make no difference.
+  if (!same(options, bw::parse_command_tail(bw::upper_cased(tail)))) finding("case matters");
+  if (!same(options, bw::parse_command_tail("  " + tail))) finding("leading blanks matter");
+
+  // What remains after the leading blanks and the N is read by its first letter alone.
+  const std::string typed = bw::upper_cased(tail);
+  std::string_view rest = typed;
+  rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
+  if (options.archive_log == rest.starts_with('N')) finding("the N");
+  if (!options.archive_log) rest.remove_prefix(1);
+  const char letter = rest.empty() ? '\0' : rest.front();
+  switch (options.output) {
+    case Output::printer_assumed:
+      if (!rest.empty() || options.device_name != "LPT1:") finding("printer assumed");
+      break;
+    case Output::printer:
+      if (letter != 'P' || options.device_name != "LPT1:") finding("printer");
+      break;
+    case Output::screen:
+      if (letter != 'S' || options.device_name != "SCRN:") finding("screen");
+      break;
+    case Output::file:
+      if ((letter != 'F' && letter != 'D') || options.device_name != rest.substr(1))
+        finding("file");
+      break;
+    case Output::none:
+      if (rest.empty() || std::string_view("PSFD").find(letter) != std::string_view::npos ||
+          !options.device_name.empty()) {
+        finding("no device");
+      }
+      break;
+  }
+  if (options.pause_between_sections() != (options.output == Output::screen)) finding("pause");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "fake_host.h"
 #include "reference_log_reader.h"
 #include "summariser/run.h"
+#include "summariser/scan.h"
 
 namespace {
 
@@ -117,19 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bw::testing::FakeHost again;
   again.tail = host.tail;
   again.files_.files["BW.LOG"] = log;
-  bw::Run run(again);
+  bw::Console console(again.video_, again.keyboard_);
+  bw::LogReader log_reader(again.files_);
+  bw::CallTable calls;
   try {
-    bw::start_up(run);
-    bw::find_summary_date(run);
-    bw::scan_log(run);
+    bw::scan_log(log_reader, console, calls);
   } catch (const bw::Failure&) {
     finding("the scan failed on its own");
   }
   std::string rows;
-  for (std::size_t call = 1; call <= run.calls.current_index(); ++call) {
-    if (!run.calls.name_entry(call).empty()) {
-      call_row(rows, run.calls.call_line(call), run.calls.name_entry(call));
-    }
+  for (std::size_t call = 1; call <= calls.current_index(); ++call) {
+    if (!calls.name_entry(call).empty())
+      call_row(rows, calls.call_line(call), calls.name_entry(call));
   }
   const std::string call_head =
       kRule + "\r\n" + std::string(kHeaders[0]) + "\r\n" + kRule + "\r\n\r\n";

@@ -4,6 +4,8 @@
 
 namespace bw {
 
+BW_LOCATION_RANGE(8000);
+
 using platform::kColumns;
 using platform::kRows;
 using platform::kWindowRows;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "channels/failure.h"
+#include "base/failure.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 

@@ -1,8 +1,10 @@
 #include "channels/fatal_error.h"
 
-#include "channels/report_channel.h"
+#include "base/text.h"
 
 namespace bw {
+
+BW_LOCATION_RANGE(11000);
 
 void report_fatal_error(Console& console, const Failure& failure) {
   console.set_colour(colour::light_grey, colour::black);

@@ -1,6 +1,6 @@
 #pragma once
 #include "channels/console.h"
-#include "channels/failure.h"
+#include "base/failure.h"
 
 namespace bw {
 

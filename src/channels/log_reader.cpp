@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "channels/channel_name.h"
+
 namespace bw {
+
+BW_LOCATION_RANGE(10000);
 
 namespace {
 constexpr char kCtrlZ = '\x1A';
@@ -30,10 +34,7 @@ LogReader::~LogReader() { close_quietly(); }
 void LogReader::open(std::string_view name, Location where) {
   if (handle_ >= 0) raise_failure(error::file_already_open, where);
   if (name.empty()) raise_failure(error::bad_file_name, where);
-  std::string prepared = with_memory(where, [&] { return std::string(name.substr(0, 255)); });
-  for (char& c : prepared) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string prepared = with_memory(where, [&] { return channel_name(name); });
 
   int handle = -1;
   check(files_.open_read(prepared, handle), where);

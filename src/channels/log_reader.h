@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "channels/failure.h"
+#include "base/failure.h"
 #include "platform/files.h"
 
 namespace bw {

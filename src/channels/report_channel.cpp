@@ -4,19 +4,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "channels/channel_name.h"
 #include "platform/serial.h"
 
 namespace bw {
 
-std::string number_text(int value) {
-  const long long magnitude = std::llabs(static_cast<long long>(value));
-  // Appended, not "literal" + string: GCC 12 gives a false -Wrestrict on that once inlined.
-  std::string text(1, value < 0 ? '-' : ' ');
-  text += std::to_string(magnitude);
-  return text;
-}
-
-std::string printed_number(int value) { return number_text(value) + " "; }
+BW_LOCATION_RANGE(9000);
 
 std::string blanks(int count) {
   return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
@@ -25,19 +18,10 @@ std::string blanks(int count) {
 namespace {
 
 constexpr int kLineWidth = 80;
-constexpr std::size_t kNameLength = 255;
 constexpr int kLastColumn = 256;
 constexpr int kBlanksPerText = 16;
 constexpr int kZoneWidth = 14;
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string prepared_name(std::string_view name) {
-  std::string prepared(name.substr(0, std::min(name.size(), kNameLength)));
-  for (char& c : prepared) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return prepared;
-}
 
 }  // namespace
 
@@ -242,7 +226,7 @@ bool ReportChannel::is_open() const { return device_ != nullptr; }
 
 void ReportChannel::open_output(std::string_view device_name, Location where) {
   if (is_open()) raise_failure(error::file_already_open, where);
-  const std::string name = with_memory(where, [&] { return prepared_name(device_name); });
+  const std::string name = with_memory(where, [&] { return channel_name(device_name); });
   if (name.empty()) raise_failure(error::bad_file_name, where);
 
   const std::string_view kind = std::string_view(name).substr(0, 5);

@@ -6,16 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/text.h"
 #include "channels/console.h"
-#include "channels/failure.h"
 #include "platform/host.h"
 
 namespace bw {
 
-// " 5", "-12", " 0": the sign place and the digits.
-std::string number_text(int value);
-// The number text and one trailing blank.
-std::string printed_number(int value);
+// A text of `count` blanks.
 std::string blanks(int count);
 
 class ReportChannel {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace bw::platform {
 
@@ -25,7 +25,7 @@ class Files {
   virtual Status close(int handle) = 0;
   // Looks the name up, hidden files included.
   virtual Status find(std::string_view name) = 0;
-  // Renames in place; fails rather than replace an existing name, with syscode::file_exists
+  // Renames in place; fails rather than replace an existing name, with system_code::file_exists
   // when the new name is taken in any letter case.
   virtual Status rename(std::string_view from, std::string_view to) = 0;
 };

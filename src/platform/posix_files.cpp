@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
+#include "platform/posix_errno.h"
 #include "platform/host_text.h"
 #include "platform/posix_io.h"
-#include "platform/report_target.h"
+#include "platform/posix_report_target.h"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -20,32 +22,6 @@
 namespace bw::platform {
 
 namespace {
-
-// The program's own upper-casing: a to z and the seven accented letters of code page 437 that
-// have a capital there. Applied to both sides, so a host entry matches as the program sees it.
-std::string dos_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    unsigned char upper = byte;
-    if (byte >= 'a' && byte <= 'z') {
-      upper = byte - 'a' + 'A';
-    } else {
-      switch (byte) {
-        case 0x84: upper = 0x8E; break;  // ä
-        case 0x94: upper = 0x99; break;  // ö
-        case 0x81: upper = 0x9A; break;  // ü
-        case 0x82: upper = 0x90; break;  // é
-        case 0xA4: upper = 0xA5; break;  // ñ
-        case 0x86: upper = 0x8F; break;  // å
-        case 0x87: upper = 0x80; break;  // ç
-        default: break;
-      }
-    }
-    c = static_cast<char>(upper);
-  }
-  return out;
-}
 
 // A program name brought onto a host path.
 struct HostName {
@@ -65,13 +41,14 @@ Entry look_up(const std::string& path) {
 
 // The entry of `directory` that matches `wanted` (code page 437) when letter case is ignored;
 // of several, the first in byte order, so that the choice does not depend on the directory.
-// Empty when there is none.
+// Empty when there is none. Both names are upper-cased by the program's rule, so a host entry
+// matches as the program sees it.
 Status matching_entry(const std::string& directory, std::string_view wanted, std::string& found) {
-  const std::string key = dos_upper(wanted);
+  const std::string key = upper_cased(wanted);
   found.clear();
   return each_entry(directory, [&](int, const char* entry) {
     const std::string_view name = entry;
-    if (dos_upper(utf8_to_cp437(name)) == key && (found.empty() || name < found)) found = name;
+    if (upper_cased(utf8_to_cp437(name)) == key && (found.empty() || name < found)) found = name;
     return Status::ok();
   });
 }
@@ -111,7 +88,7 @@ Status resolve(std::string_view name, HostName& host) {
       if (last) host.exists = true;
     } else {
       path += spelled;
-      if (entry == Entry::missing && !last) return Status::system(syscode::path_not_found);
+      if (entry == Entry::missing && !last) return Status::system(system_code::path_not_found);
       if (last) host.exists = entry == Entry::found;
     }
     if (last) break;
@@ -154,7 +131,7 @@ Status PosixFiles::open_read(std::string_view name, int& handle) {
   }
   if (S_ISDIR(info.st_mode)) {  // a directory opens for reading here, but is no file
     ::close(fd);
-    return Status::system(syscode::access_denied);
+    return Status::system(system_code::access_denied);
   }
   handle = fd;
   return Status::ok();
@@ -215,7 +192,7 @@ Status PosixFiles::find(std::string_view name) {
   struct stat info;
   if (::stat(host.path.c_str(), &info) != 0) return status_from_errno(errno, Direction::other);
   // The look-up finds files, hidden ones included, but not directories.
-  if (S_ISDIR(info.st_mode)) return Status::system(syscode::file_not_found);
+  if (S_ISDIR(info.st_mode)) return Status::system(system_code::file_not_found);
   return Status::ok();
 }
 
@@ -224,10 +201,10 @@ Status PosixFiles::rename(std::string_view from, std::string_view to) {
   if (const Status resolved = resolve(from, source); resolved.failed) return resolved;
   if (const Status resolved = resolve(to, target); resolved.failed) return resolved;
   // On a DOS drive BW140691.LOG and bw140691.log are one name: neither may be replaced.
-  if (target.exists) return Status::system(syscode::file_exists);
+  if (target.exists) return Status::system(system_code::file_exists);
   if (rename_no_replace(source.path, target.path) != 0) {
     // EEXIST: the name was taken after the look-up.
-    if (errno == EEXIST) return Status::system(syscode::file_exists);
+    if (errno == EEXIST) return Status::system(system_code::file_exists);
     return status_from_errno(errno, Direction::other);
   }
   return Status::ok();

@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/console_device.h"
+#include "platform/posix_console.h"
 #include "platform/host.h"
 #include "platform/host_text.h"
 #include "platform/posix_files.h"
+#include "platform/posix_io.h"
 #include "platform/posix_ports.h"
 
 namespace bw::platform {
@@ -41,11 +42,7 @@ class PosixHost : public Host {
   PrinterPort& printer(int port) override { return *printers_[port - 1]; }
   SerialPort& serial(int port) override { return *serials_[port - 1]; }
   void write_standard_output(std::string_view text) override {
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
+    platform::write_standard_output(text);
   }
 
  private:

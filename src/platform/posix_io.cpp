@@ -2,10 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+
+#include "platform/posix_errno.h"
 
 namespace bw::platform {
 
@@ -39,6 +43,21 @@ Status close_descriptor(int& fd) {
   if (::close(closing) == 0 || errno == EINTR) return Status::ok();
   if (errno == ENOSPC || errno == EDQUOT) return Status::full();
   return status_from_errno(errno, Direction::write);
+}
+
+void write_standard_output(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void block_signals_in_this_thread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 }  // namespace bw::platform

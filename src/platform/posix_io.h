@@ -4,8 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace bw::platform {
 
@@ -22,5 +23,12 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0);
 // close that is interrupted counts as done: the descriptor is gone on Linux, and closing again
 // could hit another file.
 Status close_descriptor(int& fd);
+
+// Writes all of the bytes to standard output, as far as it takes them; nobody reading it any
+// more (a closed pipe) is not the program's failure.
+void write_standard_output(std::string_view bytes);
+
+// Signals belong to the program's own thread: a thread of the platform's own calls this first.
+void block_signals_in_this_thread();
 
 }  // namespace bw::platform

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/posix_io.h"
-#include "platform/report_target.h"
+#include "platform/posix_report_target.h"
 
 namespace bw::platform {
 
@@ -201,7 +201,7 @@ class PosixSerial final : public SerialPort {
     // A directory that could not be read counts, like a device that cannot be opened, as a port
     // that is not there.
     if (target.refusal.failed) {
-      return target.refusal.system_code == syscode::access_denied ? Result::refused
+      return target.refusal.system_code == system_code::access_denied ? Result::refused
                                                                   : Result::not_fitted;
     }
     if (target.fd < 0) return Result::not_fitted;

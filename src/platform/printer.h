@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace bw::platform {
 

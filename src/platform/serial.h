@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace bw::platform {
 

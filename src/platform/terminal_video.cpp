@@ -1,10 +1,9 @@
 #include "platform/terminal_video.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <chrono>
 #include <system_error>
+
+#include "platform/posix_io.h"
 
 namespace bw::platform {
 
@@ -58,9 +57,7 @@ void TerminalVideo::draw(const Frame& frame) {
 }
 
 void TerminalVideo::draw_late() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals belong to the program's own thread
+  block_signals_in_this_thread();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     wake_.wait(lock, [this] { return stopping_ || late_draw_due_; });

@@ -1,9 +1,5 @@
 #include "platform/transcript_view.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/host_text.h"
 
 namespace bw::platform {
@@ -48,15 +44,6 @@ void TranscriptView::finish(const Frame& frame) {
   if (finished_) return;
   finished_ = true;
   output_(transcript_rows(frame));
-}
-
-void write_standard_output(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody reads the transcript any more: the run goes on without it
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 }  // namespace bw::platform

@@ -32,7 +32,4 @@ class TranscriptView : public Video {
   bool finished_ = false;
 };
 
-// Writes all of the bytes to standard output, as far as it takes them.
-void write_standard_output(std::string_view bytes);
-
 }  // namespace bw::platform

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
-#include "platform/tty.h"
+#include "platform/posix_tty.h"
 
 namespace bw::platform {
 

@@ -4,6 +4,8 @@
 
 namespace bw {
 
+BW_LOCATION_RANGE(12000);
+
 namespace {
 
 // Most pieces are a few bytes, for which a call costs more than the copy: loads of fixed size,

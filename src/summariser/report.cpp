@@ -1,12 +1,17 @@
-// The summary report: a title line and five sections from the call table, on the device chosen
-// at start-up, with a pause after each of the first four sections when it goes to the screen.
-#include <string_view>
+#include "summariser/report.h"
 
-#include "summariser/run.h"
+#include <string_view>
 
 namespace bw {
 
+BW_LOCATION_RANGE(5000);
+
 namespace {
+
+// Entry m is month m. "Feburary" is spelled as the board's reports have always spelled it.
+constexpr std::string_view kMonthNames[13] = {
+    "",     "January", "Feburary",  "March",   "April",    "May",     "June",
+    "July", "August",  "September", "October", "November", "December"};
 
 constexpr std::string_view kProgress = "\xFE Producing log summary... ";
 constexpr std::string_view kTitle =
@@ -110,30 +115,29 @@ void program_blocks(ReportChannel& report, const CallTable& calls) {
   });
 }
 
-// Holds the screen between sections; only a report shown with the option S waits.
-void section_pause(Run& run) {
-  if (run.output_letter != "S") return;
-  run.console.set_colour(colour::yellow, colour::black);
-  run.console.write(kPause);
-  run.console.line_end();
-  run.console.wait_for_key();
-  run.console.set_colour(colour::light_green, colour::black);
+// Holds the screen between sections.
+void section_pause(Console& console, bool pause) {
+  if (!pause) return;
+  console.set_colour(colour::yellow, colour::black);
+  console.write(kPause);
+  console.line_end();
+  console.wait_for_key();
+  console.set_colour(colour::light_green, colour::black);
 }
 
 }  // namespace
 
-void write_report(Run& run) {
-  ReportChannel& report = run.report;
-  const CallTable& calls = run.calls;
-
-  run.console.write(kProgress);
-  report.open_output(run.device_name);
-  run.console.set_colour(colour::light_green, colour::black);
+void write_report(ReportChannel& report, Console& console, const CallTable& calls,
+                  const SummaryDate& date, const Options& options) {
+  const bool pause = options.pause_between_sections();
+  console.write(kProgress);
+  report.open_output(options.device_name);
+  console.set_colour(colour::light_green, colour::black);
 
   report.line_end();
   report.write_text(kTitle);
-  report.write_text(run.month_names[run.summary_month]);
-  report.write_number(run.summary_day);
+  report.write_text(kMonthNames[date.month]);
+  report.write_number(date.day);
   report.line_end();
 
   section_head(report, kCallHeader);
@@ -142,22 +146,22 @@ void write_report(Run& run) {
   for (std::size_t call = 1; call <= last; ++call) {
     if (!calls.name_entry(call).empty()) call_row(report, calls, call);
   }
-  section_pause(run);
+  section_pause(console, pause);
 
   section_head(report, kUploadHeader);
   zone_blocks(report, calls, ItemList::uploads);
   report.line_end();
-  section_pause(run);
+  section_pause(console, pause);
 
   section_head(report, kDownloadHeader);
   report.line_end();
   zone_blocks(report, calls, ItemList::downloads);
-  section_pause(run);
+  section_pause(console, pause);
 
   section_head(report, kMessagingHeader);
   report.line_end();
   message_blocks(report, calls);
-  section_pause(run);
+  section_pause(console, pause);
 
   section_head(report, kProgramHeader);
   report.line_end();

@@ -1,46 +1,43 @@
 #include "summariser/run.h"
 
-#include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 
+#include "channels/console.h"
 #include "channels/fatal_error.h"
+#include "channels/log_reader.h"
+#include "channels/report_channel.h"
+#include "summariser/call_table.h"
+#include "summariser/report.h"
+#include "summariser/scan.h"
+#include "summariser/start_up.h"
+#include "summariser/summary_date.h"
+#include "summariser/wrap_up.h"
 
 namespace bw {
 
-Run::Run(platform::Host& host_)
-    : host(host_),
-      console(host_.video(), host_.keyboard()),
-      log(host_.files()),
-      report(host_, console) {}
+BW_LOCATION_RANGE(7000);
 
 namespace {
 
-std::string two_digits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value % 100);
-  return text;
-}
+// What the end of the program finishes, closes or gives back, after a normal end and a fatal
+// error alike. Made at once, as the start-up check: the tables and the buffers.
+struct Held {
+  explicit Held(platform::Host& host)
+      : console(host.video(), host.keyboard()), log(host.files()), report(host, console) {}
+  Console console;
+  LogReader log;         // channel 1 while the log is read
+  ReportChannel report;  // channel 1 from the report's open to its close
+  CallTable calls;
+};
 
 }  // namespace
 
-std::string time_text(Run& run) {
-  const platform::DateTime now = run.host.clock().now();
-  return two_digits(now.hour) + ":" + two_digits(now.minute) + ":" + two_digits(now.second);
-}
-
-std::string date_text(Run& run) {
-  const platform::DateTime now = run.host.clock().now();
-  char year[8];
-  std::snprintf(year, sizeof year, "%04d", now.year % 10000);
-  return two_digits(now.month) + "-" + two_digits(now.day) + "-" + year;
-}
-
 int run_program(platform::Host& host) {
-  // The start-up check: the first allocation of the tables and buffers.
-  std::unique_ptr<Run> run;
+  std::unique_ptr<Held> held;
   try {
-    run = std::make_unique<Run>(host);
+    held = std::make_unique<Held>(host);
   } catch (const std::bad_alloc&) {
     host.write_standard_output("Program too big to fit in memory");
     return error::out_of_memory;
@@ -48,30 +45,30 @@ int run_program(platform::Host& host) {
 
   std::optional<Failure> failure;
   try {
-    start_up(*run);
-    find_summary_date(*run);
-    scan_log(*run);
-    write_report(*run);
+    const Options options = start_up(held->console, host.clock(), host.command_tail());
+    const SummaryDate date = day_before(host.clock().now());
+    scan_log(held->log, held->console, held->calls);
+    write_report(held->report, held->console, held->calls, date, options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
-    run->report.close();
-    wrap_up(*run);
+    held->report.close();
+    wrap_up(host.files(), host.clock(), held->console, date, options.archive_log);
   } catch (const Failure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {
     // Memory that no step asked for by name: still error 14, at a place of its own.
     failure = Failure{error::out_of_string_space, BW_HERE};
   }
-  // The end of the program, after a normal end and a fatal error alike. Memory may have run
-  // out: the table's room is given back first, and nothing here may end the program otherwise.
-  if (failure) run->calls.discard();
+  // Memory may have run out: the table's room is given back first, and nothing here may end
+  // the program otherwise.
+  if (failure) held->calls.discard();
   try {
-    if (failure) report_fatal_error(run->console, *failure);
+    if (failure) report_fatal_error(held->console, *failure);
   } catch (const std::bad_alloc&) {
   }
-  run->log.close_quietly();
-  run->report.close_quietly();
+  held->log.close_quietly();
+  held->report.close_quietly();
   try {
-    run->console.finish();
+    held->console.finish();
   } catch (const std::bad_alloc&) {
   }
   return failure ? failure->number : 0;

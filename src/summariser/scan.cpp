@@ -1,4 +1,5 @@
-// The log scan: one pass over BW.LOG that rebuilds every caller's call into the call table.
+#include "summariser/scan.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -7,13 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "channels/report_channel.h"
-#include "summariser/run.h"
+#include "base/text.h"
 #include "summariser/scan_phrases.h"
 
 namespace bw {
 
+BW_LOCATION_RANGE(4000);
+
 namespace {
+
+// The fixed columns of an event line.
+constexpr std::size_t kTimeColumn = 10;  // HH:MM, five characters
+constexpr std::size_t kTimeLength = 5;
+constexpr std::size_t kMinutesInTime = 4;  // the minutes, from the time's 4th character
+constexpr std::size_t kTextColumn = 24;    // the event text: a logon's name, a program's text
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -105,29 +113,20 @@ std::string_view transferred_file(std::string_view line) {
   return blank == npos ? line : line.substr(blank + 1);
 }
 
-// The number text of a value (a blank or "-", then the digits), built in `out`.
-std::string_view number_text_in(char (&out)[12], int value) {
-  char* const end = out + sizeof out;
-  char* p = end;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--p = value < 0 ? '-' : ' ';
-  return {p, static_cast<std::size_t>(end - p)};
-}
-
 constexpr std::string_view kProgressBlanks = "               ";  // 15
 constexpr int kProgressColumn = 21;
 
+// The scan's state across lines, beside the table it fills.
 class Scan {
  public:
-  explicit Scan(Run& run) : run_(run), calls_(run.calls) {}
+  Scan(Console& console, CallTable& calls, int progress_row)
+      : console_(console), calls_(calls), progress_row_(progress_row) {}
 
+  // Every rule is tested on the line and acts on its own, in this order; only the logoff moves
+  // on to the next call, after everything else.
   void event(std::string_view line) {
     const PhrasePositions phrases(line);
-    if (const std::size_t p = phrases[kLogon]) logon(line, p);
+    if (const std::size_t logon_at = phrases[kLogon]) logon(line, logon_at);
     if (phrases[kNewUser]) {
       const std::string_view entry = calls_.name_entry(calls_.current_index());
       calls_.set_name_entry({"*", entry.empty() ? entry : entry.substr(1)});
@@ -142,69 +141,78 @@ class Scan {
         if (download) calls_.add_item(ItemList::downloads, {file});
       }
     }
-    if (const std::size_t p = phrases[kPosted]) {
-      const std::size_t c = position(line, ":", 24);
-      const std::size_t h = position(line, "#", 24);
-      if (h != 0 && h < p) {
+    if (const std::size_t posted_at = phrases[kPosted]) posted(line, posted_at);
+    if (const std::size_t deleted_at = phrases[kDeleted]) {
+      const std::size_t hash = position(line, "#");
+      if (hash != 0 && hash < deleted_at) {
         calls_.add_item(ItemList::messages,
-                        {characters(line, h, p - h), "on ", characters(line, c + 2)});
+                        {characters(line, hash, deleted_at - hash), " deleted"});
       }
     }
-    if (const std::size_t p = phrases[kDeleted]) {
-      const std::size_t h = position(line, "#");
-      if (h != 0 && h < p)
-        calls_.add_item(ItemList::messages, {characters(line, h, p - h), " deleted"});
-    }
     if (phrases[kProgram]) {
-      const std::string_view program = characters(line, 24);
+      const std::string_view program = characters(line, kTextColumn);
       if (!program.empty()) calls_.add_item(ItemList::programs, {program});
     }
     if (phrases[kLogoff]) logoff(line);
   }
 
  private:
-  // p: the column of "on-line at".
-  void logon(std::string_view line, std::size_t p) {
-    const std::size_t a = position(line, " at ");
-    const std::string_view name = characters(line, 24, span(25, p));
-    logon_time_.assign(characters(line, 10, 5));
+  // The name runs from the text column up to the blank before "on-line at"; the speed from
+  // after the line's first " at " up to the " baud" after it.
+  void logon(std::string_view line, std::size_t logon_at) {
+    constexpr std::string_view kAt = " at ";
+    const std::string_view name = characters(line, kTextColumn, span(kTextColumn + 1, logon_at));
+    logon_time_.assign(characters(line, kTimeColumn, kTimeLength));
     std::string_view speed;
-    if (a != 0) {
-      const std::size_t q = position(line, " baud", a);
-      speed = q == 0 ? characters(line, a + 4) : characters(line, a + 4, span(a + 4, q));
+    if (const std::size_t at = position(line, kAt)) {
+      const std::size_t speed_from = at + kAt.size();
+      const std::size_t baud = position(line, " baud", at);
+      speed = baud == 0 ? characters(line, speed_from)
+                        : characters(line, speed_from, span(speed_from, baud));
     }
     if (speed == "0") speed = "local";
     calls_.set_name_entry({" ", name});
     calls_.set_call_line({speed, " ", logon_time_, " for"});
 
     // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
-    Console& console = run_.console;
-    console.place_cursor(run_.progress_row, kProgressColumn);
-    console.write("(");
-    console.write(name);
-    console.write(")");
-    console.write(kProgressBlanks);
+    console_.place_cursor(progress_row_, kProgressColumn);
+    console_.write("(");
+    console_.write(name);
+    console_.write(")");
+    console_.write(kProgressBlanks);
+  }
+
+  // The message number from the first "#" of the text up to "posted", then "on " and the text
+  // after the first ": " of the text (normally the message area).
+  void posted(std::string_view line, std::size_t posted_at) {
+    const std::size_t colon = position(line, ":", kTextColumn);
+    const std::size_t hash = position(line, "#", kTextColumn);
+    if (hash == 0 || hash >= posted_at) return;
+    calls_.add_item(ItemList::messages, {characters(line, hash, posted_at - hash), "on ",
+                                         characters(line, colon + 2)});
   }
 
   void logoff(std::string_view line) {
-    const std::string_view logoff_time = characters(line, 10, 5);
+    const std::string_view logoff_time = characters(line, kTimeColumn, kTimeLength);
     const std::string_view logon_time = logon_time_;
     int hours = number_from(logoff_time) - number_from(logon_time);
-    int minutes = number_from(characters(logoff_time, 4)) - number_from(characters(logon_time, 4));
+    int minutes = number_from(characters(logoff_time, kMinutesInTime)) -
+                  number_from(characters(logon_time, kMinutesInTime));
     if (minutes < 0) {
       minutes += 60;
       hours -= 1;
     }
     if (hours < 0) hours += 24;  // the call ran past midnight
-    char hours_text[12], minutes_text[12];
+    char hours_text[kNumberTextRoom], minutes_text[kNumberTextRoom];
     calls_.set_call_line({calls_.call_line(calls_.current_index()),
-                          number_text_in(hours_text, hours), " hrs",
-                          number_text_in(minutes_text, minutes), " mins"});
+                          number_text(hours_text, hours), " hrs",
+                          number_text(minutes_text, minutes), " mins"});
     calls_.next_call();
   }
 
-  Run& run_;
+  Console& console_;
   CallTable& calls_;
+  const int progress_row_;
   // Kept from the latest logon line, also across logoffs.
   std::string logon_time_;
 };
@@ -219,18 +227,18 @@ bool next_event_line(LogReader& log, std::string_view& line) {
 
 }  // namespace
 
-void scan_log(Run& run) {
-  Console& console = run.console;
+void scan_log(LogReader& log, Console& console, CallTable& calls) {
+  console.set_colour(colour::light_red, colour::black);
   console.write("\xFE Reading BW.LOG... ");
-  run.progress_row = console.cursor_row();
-  run.log.open("BW.LOG");
+  const int progress_row = console.cursor_row();
+  log.open("BW.LOG");
 
-  Scan scan(run);
+  Scan scan(console, calls, progress_row);
   std::string_view line;
-  while (!run.log.at_end() && next_event_line(run.log, line)) scan.event(line);
+  while (!log.at_end() && next_event_line(log, line)) scan.event(line);
 
-  run.log.close();
-  console.place_cursor(run.progress_row, kProgressColumn);
+  log.close();
+  console.place_cursor(progress_row, kProgressColumn);
   console.write("done!                              ");  // and 30 blanks
   console.line_end();
 }

@@ -8,7 +8,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/location.h"
+
 namespace bw {
+
+BW_LOCATION_RANGE(13000);
 
 namespace {
 

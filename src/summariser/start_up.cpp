@@ -1,51 +1,81 @@
 #include "summariser/start_up.h"
 
-#include "summariser/run.h"
+#include "base/text.h"
+#include "summariser/clock_text.h"
 
 namespace bw {
 
-namespace {
+BW_LOCATION_RANGE(2000);
 
-constexpr const char* kMonthNames[12] = {"January",   "Feburary", "March",    "April",
-                                         "May",       "June",     "July",     "August",
-                                         "September", "October",  "November", "December"};
+namespace {
 
 void write_line(Console& console, std::string_view text) {
   console.write(text);
   console.line_end();
 }
 
-}  // namespace
-
-std::string upper_cased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case 0x84: c = '\x8E'; break;  // ä
-      case 0x94: c = '\x99'; break;  // ö
-      case 0x81: c = '\x9A'; break;  // ü
-      case 0x82: c = '\x90'; break;  // é
-      case 0xA4: c = '\xA5'; break;  // ñ
-      case 0x86: c = '\x8F'; break;  // å
-      case 0x87: c = '\x80'; break;  // ç
-      default:
-        if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 0x20);
-    }
+void show_choices(Console& console, const Options& options) {
+  if (!options.archive_log) write_line(console, "\xFE Log renaming disabled.");
+  switch (options.output) {
+    case Options::Output::printer_assumed:
+      write_line(console, "\xFE Output device not specified: assuming printer output required.");
+      break;
+    case Options::Output::printer: write_line(console, "\xFE Printer output requested."); break;
+    case Options::Output::screen: write_line(console, "\xFE Screen output requested."); break;
+    case Options::Output::file:
+      // Three texts, each under the console's fit rule: a long name starts a line of its own.
+      console.write("\xFE Output to file (");
+      console.write(options.device_name);
+      console.write(") requested.");
+      console.line_end();
+      break;
+    case Options::Output::none: break;  // the empty device name fails when the report opens
   }
-  return out;
 }
 
-void start_up(Run& run) {
-  for (int m = 1; m <= 12; ++m) run.month_names[m] = kMonthNames[m - 1];
+}  // namespace
 
-  Console& console = run.console;
+Options parse_command_tail(std::string_view tail) {
+  const std::size_t first = tail.find_first_not_of(' ');
+  const std::string arguments =
+      upper_cased(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
+
+  Options options;
+  std::string_view remaining = arguments;
+  if (remaining.starts_with('N')) {
+    options.archive_log = false;
+    remaining.remove_prefix(1);  // blanks after the N stay
+  }
+  if (remaining.empty()) {
+    options.device_name = "LPT1:";
+    return options;
+  }
+  switch (remaining.front()) {
+    case 'P':
+      options.output = Options::Output::printer;
+      options.device_name = "LPT1:";
+      break;
+    case 'S':
+      options.output = Options::Output::screen;
+      options.device_name = "SCRN:";
+      break;
+    case 'F':
+    case 'D':
+      options.output = Options::Output::file;
+      options.device_name = std::string(remaining.substr(1));
+      break;
+    default: options.output = Options::Output::none;
+  }
+  return options;
+}
+
+Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
   console.line_end();
   console.set_colour(colour::yellow, colour::black);
   console.write("\xFE Brindlewharf Log Summary firing up at ");
-  console.write(time_text(run));
+  console.write(time_text(clock));  // the time is read before the date
   console.write(" ");
-  console.write(date_text(run));
+  console.write(date_text(clock));
   console.line_end();
   write_line(console, "  Reads the board's activity log and writes the day's summary report.");
   write_line(console, "  Reports go to the printer, the screen or a file of your choosing.");
@@ -53,45 +83,9 @@ void start_up(Run& run) {
   console.line_end();
   console.set_colour(colour::bright_white, colour::black);
 
-  std::string tail = run.host.command_tail();
-  const std::size_t first = tail.find_first_not_of(' ');
-  std::string arguments = upper_cased(
-      first == std::string::npos ? std::string_view{} : std::string_view(tail).substr(first));
-
-  run.rename_log = true;
-  std::string_view remaining = arguments;
-  if (remaining.starts_with('N')) {
-    write_line(console, "\xFE Log renaming disabled.");
-    run.rename_log = false;
-    remaining.remove_prefix(1);
-  }
-
-  if (remaining.empty()) {
-    write_line(console, "\xFE Output device not specified: assuming printer output required.");
-    run.device_name = "LPT1:";
-    return;
-  }
-  run.output_letter = std::string(remaining.substr(0, 1));
-  const std::string_view rest = remaining.substr(1);
-  switch (remaining.front()) {
-    case 'P':
-      write_line(console, "\xFE Printer output requested.");
-      run.device_name = "LPT1:";
-      break;
-    case 'S':
-      write_line(console, "\xFE Screen output requested.");
-      run.device_name = "SCRN:";
-      break;
-    case 'F':
-    case 'D':
-      console.write("\xFE Output to file (");
-      console.write(rest);
-      console.write(") requested.");
-      console.line_end();
-      run.device_name = std::string(rest);
-      break;
-    default: break;  // the empty device name fails when the report channel opens
-  }
+  Options options = parse_command_tail(command_tail);
+  show_choices(console, options);
+  return options;
 }
 
 }  // namespace bw

@@ -1,10 +1,36 @@
 #pragma once
+// The first step: the banner, then the command line, read by the option table, and the choices
+// it makes shown on the console.
 #include <string>
 #include <string_view>
 
+#include "channels/console.h"
+#include "platform/clock.h"
+
 namespace bw {
 
-// The command line's upper-casing: a to z and the seven accented letters that have capitals.
-std::string upper_cased(std::string_view text);
+struct Options {
+  // What the letter after the optional N chose.
+  enum class Output {
+    printer_assumed,  // nothing: the printer, said to be assumed
+    printer,          // P
+    screen,           // S
+    file,             // F or D, then the name
+    none,             // any other letter: no device; the report's open fails
+  };
+  bool archive_log = true;  // cleared by N
+  Output output = Output::printer_assumed;
+  std::string device_name;  // what the report channel opens, as typed after F or D
+
+  // Only a report shown with the option S pauses between sections; "FSCRN:" shows no pauses.
+  bool pause_between_sections() const { return output == Output::screen; }
+};
+
+// The command tail: leading blanks dropped, upper-cased, then an optional N and one letter.
+Options parse_command_tail(std::string_view tail);
+
+// Writes the banner, reads the command tail and shows its choices. The console is left in
+// bright white with its last line ended.
+Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail);
 
 }  // namespace bw

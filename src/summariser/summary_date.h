@@ -1,22 +1,21 @@
 #pragma once
+// The second step: the log is of the day before the run date, the summary date, and is
+// archived under that day's six-digit form.
 #include <string>
-#include <string_view>
 
-#include "channels/failure.h"
+#include "platform/clock.h"
 
 namespace bw {
 
-// The last two characters of "00" and the text.
-std::string pad2(std::string_view text, Location where = BW_HERE);
-
 struct SummaryDate {
-  int day;
-  int month;
-  int year;                  // two digits
-  std::string archive_date;  // DDMMYY
+  int day;    // 1..31
+  int month;  // 1..12
+  std::string archive_date;  // DDMMYY, the year in two digits
 };
 
-// The day before the run date given as MM-DD-YYYY.
-SummaryDate day_before(std::string_view date_text);
+SummaryDate day_before(const platform::DateTime& run_date);
+
+// "BW", the archive date, ".LOG".
+std::string archive_name(const SummaryDate& date);
 
 }  // namespace bw

@@ -245,7 +245,7 @@ TEST(LogReader, FailuresOfTheFileSystemEndTheRun) {
     Channel channel("");
     channel.reader.close();
     channel.plan.fail_at = channel.plan.operations + 3;  // open, size, first read
-    channel.plan.fail_with = platform::Status::device(platform::deverr::read_fault);
+    channel.plan.fail_with = Status::device(device_code::read_fault);
     EXPECT_EQ(failure_of([&] { channel.reader.open("BW.LOG"); }).number, error::disk_media_error);
     channel.reader.close_quietly();
     EXPECT_EQ(channel.files.open_handles(), 0);

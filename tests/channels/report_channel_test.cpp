@@ -16,17 +16,10 @@ namespace {
 using testing::failure_number;
 
 using platform::SerialPort;
-using platform::Status;
 using testing::FakeHost;
 namespace ps = platform::printer_status;
 
-TEST(NumberText, SignPlaceDigitsAndTheTrailingBlankOfThePrintedForm) {
-  const std::pair<int, std::string> cases[] = {{0, " 0"},    {5, " 5"},         {-7, "-7"},
-                                               {-12, "-12"}, {32767, " 32767"}, {-32768, "-32768"}};
-  for (const auto& [value, text] : cases) {
-    EXPECT_EQ(number_text(value), text) << value;
-    EXPECT_EQ(printed_number(value), text + " ") << value;
-  }
+TEST(Blanks, AreAsManyAsAsked) {
   EXPECT_EQ(blanks(0), "");
   EXPECT_EQ(blanks(3), "   ");
 }
@@ -92,9 +85,9 @@ TEST_F(ReportChannelTest, AFileNameIsUpperCasedCutTo255CharactersAndAnOldFileEmp
 }
 
 TEST_F(ReportChannelTest, OpeningFailures) {
-  host.files_.refuse["NO\\SUCH\\DIR.TXT"] = Status::system(platform::syscode::path_not_found);
-  host.files_.refuse["LOCKED.TXT"] = Status::system(platform::syscode::access_denied);
-  host.files_.refuse["FLOPPY.TXT"] = Status::device(platform::deverr::write_protected);
+  host.files_.refuse["NO\\SUCH\\DIR.TXT"] = Status::system(system_code::path_not_found);
+  host.files_.refuse["LOCKED.TXT"] = Status::system(system_code::access_denied);
+  host.files_.refuse["FLOPPY.TXT"] = Status::device(device_code::write_protected);
   struct Case {
     std::string name;
     int number;
@@ -162,7 +155,7 @@ TEST_F(ReportChannelTest, AFullDiskIs61AndTheFileKeepsWhatFitted) {
 TEST_F(ReportChannelTest, AFailedFileWriteGoesThroughTheSystemTables) {
   channel.open_output("R.TXT");
   host.plan.fail_at = host.plan.operations + 1;
-  host.plan.fail_with = Status::device(platform::deverr::not_ready);
+  host.plan.fail_with = Status::device(device_code::not_ready);
   EXPECT_EQ(failure_number([&] { channel.line_end(); }), error::disk_not_ready);
 }
 
@@ -268,7 +261,7 @@ TEST_F(ReportChannelTest, SerialSettingsAfterTheDeviceName) {
 }
 
 TEST_F(ReportChannelTest, APrinterWhoseCaptureFileIsRefusedAtTheOpenPrintsNothing) {
-  host.printers_[1].open_status = Status::system(platform::syscode::access_denied);
+  host.printers_[1].open_status = Status::system(system_code::access_denied);
   EXPECT_EQ(failure_number([&] { channel.open_output("LPT2:"); }), error::path_file_access_error);
   EXPECT_FALSE(channel.is_open());
   EXPECT_EQ(printed(2), "");

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "channels/console.h"
-#include "platform/console_device.h"
 #include "platform/console_script.h"
+#include "platform/posix_console.h"
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";

@@ -20,17 +20,9 @@
 #include <vector>
 
 #include "process.h"
+#include "status_print.h"
 
 namespace bw::platform {
-
-void PrintTo(const Status& status, std::ostream* out) {
-  *out << "{failed " << status.failed << ", system " << status.system_code << ", device "
-       << status.device_error << ", full " << status.medium_full << "}";
-}
-bool operator==(const Status& a, const Status& b) {
-  return a.failed == b.failed && a.system_code == b.system_code &&
-         a.device_error == b.device_error && a.medium_full == b.medium_full;
-}
 
 namespace {
 
@@ -252,7 +244,7 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
     SCOPED_TRACE(archive);
     put("bw.log", "today");
     put(archive, "yesterday");
-    EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::system(syscode::file_exists));
+    EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::system(system_code::file_exists));
     EXPECT_EQ(entries(), (std::set<std::string>{"bw.log", archive}));
     EXPECT_EQ(contents("bw.log"), "today");
     EXPECT_EQ(contents(archive), "yesterday");
@@ -317,7 +309,7 @@ TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
 
     ASSERT_NE(outcome[0].failed, outcome[1].failed) << "round " << round;
     const int loser = outcome[0].failed ? 0 : 1;
-    EXPECT_EQ(outcome[loser], Status::system(syscode::file_exists));
+    EXPECT_EQ(outcome[loser], Status::system(system_code::file_exists));
     const char* winner_text = loser == 0 ? "b" : "a";
     const char* loser_file = loser == 0 ? "a.log" : "b.log";
     EXPECT_EQ(contents("T.LOG"), winner_text);
@@ -326,34 +318,6 @@ TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
     fs::remove("T.LOG");
     fs::remove(loser_file);
   }
-}
-
-TEST(StatusFromErrno, HostFailuresMeetTheOldCodes) {
-  const struct {
-    int err;
-    Direction direction;
-    Status expected;
-  } cases[] = {
-      {ENOENT, Direction::read, Status::system(2)},
-      {ENOTDIR, Direction::other, Status::system(3)},
-      {ENAMETOOLONG, Direction::other, Status::system(3)},
-      {EMFILE, Direction::read, Status::system(4)},
-      {ENFILE, Direction::write, Status::system(4)},
-      {EACCES, Direction::write, Status::system(5)},
-      {EPERM, Direction::other, Status::system(5)},
-      {EISDIR, Direction::write, Status::system(5)},
-      {ETXTBSY, Direction::write, Status::system(5)},
-      {EEXIST, Direction::other, Status::system(5)},
-      {ENOSPC, Direction::other, Status::system(5)},  // a full directory at a create
-      {ENOMEM, Direction::read, Status::system(8)},
-      {EXDEV, Direction::other, Status::system(17)},
-      {EROFS, Direction::write, Status::device(0)},
-      {ENOMEDIUM, Direction::read, Status::device(2)},
-      {EIO, Direction::write, Status::device(10)},
-      {EIO, Direction::read, Status::device(11)},
-      {EBADF, Direction::read, Status::system(0)},
-  };
-  for (const auto& c : cases) EXPECT_EQ(status_from_errno(c.err, c.direction), c.expected) << c.err;
 }
 
 }  // namespace

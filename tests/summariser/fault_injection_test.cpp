@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "fake_host.h"
 #include "std_regex.h"
 #include "summariser/run.h"
@@ -46,7 +47,6 @@ void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 namespace bw {
 namespace {
 
-using platform::Status;
 using testing::FakeHost;
 using testing::Operation;
 

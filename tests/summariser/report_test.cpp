@@ -1,3 +1,5 @@
+#include "summariser/report.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,7 @@
 #include <vector>
 
 #include "failure_number.h"
-#include "fake_host.h"
-#include "summariser/run.h"
+#include "step_fixture.h"
 
 namespace bw {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 using testing::failure_number;
 
 using testing::FakeHost;
+using Output = Options::Output;
 namespace ps = platform::printer_status;
 
 constexpr std::uint8_t kLightGreen = 0x0A;
@@ -45,18 +47,22 @@ std::vector<std::string> crlf_lines(const std::string& data) {
 
 std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
 
-// What the steps before the report leave for it: the month names, 14 June, and the console in
-// the progress colour.
-void prepare(Run& run, const std::string& device, const std::string& letter) {
-  run.console.set_colour(colour::light_red, colour::black);
-  const char* months[] = {"",     "January", "Feburary",  "March",   "April",    "May",     "June",
-                          "July", "August",  "September", "October", "November", "December"};
-  for (int m = 1; m <= 12; ++m) run.month_names[m] = months[m];
-  run.summary_day = 14;
-  run.summary_month = 6;
-  run.device_name = device;
-  run.output_letter = letter;
-}
+// The parts the report works on, with what the steps before it leave: 14 June, and the
+// console in the progress colour.
+struct Reporter : testing::StepFixture {
+  Reporter(const std::string& device, Output output) {
+    console.set_colour(colour::light_red, colour::black);
+    to(device, output);
+  }
+  void to(const std::string& device, Output output) {
+    options.device_name = device;
+    options.output = output;
+  }
+  void write() { write_report(report, console, calls, date, options); }
+
+  SummaryDate date{14, 6, "140691"};
+  Options options;
+};
 
 // The three calls of the day that the report's layout is checked against.
 void fill_worked_example(CallTable& calls) {
@@ -81,24 +87,20 @@ void fill_worked_example(CallTable& calls) {
 
 class ReportTest : public ::testing::Test {
  protected:
-  ReportTest() { prepare(run, "SUMMARY.TXT", "F"); }
-
-  void to(const std::string& device, const std::string& letter) {
-    run.device_name = device;
-    run.output_letter = letter;
-  }
+  void to(const std::string& device, Output output) { run.to(device, output); }
   void fill_worked_example() { bw::fill_worked_example(run.calls); }
+  void write_report() { run.write(); }
 
   const std::string& report_file() { return host.files_.files.at("SUMMARY.TXT"); }
   std::vector<std::string> report_lines() { return crlf_lines(report_file()); }
 
-  FakeHost host;
-  bw::Run run{host};
+  Reporter run{"SUMMARY.TXT", Output::file};
+  FakeHost& host = run.host;
 };
 
 TEST_F(ReportTest, TheWorkedExampleInAFile) {
   fill_worked_example();
-  write_report(run);
+  write_report();
   EXPECT_EQ(report_file(), golden("worked_example.txt"));
 
   // The progress prefix stays open in light red; the report leaves the console light green.
@@ -111,16 +113,28 @@ TEST_F(ReportTest, TheWorkedExampleInAFile) {
 }
 
 TEST_F(ReportTest, AnEmptyCallTableGivesTheWholeFrame) {
-  run.summary_day = 5;
-  run.summary_month = 2;
-  write_report(run);
+  run.date = {5, 2, "050291"};
+  write_report();
   EXPECT_EQ(report_file(), golden("empty_frame.txt"));
+}
+
+TEST_F(ReportTest, TheTitleNamesTheSummaryMonthAndDay) {
+  const char* names[] = {"January", "Feburary", "March",     "April",   "May",      "June",
+                         "July",    "August",   "September", "October", "November", "December"};
+  for (int month = 1; month <= 12; ++month) {
+    Reporter one("R.TXT", Output::file);
+    one.date = {month + 10, month, ""};
+    one.write();
+    EXPECT_EQ(crlf_lines(one.host.files_.files.at("R.TXT"))[1],
+              "Brindlewharf Log Summary, by Pelmorand Communications. Log for " +
+                  std::string(names[month - 1]) + " " + std::to_string(month + 10) + " ");
+  }
 }
 
 TEST_F(ReportTest, TheWorkedExampleOnThePrinter) {
   fill_worked_example();
-  to("LPT1:", "P");
-  write_report(run);
+  to("LPT1:", Output::printer);
+  write_report();
   EXPECT_EQ(host.printers_[0].printed, golden("worked_example.txt"));
   EXPECT_TRUE(host.files_.files.empty());
 }
@@ -131,8 +145,8 @@ TEST_F(ReportTest, OnThePrinterAnUploadLineCarriesOntoTheNextLine) {
     run.calls.add_item(ItemList::uploads, {"FILE", {&c, 1}, "1.ZIP"});
   }
 
-  to("LPT1:", "P");
-  write_report(run);
+  to("LPT1:", Output::printer);
+  write_report();
   const auto lines = crlf_lines(host.printers_[0].printed);
   auto user = std::find(lines.begin(), lines.end(), "----- User:  Ada Quill");
   ASSERT_NE(user, lines.end());
@@ -147,11 +161,11 @@ TEST_F(ReportTest, OnThePrinterAnUploadLineCarriesOntoTheNextLine) {
 
 TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAKey) {
   fill_worked_example();
-  to("SCRN:", "S");
+  to("SCRN:", Output::screen);
   host.keyboard_.keys = {"x", std::string("\0;", 2), "\r", " ", "left over"};
   std::vector<platform::Frame> at_pause;
   host.keyboard_.on_poll = [&] { at_pause.push_back(run.console.frame()); };
-  write_report(run);
+  write_report();
 
   EXPECT_EQ(at_pause.size(), 4u);
   EXPECT_EQ(host.keyboard_.keys, std::deque<std::string>{"left over"});
@@ -203,8 +217,8 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
 
 TEST_F(ReportTest, TheScreenThroughTheOptionFDoesNotPause) {
   fill_worked_example();
-  to("SCRN:", "F");
-  write_report(run);
+  to("SCRN:", Output::file);
+  write_report();
   EXPECT_EQ(host.keyboard_.polls, 0);
   EXPECT_EQ(trimmed(testing::row_text(run.console.frame(), 22)), "----- User: *Sam Birch");
   EXPECT_EQ(trimmed(testing::row_text(run.console.frame(), 23)), "Shell to DOS");
@@ -229,12 +243,11 @@ TEST_F(ReportTest, CallRowColumns) {
       {long_name, "2400 09:00 for", {"2400  " + long_name, std::string(29, ' ') + "09:00 for"}},
   };
   for (const auto& c : cases) {
-    FakeHost fresh;
-    bw::Run one(fresh);
-    prepare(one, "R.TXT", "F");
+    Reporter one("R.TXT", Output::file);
+    FakeHost& fresh = one.host;
     one.calls.set_name_entry({c.name_entry});
     one.calls.set_call_line({c.call_line});
-    write_report(one);
+    one.write();
     const auto lines = crlf_lines(fresh.files_.files.at("R.TXT"));
     const std::vector<std::string> rows(lines.begin() + 7, lines.begin() + 7 + c.rows.size());
     EXPECT_EQ(rows, c.rows) << c.call_line;
@@ -258,12 +271,11 @@ TEST_F(ReportTest, MessagesStandTwoToALine) {
       {{long_message}, {"Msg " + long_message, std::string(39, ' ')}},
   };
   for (const auto& c : cases) {
-    FakeHost fresh;
-    bw::Run one(fresh);
-    prepare(one, "R.TXT", "F");
+    Reporter one("R.TXT", Output::file);
+    FakeHost& fresh = one.host;
     one.calls.set_name_entry({" ", "Ada"});
     for (const auto& message : c.messages) one.calls.add_item(ItemList::messages, {message});
-    write_report(one);
+    one.write();
     const auto lines = crlf_lines(fresh.files_.files.at("R.TXT"));
     const auto user = std::find(lines.begin(), lines.end(), "----- User:  Ada");
     const auto program_head = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -278,7 +290,7 @@ TEST_F(ReportTest, MessagesStandTwoToALine) {
 TEST_F(ReportTest, ACallWithoutANameEntryHasBlocksButNoRow) {
   run.calls.add_item(ItemList::downloads, {"NEWS.TXT"});
   run.calls.next_call();
-  write_report(run);
+  write_report();
   const auto lines = report_lines();
   EXPECT_EQ(lines[7], "");  // no call rows: the upload head follows at once
   EXPECT_TRUE(lines[9].starts_with("    UPLOAD SUMMARY"));
@@ -318,12 +330,11 @@ TEST_F(ReportTest, Failures) {
        printed, before},
   };
   for (const Case& c : cases) {
-    FakeHost fresh;
-    bw::Run one(fresh);
-    prepare(one, c.device, "F");
+    Reporter one(c.device, Output::file);
+    FakeHost& fresh = one.host;
     bw::fill_worked_example(one.calls);
     c.arrange(fresh);
-    EXPECT_EQ(failure_number([&] { write_report(one); }), c.number) << c.what;
+    EXPECT_EQ(failure_number([&] { one.write(); }), c.number) << c.what;
     EXPECT_EQ(c.delivered(fresh), c.expected) << c.what;
     EXPECT_EQ(testing::row_text(one.console.frame(), 1).substr(0, kPrefix.size()), kPrefix)
         << c.what;

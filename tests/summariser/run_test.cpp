@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/failure.h"
 #include "fake_host.h"
 
 namespace bw {
@@ -45,7 +46,6 @@ TEST_F(WholeRunTest, AQuietDayInAFileThenTheLogIsArchived) {
 // Lost writes that the device tells of only at its close: the run stops there, with the error
 // report on the row after the open progress line, and the log is not archived.
 TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
-  using platform::Status;
   const struct {
     const char* what;
     const char* tail;
@@ -58,16 +58,14 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
        [](FakeHost& h) { return h.files_.files.at("REPORT.TXT"); }, error::disk_full},
       {"report file with a write fault", " FREPORT.TXT",
        [](FakeHost& h) {
-         h.files_.refuse_close["REPORT.TXT"] = Status::device(platform::deverr::write_fault);
+         h.files_.refuse_close["REPORT.TXT"] = Status::device(device_code::write_fault);
        },
        [](FakeHost& h) { return h.files_.files.at("REPORT.TXT"); }, error::disk_media_error},
       {"printer capture file", " P",
        [](FakeHost& h) { h.printers_[0].close_status = Status::full(); },
        [](FakeHost& h) { return h.printers_[0].printed; }, error::disk_full},
       {"serial capture file", " FCOM2:",
-       [](FakeHost& h) {
-         h.serials_[1].close_status = Status::system(platform::syscode::access_denied);
-       },
+       [](FakeHost& h) { h.serials_[1].close_status = Status::system(system_code::access_denied); },
        [](FakeHost& h) { return h.serials_[1].sent; }, error::path_file_access_error},
   };
   for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "summariser/scan.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
-#include "summariser/run.h"
+#include "step_fixture.h"
 
 namespace bw {
 namespace {
@@ -63,19 +64,19 @@ std::string padded(std::string text) {
 constexpr std::string_view kReading = "\xFE Reading BW.LOG... ";
 
 struct Scanner {
-  FakeHost host;
-  std::unique_ptr<Run> run;
+  testing::StepFixture parts;
+  FakeHost& host = parts.host;
+  CallTable& calls = parts.calls;
 
   explicit Scanner(std::string log, int start_row = 3) {
     host.files_.files["BW.LOG"] = std::move(log);
-    host.video_.start = {start_row, 1};
-    run = std::make_unique<Run>(host);
+    parts.console.place_cursor(start_row, 1);
   }
-  void scan() { scan_log(*run); }
+  void scan() { scan_log(parts.log, parts.console, parts.calls); }
   // The failure that the scan raises.
   Failure failure() {
     try {
-      scan_log(*run);
+      scan();
     } catch (const Failure& failure) {
       return failure;
     }
@@ -88,7 +89,7 @@ struct Scanner {
 std::string scanned_table(const std::string& log) {
   Scanner scanner(log);
   scanner.scan();
-  return table_of(scanner.run->calls);
+  return table_of(scanner.calls);
 }
 
 TEST(Scan, WorkedExample) {
@@ -107,7 +108,7 @@ TEST(Scan, WorkedExample) {
                   }),
                   5);
   scanner.scan();
-  const CallTable& calls = scanner.run->calls;
+  const CallTable& calls = scanner.calls;
   EXPECT_EQ(calls.current_index(), 3u);
   EXPECT_EQ(table_of(calls),
             "{*Jane Doe}{2400 14:35 for 0 hrs 25 mins}"
@@ -115,11 +116,11 @@ TEST(Scan, WorkedExample) {
             " P:[Running DOS program CHESS.EXE]\n"
             "{ Sysop}{local 23:50 for 0 hrs 20 mins}\n"
             "{}{}\n");
-  EXPECT_EQ(scanner.run->progress_row, 5);
   EXPECT_EQ(scanner.row(5), padded(std::string(kReading) + "done!"));
+  EXPECT_EQ(scanner.host.video_.last.at(5, 1).attr, 0x0C) << "the scan writes in light red";
   EXPECT_EQ(scanner.host.video_.last.row, 6);
   EXPECT_EQ(scanner.host.video_.last.column, 1);
-  EXPECT_FALSE(scanner.run->log.is_open());
+  EXPECT_FALSE(scanner.parts.log.is_open());
   EXPECT_EQ(scanner.host.files_.open_handles(), 0);
 }
 
@@ -278,7 +279,7 @@ TEST(Scan, TenThousandCallsAndAHundredAndFiftyUploads) {
   }
   Scanner scanner(log_of(lines));
   scanner.scan();
-  const CallTable& calls = scanner.run->calls;
+  const CallTable& calls = scanner.calls;
   ASSERT_EQ(calls.current_index(), 10'001u);
   EXPECT_EQ(calls.name_entry(1), " Caller 1");
   EXPECT_EQ(calls.name_entry(10'000), " Caller 10000");
@@ -333,7 +334,7 @@ TEST(Scan, LongNamesFollowTheConsoleFitRule) {
   for (const LongNameCase& c : cases) {
     Scanner scanner(log_of({event("14:35", name.substr(0, c.length) + " on-line at 2400 baud")}),
                     7);
-    Console& console = scanner.run->console;
+    Console& console = scanner.parts.console;
     console.place_cursor(8, 1);
     console.write(dots);
     console.place_cursor(7, 1);
@@ -347,7 +348,6 @@ TEST(Scan, TheProgressRowKeepsItsNumberWhenTheScreenScrolls) {
   const std::string name(60, 'N');
   Scanner scanner(log_of({event("14:35", name + " on-line at 2400 baud")}), 24);
   scanner.scan();
-  EXPECT_EQ(scanner.run->progress_row, 24);
   // The name scrolled the screen, "done!" went to row 24, and its line end scrolled again.
   EXPECT_EQ(scanner.row(22), padded(std::string(kReading) + "("));
   EXPECT_EQ(scanner.row(23),
@@ -363,7 +363,7 @@ TEST(Scan, FailuresEndTheScan) {
   EXPECT_EQ(missing.row(3), padded(std::string(kReading)));
 
   Scanner refused("");
-  refused.host.files_.refuse["BW.LOG"] = platform::Status::system(platform::syscode::access_denied);
+  refused.host.files_.refuse["BW.LOG"] = Status::system(system_code::access_denied);
   EXPECT_EQ(refused.failure().number, error::path_file_access_error);
 
   // A read that fails in the middle of a log of several blocks.
@@ -375,12 +375,12 @@ TEST(Scan, FailuresEndTheScan) {
   const std::string log = log_of(lines);
   Scanner failing(log);
   failing.host.plan.fail_at = operations_of(log) - 2;  // a read before the last one
-  failing.host.plan.fail_with = platform::Status::device(platform::deverr::read_fault);
+  failing.host.plan.fail_with = Status::device(device_code::read_fault);
   const Failure read_fault = failing.failure();
   EXPECT_EQ(read_fault.number, error::disk_media_error);
   EXPECT_NE(read_fault.where.value(), not_found.where.value());
-  EXPECT_GT(failing.run->calls.current_index(), 1u);
-  EXPECT_LT(failing.run->calls.current_index(), 3'001u);
+  EXPECT_GT(failing.calls.current_index(), 1u);
+  EXPECT_LT(failing.calls.current_index(), 3'001u);
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "run_fixture.h"
+#include <string>
 
 namespace bw {
 namespace {
+
+// "MM-DD-YYYY" as the clock gives it.
+platform::DateTime run_day(const std::string& text) {
+  return {std::stoi(text.substr(6)), std::stoi(text.substr(0, 2)), std::stoi(text.substr(3, 2))};
+}
 
 TEST(SummaryDate, DayBeforeTheRunDate) {
   struct Case {
@@ -30,30 +35,13 @@ TEST(SummaryDate, DayBeforeTheRunDate) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    const SummaryDate date = day_before(c.run_date);
+    const SummaryDate date = day_before(run_day(c.run_date));
     EXPECT_EQ(date.day, c.day) << c.run_date;
     EXPECT_EQ(date.month, c.month) << c.run_date;
-    EXPECT_EQ(date.year, c.year) << c.run_date;
+    EXPECT_EQ(std::stoi(date.archive_date.substr(4)), c.year) << c.run_date;
     EXPECT_EQ(date.archive_date, c.archive) << c.run_date;
+    EXPECT_EQ(archive_name(date), "BW" + std::string(c.archive) + ".LOG") << c.run_date;
   }
-}
-
-TEST(SummaryDate, Pad2) {
-  EXPECT_EQ(pad2(""), "00");
-  EXPECT_EQ(pad2("5"), "05");
-  EXPECT_EQ(pad2("12"), "12");
-  EXPECT_EQ(pad2("123"), "23");
-}
-
-TEST(SummaryDate, StepReadsTheClockAndLeavesLightRed) {
-  testing::RunFixture f;
-  f.host.clock_.time = {1992, 3, 1, 0, 0, 1};
-  find_summary_date(*f.run);
-  EXPECT_EQ(f.run->summary_day, 29);
-  EXPECT_EQ(f.run->summary_month, 2);
-  EXPECT_EQ(f.run->summary_year, 92);
-  EXPECT_EQ(f.run->archive_date, "290292");
-  EXPECT_EQ(f.run->console.attribute(), 0x0C);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "channels/failure.h"
+#include "base/failure.h"
 
 namespace bw::testing {
 

@@ -2,8 +2,6 @@
 
 namespace bw::testing {
 
-using platform::Status;
-
 std::string row_text(const platform::Frame& frame, int row) {
   std::string text;
   for (int column = 1; column <= platform::kColumns; ++column)
@@ -41,7 +39,7 @@ std::string FakeKeyboard::poll() {
 Status FakeFiles::open_read(std::string_view name, int& handle) {
   if (plan_.tick("open_read", name)) return plan_.fail_with;
   if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
-  if (!files.count(std::string(name))) return Status::system(platform::syscode::file_not_found);
+  if (!files.count(std::string(name))) return Status::system(system_code::file_not_found);
   handle = next_handle_++;
   open_[handle] = {std::string(name), 0};
   return Status::ok();
@@ -108,14 +106,14 @@ Status FakeFiles::close(int handle) {
 Status FakeFiles::find(std::string_view name) {
   if (plan_.tick("find", name)) return plan_.fail_with;
   return files.count(std::string(name)) ? Status::ok()
-                                        : Status::system(platform::syscode::file_not_found);
+                                        : Status::system(system_code::file_not_found);
 }
 
 Status FakeFiles::rename(std::string_view from, std::string_view to) {
   if (plan_.tick("rename", from)) return plan_.fail_with;
   auto source = files.find(std::string(from));
-  if (source == files.end()) return Status::system(platform::syscode::file_not_found);
-  if (files.count(std::string(to))) return Status::system(platform::syscode::file_exists);
+  if (source == files.end()) return Status::system(system_code::file_not_found);
+  if (files.count(std::string(to))) return Status::system(system_code::file_exists);
   files[std::string(to)] = std::move(source->second);
   files.erase(std::string(from));
   return Status::ok();

@@ -77,7 +77,7 @@ struct Operation {
 struct FaultPlan {
   int operations = 0;
   int fail_at = 0;
-  platform::Status fail_with = platform::Status::system(5);
+  Status fail_with = Status::system(5);
   bool short_write = false;  // a failing write stores half of its bytes instead
   bool keep_journal = false;
   std::vector<Operation> journal;  // every operation in order, while keep_journal is set
@@ -93,20 +93,19 @@ class FakeFiles : public platform::Files {
 
   std::map<std::string, std::string> files;  // name as the program gives it -> contents
   // A name that fails, with the outcome given, whenever it is opened or created.
-  std::map<std::string, platform::Status> refuse;
+  std::map<std::string, Status> refuse;
   // A name whose close fails with the outcome given (the file is closed all the same).
-  std::map<std::string, platform::Status> refuse_close;
+  std::map<std::string, Status> refuse_close;
   std::size_t capacity = std::string::npos;  // bytes all files may hold together
 
-  platform::Status open_read(std::string_view name, int& handle) override;
-  platform::Status create(std::string_view name, int& handle) override;
-  platform::Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
-  platform::Status write(int handle, const char* data, std::size_t size,
-                         std::size_t& written) override;
-  platform::Status size(int handle, std::uint64_t& bytes) override;
-  platform::Status close(int handle) override;
-  platform::Status find(std::string_view name) override;
-  platform::Status rename(std::string_view from, std::string_view to) override;
+  Status open_read(std::string_view name, int& handle) override;
+  Status create(std::string_view name, int& handle) override;
+  Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
+  Status write(int handle, const char* data, std::size_t size, std::size_t& written) override;
+  Status size(int handle, std::uint64_t& bytes) override;
+  Status close(int handle) override;
+  Status find(std::string_view name) override;
+  Status rename(std::string_view from, std::string_view to) override;
 
   int open_handles() const { return static_cast<int>(open_.size()); }
 
@@ -127,12 +126,12 @@ class FakePrinter : public platform::PrinterPort {
   std::string printed;
   // Status returned for the n-th byte (1-based) instead of "printed".
   std::map<int, std::uint8_t> status_at;
-  platform::Status open_status;   // the outcome of every open
-  platform::Status close_status;  // the outcome of every close
+  Status open_status;   // the outcome of every open
+  Status close_status;  // the outcome of every close
   int closes = 0;
-  platform::Status open() override { return open_status; }
+  Status open() override { return open_status; }
   std::uint8_t send(std::uint8_t byte) override;
-  platform::Status close() override {
+  Status close() override {
     ++closes;
     return close_status;
   }
@@ -149,7 +148,7 @@ class FakeSerial : public platform::SerialPort {
   std::optional<platform::SerialSettings> opened_with;
   std::string sent;
   bool closed = false;
-  platform::Status close_status;
+  Status close_status;
   Result open(const platform::SerialSettings& settings) override {
     opened_with = settings;
     return open_result;
@@ -158,7 +157,7 @@ class FakeSerial : public platform::SerialPort {
     if (send_result == Result::ok) sent.append(bytes);
     return send_result;
   }
-  platform::Status close() override {
+  Status close() override {
     closed = true;
     return close_status;
   }

@@ -1,0 +1,52 @@
+#include "base/failure.h"
+
+#include <new>
+
+namespace bw {
+
+void raise_failure(int number, Location where) { throw Failure{number, where}; }
+
+int error_from_system_code(int system_code) {
+  switch (system_code) {
+    case 2: return error::file_not_found;
+    case 3: return error::path_not_found;
+    case 4: return error::too_many_files;
+    case 5: return error::path_file_access_error;
+    case 8: return error::out_of_memory;
+    case 15: return error::file_not_found;
+    case 16: return error::path_file_access_error;
+    case 17: return error::rename_across_drives;
+    case 18: return error::file_not_found;
+    default: return error::internal_error;  // 0, 1, 6, 7, 9..14, and anything above 18
+  }
+}
+
+int error_from_device_error(int device_error) {
+  switch (device_error % 16) {
+    case 0: return error::disk_write_protected;
+    case 1: return error::device_io_error;
+    case 2: return error::disk_not_ready;
+    // clang-format off
+    case 4: case 6: case 7: case 8: case 10: case 11: return error::disk_media_error;
+    // clang-format on
+    case 9: return error::out_of_paper;
+    case 12: return error::device_io_error;
+    default: return error::internal_error;  // 3, 5, 13..15
+  }
+}
+
+int error_from_printer_status(unsigned status) {
+  if (status & 0x20) return error::out_of_paper;
+  if (status & 0x08) return error::device_io_error;
+  if (status & 0x01) return error::device_time_out;
+  return 0;
+}
+
+int error_from_status(const Status& status) {
+  if (status.device_error >= 0) return error_from_device_error(status.device_error);
+  if (status.medium_full) return error::disk_full;
+  if (status.failed) return error_from_system_code(status.system_code);
+  return 0;
+}
+
+}  // namespace bw

@@ -1,0 +1,45 @@
+#pragma once
+// The outcome of one host service, in the codes the program's translation tables know: a system
+// error code, and the device error that a failing disk or device reported while the service
+// ran. This is where the host's failures meet the program: the platform brings its own errors
+// onto these codes, and the channels turn a failed Status into a fatal error (base/failure.h).
+
+namespace bw {
+
+struct Status {
+  bool failed = false;
+  int system_code = 0;    // meaningful when failed and no device error was recorded
+  int device_error = -1;  // 0..15, or -1 when none was recorded
+  // The medium filled after it had taken the writes (a quota or network file system tells so
+  // only at the close): the same as a short write.
+  bool medium_full = false;
+
+  static constexpr Status ok() { return {}; }
+  static constexpr Status system(int code) { return {true, code, -1}; }
+  static constexpr Status device(int code) { return {true, 0, code}; }
+  static constexpr Status full() { return {true, 0, -1, true}; }
+  bool operator==(const Status&) const = default;
+};
+
+// The system error codes that host failures are brought onto.
+namespace system_code {
+constexpr int file_not_found = 2;
+constexpr int path_not_found = 3;
+constexpr int too_many_open_files = 4;
+constexpr int access_denied = 5;
+constexpr int insufficient_memory = 8;
+constexpr int not_same_device = 17;
+// A name that is taken. Only a rename gives it, so that "the archive is there" stands apart
+// from a refused access; the system code table gives it no number of its own.
+constexpr int file_exists = 80;
+}  // namespace system_code
+
+// The device error codes that a failing disk or device reports.
+namespace device_code {
+constexpr int write_protected = 0;
+constexpr int not_ready = 2;
+constexpr int write_fault = 10;
+constexpr int read_fault = 11;
+}  // namespace device_code
+
+}  // namespace bw

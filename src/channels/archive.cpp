@@ -1,0 +1,21 @@
+#include "channels/archive.h"
+
+namespace bw {
+
+BW_LOCATION_RANGE(14000);
+
+void look_up_file(platform::Files& files, std::string_view name, Location where) {
+  const Status found = files.find(name);
+  if (found.failed || found.device_error >= 0) raise_failure(error::file_not_found, where);
+}
+
+void rename_file(platform::Files& files, std::string_view from, std::string_view to,
+                 Location where) {
+  const Status renamed = files.rename(from, to);
+  const bool taken = renamed.failed && renamed.device_error < 0 &&
+                     renamed.system_code == system_code::file_exists;
+  if (taken) raise_failure(error::file_already_exists, where);
+  check(renamed, where);
+}
+
+}  // namespace bw

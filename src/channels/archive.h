@@ -1,0 +1,20 @@
+#pragma once
+// Filing a file away under a new name in its directory, with the numbers the program gives
+// each way this can fail.
+#include <string_view>
+
+#include "base/failure.h"
+#include "platform/files.h"
+
+namespace bw {
+
+// Looks the file up, hidden files included: 53 whatever stops the look-up, above all a file
+// that is not there any more.
+void look_up_file(platform::Files& files, std::string_view name, Location where = BW_HERE);
+
+// Renames without ever replacing: 58 when the new name is taken, in any letter case; any other
+// refusal gives the tables' number (75 for a refused access, 70 for a read-only disk).
+void rename_file(platform::Files& files, std::string_view from, std::string_view to,
+                 Location where = BW_HERE);
+
+}  // namespace bw

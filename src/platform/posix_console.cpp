@@ -1,0 +1,67 @@
+#include "platform/posix_console.h"
+
+#include <memory>
+
+#include "platform/terminal_video.h"
+#include "platform/transcript_view.h"
+#include "platform/posix_io.h"
+#include "platform/posix_tty.h"
+#include "platform/tty_keyboard.h"
+
+namespace bw::platform {
+
+namespace {
+
+constexpr int kCursorAnswerWait = 200;  // milliseconds
+
+// The video and the keyboard share the terminal; whichever goes last closes it. The terminal
+// is held by a base of its own, so that it outlives the video's drawing thread.
+struct TerminalHold {
+  std::shared_ptr<Tty> tty;
+};
+
+class SharedTerminalVideo : private TerminalHold, public TerminalVideo {
+ public:
+  SharedTerminalVideo(std::shared_ptr<Tty> tty, const TerminalLayout& layout, CursorPosition start)
+      : TerminalHold{std::move(tty)},
+        TerminalVideo(layout, start, *this->tty, Drawing::own_thread) {}
+};
+
+class SharedTtyKeyboard : public Keyboard {
+ public:
+  explicit SharedTtyKeyboard(std::shared_ptr<Tty> tty) : tty_(std::move(tty)), keyboard_(*tty_) {}
+  bool present() override { return keyboard_.present(); }
+  std::string poll() override { return keyboard_.poll(); }
+  void idle() override { keyboard_.idle(); }
+
+ private:
+  std::shared_ptr<Tty> tty_;
+  TtyKeyboard keyboard_;
+};
+
+}  // namespace
+
+ConsoleDevice open_console_device() {
+  std::shared_ptr<Tty> tty = Tty::open();
+  if (!tty) {
+    return {std::make_unique<TranscriptView>(write_standard_output),
+            std::make_unique<NoKeyboard>()};
+  }
+  tty->take_over();
+  int rows = kRows, columns = kColumns;
+  tty->size(rows, columns);
+  // A terminal that does not answer is taken to have its cursor on its last row, where a
+  // prompt usually leaves it.
+  int cursor_row = rows, cursor_column = 1;
+  if (!tty->cursor_position(cursor_row, cursor_column, kCursorAnswerWait)) {
+    cursor_row = rows;
+    cursor_column = 1;
+  }
+  const TerminalLayout layout = TerminalLayout::fit(rows, columns, cursor_row);
+  const CursorPosition start = layout.model_position(cursor_row, cursor_column);
+  tty->write(terminal_setup(layout, cursor_row, cursor_column));
+  return {std::make_unique<SharedTerminalVideo>(tty, layout, start),
+          std::make_unique<SharedTtyKeyboard>(tty)};
+}
+
+}  // namespace bw::platform

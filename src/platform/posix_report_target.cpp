@@ -1,0 +1,165 @@
+#include "platform/posix_report_target.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix_errno.h"
+#include "platform/posix_io.h"
+
+namespace bw::platform {
+
+namespace {
+
+// The name in any letter case, with a digit wherever `form` has '#'.
+bool has_form(std::string_view name, std::string_view form) {
+  if (name.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const char c = name[i];
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (form[i] == '#' ? !(c >= '0' && c <= '9') : upper != form[i]) return false;
+  }
+  return true;
+}
+
+bool is_log_name(std::string_view name) { return has_form(name, "BW.LOG"); }
+bool is_archive_name(std::string_view name) { return has_form(name, "BW######.LOG"); }
+
+std::string_view last_component(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+struct Identity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const Identity&) const = default;
+};
+
+// The files that the log and the archives of the current directory are, by every name of the
+// log's or the archive's form in any letter case.
+Status protected_files(std::vector<Identity>& files) {
+  return each_entry(".", [&](int directory, const char* name) {
+    if (!is_log_name(name) && !is_archive_name(name)) return Status::ok();
+    struct stat info;
+    if (::fstatat(directory, name, &info, 0) == 0) {
+      files.push_back({info.st_dev, info.st_ino});
+      return Status::ok();
+    }
+    // A link that leads nowhere, or a name gone meanwhile, is no file to protect.
+    if (errno == ENOENT || errno == ELOOP) return Status::ok();
+    return status_from_errno(errno, Direction::read);
+  });
+}
+
+enum class Hop { followed, again, refused, failed };
+
+// Takes `path`, a symlink, one step on to its target. The link is read through a descriptor of
+// its own, so that the owner checked and the target read are of the same link.
+Hop follow(std::string& path, int& error) {
+  int link = open_retrying(path, O_PATH | O_NOFOLLOW);
+  if (link < 0) {
+    error = errno;
+    return Hop::failed;
+  }
+  struct stat info;
+  if (::fstat(link, &info) != 0) {
+    error = errno;
+    close_descriptor(link);
+    return Hop::failed;
+  }
+  if (!S_ISLNK(info.st_mode)) {  // replaced by a file meanwhile: open that
+    close_descriptor(link);
+    return Hop::again;
+  }
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    close_descriptor(link);
+    return Hop::refused;
+  }
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(link, "", target, sizeof target);
+  const int read_error = errno;
+  close_descriptor(link);
+  if (length < 0) {
+    error = read_error;
+    return Hop::failed;
+  }
+  if (static_cast<std::size_t>(length) == sizeof target) {
+    error = ENAMETOOLONG;
+    return Hop::failed;
+  }
+  const std::string_view to(target, static_cast<std::size_t>(length));
+  const std::size_t slash = path.find_last_of('/');
+  // A relative target stands in the link's own directory.
+  const std::string directory =
+      to.starts_with('/') || slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  path = directory + std::string(to);
+  return Hop::followed;
+}
+
+}  // namespace
+
+ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty) {
+  constexpr int kMaxHops = 40;  // the kernel's own bound on symlinks in a row
+  const Status refused = Status::system(system_code::access_denied);
+  ReportTarget target;
+  std::vector<Identity> kept;
+  target.refusal = protected_files(kept);
+  if (target.refusal.failed) return target;
+
+  std::string at = path;
+  bool archive_named = false;
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    archive_named = archive_named || is_archive_name(last_component(at));
+    // Never O_TRUNC: a file is emptied only once it is known not to be one of the kept.
+    int fd = open_retrying(at, flags | O_NOFOLLOW | O_NOCTTY);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT && create_or_empty) {
+      fd = open_retrying(at, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+      created = fd >= 0;
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile, maybe as a link: look again
+    }
+    if (fd < 0 && errno == ELOOP) {  // the name is a symlink
+      switch (follow(at, target.error)) {
+        case Hop::followed:
+        case Hop::again: continue;
+        case Hop::refused: target.refusal = refused; return target;
+        case Hop::failed: return target;
+      }
+    }
+    if (fd < 0) {
+      target.error = errno;
+      return target;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+      target.refusal = status_from_errno(errno, Direction::other);
+      close_descriptor(fd);
+      return target;
+    }
+    const bool kept_file =
+        std::find(kept.begin(), kept.end(), Identity{info.st_dev, info.st_ino}) != kept.end();
+    if (kept_file || (archive_named && !created)) {
+      close_descriptor(fd);
+      target.refusal = refused;
+      return target;
+    }
+    if (create_or_empty && !created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+      target.refusal = status_from_errno(errno, Direction::write);
+      close_descriptor(fd);
+      return target;
+    }
+    target.fd = fd;
+    return target;
+  }
+  target.error = ELOOP;
+  return target;
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,30 @@
+#pragma once
+// Opening the host file that the report goes to: the report file, or the host device of a
+// printer or a serial port. The report never lands on the log or on an archive of it, whatever
+// name or link leads there, and a symlink is followed only when it can be trusted.
+#include <string>
+
+#include "base/status.h"
+
+namespace bw::platform {
+
+struct ReportTarget {
+  int fd = -1;     // open when neither of the others tells of a failure
+  Status refusal;  // the report may not go there, or the directory could not be read
+  int error = 0;   // errno of an open that failed
+};
+
+// Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With
+// `create_or_empty` a missing file is created, and an existing one emptied once it passed the
+// checks. Refused as access denied, with nothing created, emptied or written:
+// - a file that is the log BW.LOG or an archive BWddmmyy.LOG of the current directory, in any
+//   letter case, whatever name, hard link or symlink leads to it;
+// - an existing file whose name, or a name that a symlink on the way gave it, has the archive
+//   form, wherever it stands;
+// - a symlink that belongs neither to the user who runs the program nor to root (in a directory
+//   that others may write to, it could point anywhere).
+// The checks look at the descriptor that is opened, so a name that changes meanwhile cannot
+// slip past them.
+ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty);
+
+}  // namespace bw::platform

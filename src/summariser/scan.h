@@ -1,0 +1,14 @@
+#pragma once
+// The third step: one pass over the log that rebuilds every caller's call into the call table,
+// each caller's name shown on the progress row as the caller's logon line is met.
+#include "channels/console.h"
+#include "channels/log_reader.h"
+#include "summariser/call_table.h"
+
+namespace bw {
+
+// Opens the log on `log`, reads it to its end into `calls` and closes it. The console's last
+// line must be ended; its progress line ends with "done!" and a line end.
+void scan_log(LogReader& log, Console& console, CallTable& calls);
+
+}  // namespace bw

@@ -1,0 +1,41 @@
+#include "platform/posix_errno.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "status_print.h"
+
+namespace bw::platform {
+namespace {
+
+TEST(StatusFromErrno, HostFailuresMeetTheSystemCodes) {
+  const struct {
+    int err;
+    Direction direction;
+    Status expected;
+  } cases[] = {
+      {ENOENT, Direction::read, Status::system(2)},
+      {ENOTDIR, Direction::other, Status::system(3)},
+      {ENAMETOOLONG, Direction::other, Status::system(3)},
+      {EMFILE, Direction::read, Status::system(4)},
+      {ENFILE, Direction::write, Status::system(4)},
+      {EACCES, Direction::write, Status::system(5)},
+      {EPERM, Direction::other, Status::system(5)},
+      {EISDIR, Direction::write, Status::system(5)},
+      {ETXTBSY, Direction::write, Status::system(5)},
+      {EEXIST, Direction::other, Status::system(5)},
+      {ENOSPC, Direction::other, Status::system(5)},  // a full directory at a create
+      {ENOMEM, Direction::read, Status::system(8)},
+      {EXDEV, Direction::other, Status::system(17)},
+      {EROFS, Direction::write, Status::device(0)},
+      {ENOMEDIUM, Direction::read, Status::device(2)},
+      {EIO, Direction::write, Status::device(10)},
+      {EIO, Direction::read, Status::device(11)},
+      {EBADF, Direction::read, Status::system(0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(status_from_errno(c.err, c.direction), c.expected) << c.err;
+}
+
+}  // namespace
+}  // namespace bw::platform
