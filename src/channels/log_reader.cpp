@@ -43,7 +43,7 @@ void LogReader::open(std::string_view name, Location where) {
   file_ended_ = false;
   position_ = 0;
   line_feeds_pending_ = false;
-  old_block_used_up_ = false;
+  rule_block_used_up_ = false;
   check(files_.size(handle_, size_at_open_), where);
   // The first block is read at the open, so a failing disk shows here.
   fill(where);
@@ -99,8 +99,8 @@ void LogReader::pass_over_line_feeds(Location where) {
 bool LogReader::at_end_at_edge(Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
-  // The old buffer, used up after a line cut at a block's end, was not refilled for the test.
-  if (old_block_used_up_) return position_ >= size_at_open_;
+  // The 128-byte block, used up after a line cut at its end, is not refilled for the test.
+  if (rule_block_used_up_) return position_ >= size_at_open_;
   if (begin_ == end_ && !file_ended_) fill(where);
   return begin_ == end_;
 }
@@ -108,7 +108,7 @@ bool LogReader::at_end_at_edge(Location where) {
 bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
-  old_block_used_up_ = false;
+  rule_block_used_up_ = false;
   std::size_t searched = 0;  // bytes of the line that hold no line-ending CR
   for (;;) {
     const char* start = buffer_.data() + begin_;
@@ -128,7 +128,7 @@ bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
     if (limit == kMaxLine) {
       line = std::string_view(start, kMaxLine);
       take(kMaxLine);
-      old_block_used_up_ = position_ % kOldBlock == 0;
+      rule_block_used_up_ = position_ % kRuleBlock == 0;
       return true;
     }
     searched = limit;

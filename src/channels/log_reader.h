@@ -1,12 +1,12 @@
 #pragma once
-// The log channel: a text file read line by line with the old system's rules. A CR ends a line
-// unless the line's last byte is LF; the LF bytes after an ending CR are passed over; the first
-// Ctrl-Z ends the data; a line holds at most 255 bytes.
+// The log channel: a text file read line by line. A CR ends a line unless the line's last byte
+// is LF; the LF bytes after an ending CR are passed over; the first Ctrl-Z ends the data; a
+// line holds at most 255 bytes.
 //
-// The old channel read the file through a 128-byte block buffer. The reader fetches far larger
-// blocks, and keeps just enough of the old buffer's state (the reading position in the file and
-// whether the old buffer would stand used up) that every line and every end test come out the
-// same.
+// The rules, the end test's above all, are those of a channel that reads the file through a
+// 128-byte block buffer. The reader fetches far larger blocks, and keeps just enough of that
+// buffer's state (the reading position in the file and whether the 128-byte block would stand
+// used up) that every line and every end test come out the same.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -27,10 +27,10 @@ class LogReader {
   ~LogReader();
 
   void open(std::string_view name, Location where = BW_HERE);
-  // True when the data has ended (the end test of the old system, byte for byte).
+  // True when the data has ended (the end test of the 128-byte block channel, byte for byte).
   bool at_end(Location where = BW_HERE) {
     // Most tests stand inside fetched bytes, where the answer is plain.
-    if (handle_ >= 0 && begin_ < end_ && !line_feeds_pending_ && !old_block_used_up_) return false;
+    if (handle_ >= 0 && begin_ < end_ && !line_feeds_pending_ && !rule_block_used_up_) return false;
     return at_end_at_edge(where);
   }
   // The next line, or false for "no more data". The view lives until the next read or end test.
@@ -44,7 +44,7 @@ class LogReader {
   bool is_open() const { return handle_ >= 0; }
 
  private:
-  static constexpr std::size_t kOldBlock = 128;
+  static constexpr std::size_t kRuleBlock = 128;
   static constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
   // The bits of the CR bytes of the buffer, one per byte, 64 to a word.
@@ -72,7 +72,7 @@ class LogReader {
   std::uint64_t size_at_open_ = 0;
   std::uint64_t position_ = 0;  // bytes taken from the file so far
   bool line_feeds_pending_ = false;
-  bool old_block_used_up_ = false;
+  bool rule_block_used_up_ = false;
 };
 
 inline bool LogReader::whole_line_fetched(std::string_view& line) {
@@ -91,7 +91,7 @@ inline bool LogReader::whole_line_fetched(std::string_view& line) {
   if (length != 0 && start[length - 1] == '\n') return false;
   line = std::string_view(start, length);
   take(length + 1);
-  old_block_used_up_ = false;
+  rule_block_used_up_ = false;
   while (begin_ < end_ && buffer_[begin_] == '\n') take(1);
   // LF bytes may still follow in the next block; they are passed over before the next look.
   line_feeds_pending_ = begin_ == end_ && !file_ended_;

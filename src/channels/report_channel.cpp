@@ -44,7 +44,7 @@ namespace {
 
 using Device = ReportChannel::Device;
 
-class Keyboard final : public Device {
+class KeyboardDevice final : public Device {
  public:
   void write(std::string_view, Location where) override { check_output(where); }
   void line_end(Location where) override { check_output(where); }
@@ -52,9 +52,9 @@ class Keyboard final : public Device {
   void check_output(Location where) override { raise_failure(error::bad_file_mode, where); }
 };
 
-class Screen final : public Device {
+class ScreenDevice final : public Device {
  public:
-  explicit Screen(Console& console) : console_(console) {}
+  explicit ScreenDevice(Console& console) : console_(console) {}
   void write(std::string_view text, Location) override { console_.write(text); }
   void line_end(Location) override { console_.line_end(); }
   int position() const override { return console_.write_column(); }
@@ -63,16 +63,16 @@ class Screen final : public Device {
   Console& console_;
 };
 
-class Null final : public Device {
+class NullDevice final : public Device {
  public:
   void write(std::string_view, Location) override {}
   void line_end(Location) override {}
   int position() const override { return 1; }
 };
 
-class Printer final : public Device {
+class PrinterDevice final : public Device {
  public:
-  Printer(platform::PrinterPort& port, int& columns) : port_(port), columns_(columns) {}
+  PrinterDevice(platform::PrinterPort& port, int& columns) : port_(port), columns_(columns) {}
 
   void write(std::string_view text, Location where) override {
     const int length = static_cast<int>(text.size());
@@ -104,7 +104,7 @@ class Printer final : public Device {
 };
 
 // Devices without a line width (files, serial ports) count their own columns.
-class Unbounded : public Device {
+class UnboundedDevice : public Device {
  public:
   void write(std::string_view text, Location where) override {
     if (text.empty()) return;
@@ -124,9 +124,9 @@ class Unbounded : public Device {
   int position_ = 1;
 };
 
-class File final : public Unbounded {
+class FileDevice final : public UnboundedDevice {
  public:
-  File(platform::Files& files, int handle) : files_(files), handle_(handle) {}
+  FileDevice(platform::Files& files, int handle) : files_(files), handle_(handle) {}
   void close(Location where) override { check(files_.close(handle_), where); }
   void close_quietly() override { files_.close(handle_); }
 
@@ -150,9 +150,9 @@ void check_serial(platform::SerialPort::Result result, Location where) {
   }
 }
 
-class Serial final : public Unbounded {
+class SerialDevice final : public UnboundedDevice {
  public:
-  explicit Serial(platform::SerialPort& port) : port_(port) {}
+  explicit SerialDevice(platform::SerialPort& port) : port_(port) {}
   void close(Location where) override { check(port_.close(), where); }
   void close_quietly() override { port_.close(); }
 
@@ -233,26 +233,26 @@ void ReportChannel::open_output(std::string_view device_name, Location where) {
   std::unique_ptr<Device> device;
   with_memory(where, [&] {
     if (kind == "KYBD:") {
-      device = std::make_unique<Keyboard>();
+      device = std::make_unique<KeyboardDevice>();
     } else if (kind == "SCRN:") {
-      device = std::make_unique<Screen>(console_);
+      device = std::make_unique<ScreenDevice>(console_);
     } else if (kind == "NULL:") {
-      device = std::make_unique<Null>();
+      device = std::make_unique<NullDevice>();
     } else if (kind == "LPT1:" || kind == "LPT2:" || kind == "LPT3:") {
       const int port = kind[3] - '0';
       check(host_.printer(port).open(), where);
-      device = std::make_unique<Printer>(host_.printer(port), printer_columns_[port - 1]);
+      device = std::make_unique<PrinterDevice>(host_.printer(port), printer_columns_[port - 1]);
     } else if (kind == "COM1:" || kind == "COM2:") {
       const auto settings = serial_settings(std::string_view(name).substr(5));
       if (!settings) raise_failure(error::bad_file_name, where);
       platform::SerialPort& port = host_.serial(kind[3] - '0');
       check_serial(port.open(*settings), where);
-      device = std::make_unique<Serial>(port);
+      device = std::make_unique<SerialDevice>(port);
     } else {
       int handle = -1;
       check(host_.files().create(name, handle), where);
       try {
-        device = std::make_unique<File>(host_.files(), handle);
+        device = std::make_unique<FileDevice>(host_.files(), handle);
       } catch (...) {
         host_.files().close(handle);
         throw;

@@ -1,5 +1,5 @@
 #pragma once
-// The report channel: channel 1 opened for output on a device name, with the column, print
+// The report channel: opened for output on a device name, with the column, print
 // zone and line-end rules of each device.
 #include <cstdint>
 #include <memory>

@@ -27,8 +27,8 @@ struct Held {
   explicit Held(platform::Host& host)
       : console(host.video(), host.keyboard()), log(host.files()), report(host, console) {}
   Console console;
-  LogReader log;         // channel 1 while the log is read
-  ReportChannel report;  // channel 1 from the report's open to its close
+  LogReader log;         // open while the log is read
+  ReportChannel report;  // open from the report's open to its close
   CallTable calls;
 };
 

@@ -18,17 +18,18 @@ namespace {
 
 // For every byte: bit k + 8j is set when phrase k has that byte at offset j (j = 0, 1, 2).
 struct PhraseBytes {
-  std::uint32_t of[256] = {};
+  std::uint32_t by_byte[256] = {};
   constexpr PhraseBytes() {
     for (int k = 0; k < kPhrases; ++k) {
       for (int j = 0; j < 3; ++j)
-        of[static_cast<unsigned char>(kPhraseText[k][j])] |= 1u << (k + 8 * j);
+        by_byte[static_cast<unsigned char>(kPhraseText[k][j])] |= 1u << (k + 8 * j);
     }
   }
 };
 constexpr PhraseBytes kPhraseBytes;
 
-std::uint32_t of(unsigned char byte) { return kPhraseBytes.of[byte]; }
+// Which phrases have `byte` at which of their first three offsets.
+std::uint32_t phrases_with(unsigned char byte) { return kPhraseBytes.by_byte[byte]; }
 
 constexpr std::size_t kLongestLine = 255;
 
@@ -91,11 +92,11 @@ PhrasePositions::PhrasePositions(std::string_view line) {
   }
 #else
   const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  std::uint32_t first = of(bytes[0]), second = of(bytes[1]);
+  std::uint32_t first = phrases_with(bytes[0]), second = phrases_with(bytes[1]);
   std::size_t i = 0;
   for (; i + 6 <= n; i += 4) {
-    const std::uint32_t b2 = of(bytes[i + 2]), b3 = of(bytes[i + 3]);
-    const std::uint32_t b4 = of(bytes[i + 4]), b5 = of(bytes[i + 5]);
+    const std::uint32_t b2 = phrases_with(bytes[i + 2]), b3 = phrases_with(bytes[i + 3]);
+    const std::uint32_t b4 = phrases_with(bytes[i + 4]), b5 = phrases_with(bytes[i + 5]);
     const unsigned any = (first & second >> 8 & b2 >> 16) | (second & b2 >> 8 & b3 >> 16) |
                          (b2 & b3 >> 8 & b4 >> 16) | (b3 & b4 >> 8 & b5 >> 16);
     if ((any & missing_) != 0) {
@@ -113,7 +114,7 @@ namespace {
 // The bytes at `at` are those of `phrase`, all of which lie within the line. Two loads that
 // overlap in the middle cover a phrase of 4 to 16 bytes; the first three are known already.
 template <std::size_t kSize>
-bool holds(const unsigned char* at, const char* phrase) {
+bool same_bytes(const unsigned char* at, const char* phrase) {
   if constexpr (kSize <= 3) {
     return true;
   } else if constexpr (kSize < 8) {
@@ -136,14 +137,15 @@ bool holds(const unsigned char* at, const char* phrase) {
 template <int kPhrase>
 bool phrase_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
   constexpr std::size_t kSize = kPhraseText[kPhrase].size();
-  return i + kSize <= size && holds<kSize>(bytes + i, kPhraseText[kPhrase].data());
+  return i + kSize <= size && same_bytes<kSize>(bytes + i, kPhraseText[kPhrase].data());
 }
 
 }  // namespace
 
 inline void PhrasePositions::look_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
   if (i + 3 > size) return;
-  unsigned candidates = of(bytes[i]) & of(bytes[i + 1]) >> 8 & of(bytes[i + 2]) >> 16 & missing_;
+  unsigned candidates = phrases_with(bytes[i]) & phrases_with(bytes[i + 1]) >> 8 &
+                        phrases_with(bytes[i + 2]) >> 16 & missing_;
   while (candidates != 0) {
     const int k = std::countr_zero(candidates);
     candidates &= candidates - 1;

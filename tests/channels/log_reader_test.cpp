@@ -111,7 +111,7 @@ TEST(LogReader, LineAndEndRules) {
        "- [" + x(255) + "] - [] - [ab] E none"},
       {"the rest of a long line is a line of its own", x(300) + "\r\n",
        "- [" + x(255) + "] - [" + x(45) + "] E none"},
-      // A cut that leaves the old 128-byte buffer used up: the end test compares the bytes taken
+      // A cut that leaves the 128-byte block used up: the end test compares the bytes taken
       // with the size at the open instead of looking at the next byte.
       {"cut at a block's end, file ends there", "\r" + x(255), "- [] - [" + x(255) + "] E none"},
       {"cut at a block's end, more follows", "\r" + x(255) + "yz",
@@ -127,13 +127,13 @@ TEST(LogReader, LineAndEndRules) {
   }
 }
 
-// The old channel, byte by byte through its 128-byte block buffer, as the oracle for the reader.
-std::string old_trace(const std::string& file, bool with_end_tests) {
-  testing::ReferenceLogReader old(file);
+// The 128-byte block channel, byte by byte, as the oracle for the reader.
+std::string block_channel_trace(const std::string& file, bool with_end_tests) {
+  testing::ReferenceLogReader block_channel(file);
   std::string out;
   for (;;) {
-    if (with_end_tests) out += old.at_end() ? "E " : "- ";
-    const std::optional<std::string> line = old.read_line();
+    if (with_end_tests) out += block_channel.at_end() ? "E " : "- ";
+    const std::optional<std::string> line = block_channel.read_line();
     if (!line) return with_end_tests ? out + "none" : out;
     out += '[';
     out += shown(*line);
@@ -171,11 +171,11 @@ TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
     const std::string file = generated_log(random);
     {
       Channel channel(file);
-      ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << "file " << i;
+      ASSERT_EQ(trace(channel.reader), block_channel_trace(file, true)) << "file " << i;
     }
     {
       Channel channel(file);
-      ASSERT_EQ(lines_only(channel.reader), old_trace(file, false)) << "file " << i;
+      ASSERT_EQ(lines_only(channel.reader), block_channel_trace(file, false)) << "file " << i;
     }
   }
 }
@@ -193,12 +193,13 @@ TEST(LogReader, OnlyACrByteEndsALineWhateverStandsBesideIt) {
       if (random() % 8 == 0) file += '\r';
     }
     Channel channel(file);
-    ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << "file " << i;
+    ASSERT_EQ(trace(channel.reader), block_channel_trace(file, true)) << "file " << i;
   }
 }
 
 // A line end at the last bytes of the reader's 64 KiB block, at the first ones of the next, and
-// split between the two: each kind of end, the line still comes out as the old channel gave it.
+// split between the two: each kind of end, the line still comes out as the 128-byte block channel
+// gives it.
 TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
   constexpr std::size_t kBlock = 64 * 1024;
   const std::string filler = x(98) + "\r\n";  // 100 bytes
@@ -210,10 +211,12 @@ TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
       file += x(kBlock - back - file.size()) + end + "abc\r\n" + x(40);
       {
         Channel channel(file);
-        ASSERT_EQ(trace(channel.reader), old_trace(file, true)) << shown(end) << " " << back;
+        ASSERT_EQ(trace(channel.reader), block_channel_trace(file, true))
+            << shown(end) << " " << back;
       }
       Channel channel(file);
-      ASSERT_EQ(lines_only(channel.reader), old_trace(file, false)) << shown(end) << " " << back;
+      ASSERT_EQ(lines_only(channel.reader), block_channel_trace(file, false))
+          << shown(end) << " " << back;
     }
   }
 }

@@ -50,8 +50,8 @@ namespace {
 using testing::FakeHost;
 using testing::Operation;
 
-// The translation tables as the old system gave them, written out here on their own so the
-// program's tables are checked against them.
+// The translation tables written out here on their own, so that the program's tables are
+// checked against them.
 constexpr int kBySystemCode[] = {51, 51, 53, 76, 67, 75, 51, 51, 7,  51,
                                  51, 51, 51, 51, 51, 53, 75, 74, 53, 51};  // 19: above 18
 constexpr int kByDeviceError[] = {70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
