@@ -12,8 +12,8 @@ void look_up_file(platform::Files& files, std::string_view name, Location where)
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
                  Location where) {
   const Status renamed = files.rename(from, to);
-  const bool taken = renamed.failed && renamed.device_error < 0 &&
-                     renamed.system_code == system_code::file_exists;
+  const bool taken =
+      renamed.failed && renamed.device_error < 0 && renamed.system_code == system_code::file_exists;
   if (taken) raise_failure(error::file_already_exists, where);
   check(renamed, where);
 }

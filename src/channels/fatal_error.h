@@ -1,6 +1,6 @@
 #pragma once
-#include "channels/console.h"
 #include "base/failure.h"
+#include "channels/console.h"
 
 namespace bw {
 

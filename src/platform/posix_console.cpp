@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/terminal_video.h"
-#include "platform/transcript_view.h"
 #include "platform/posix_io.h"
 #include "platform/posix_tty.h"
+#include "platform/terminal_video.h"
+#include "platform/transcript_view.h"
 #include "platform/tty_keyboard.h"
 
 namespace bw::platform {

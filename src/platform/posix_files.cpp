@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/text.h"
-#include "platform/posix_errno.h"
 #include "platform/host_text.h"
+#include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"
 

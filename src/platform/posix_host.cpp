@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/posix_console.h"
 #include "platform/host.h"
 #include "platform/host_text.h"
+#include "platform/posix_console.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
 #include "platform/posix_ports.h"

@@ -202,7 +202,7 @@ class PosixSerial final : public SerialPort {
     // that is not there.
     if (target.refusal.failed) {
       return target.refusal.system_code == system_code::access_denied ? Result::refused
-                                                                  : Result::not_fitted;
+                                                                      : Result::not_fitted;
     }
     if (target.fd < 0) return Result::not_fitted;
     fd_ = target.fd;

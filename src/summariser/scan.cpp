@@ -188,8 +188,8 @@ class Scan {
     const std::size_t colon = position(line, ":", kTextColumn);
     const std::size_t hash = position(line, "#", kTextColumn);
     if (hash == 0 || hash >= posted_at) return;
-    calls_.add_item(ItemList::messages, {characters(line, hash, posted_at - hash), "on ",
-                                         characters(line, colon + 2)});
+    calls_.add_item(ItemList::messages,
+                    {characters(line, hash, posted_at - hash), "on ", characters(line, colon + 2)});
   }
 
   void logoff(std::string_view line) {
@@ -204,9 +204,8 @@ class Scan {
     }
     if (hours < 0) hours += 24;  // the call ran past midnight
     char hours_text[kNumberTextRoom], minutes_text[kNumberTextRoom];
-    calls_.set_call_line({calls_.call_line(calls_.current_index()),
-                          number_text(hours_text, hours), " hrs",
-                          number_text(minutes_text, minutes), " mins"});
+    calls_.set_call_line({calls_.call_line(calls_.current_index()), number_text(hours_text, hours),
+                          " hrs", number_text(minutes_text, minutes), " mins"});
     calls_.next_call();
   }
 

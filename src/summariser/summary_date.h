@@ -8,8 +8,8 @@
 namespace bw {
 
 struct SummaryDate {
-  int day;    // 1..31
-  int month;  // 1..12
+  int day;                   // 1..31
+  int month;                 // 1..12
   std::string archive_date;  // DDMMYY, the year in two digits
 };
 
