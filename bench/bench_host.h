@@ -35,8 +35,10 @@ class FixedClock : public platform::Clock {
 class SinkPrinter : public platform::PrinterPort {
  public:
   Status open() override { return Status::ok(); }
-  std::uint8_t send(std::uint8_t) override { return platform::printer_status::printed; }
+  platform::PortWrite write(std::string_view bytes) override { return {bytes.size()}; }
   Status close() override { return Status::ok(); }
+  void abandon() override {}
+  platform::PortDevice device() const override { return {}; }
 };
 
 class SinkSerial : public platform::SerialPort {

@@ -40,6 +40,7 @@ constexpr int write_protected = 0;
 constexpr int not_ready = 2;
 constexpr int write_fault = 10;
 constexpr int read_fault = 11;
+constexpr int general_failure = 12;
 }  // namespace device_code
 
 }  // namespace bw

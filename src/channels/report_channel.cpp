@@ -70,37 +70,90 @@ class NullDevice final : public Device {
   int position() const override { return 1; }
 };
 
+// The printer's byte rule: every byte handed to `put` in the order the port gets it, each
+// counting one column, a printer line end once the count reaches 80. `put` returns false for a
+// byte the port refuses; the count then stays as the rule leaves it before that byte.
+class PrinterRule {
+ public:
+  explicit PrinterRule(int& columns) : columns_(columns) {}
+
+  template <typename Put>
+  bool text(std::string_view text, Put&& put) {
+    const int length = static_cast<int>(text.size());
+    // The fit rule: a text of one line that does not fit on the rest of this one starts anew.
+    if (length >= 1 && length <= kLineWidth && columns_ + length > kLineWidth && !line_end(put)) {
+      return false;
+    }
+    for (char byte : text) {
+      if (!put(byte)) return false;
+      if (++columns_ == kLineWidth && !line_end(put)) return false;
+    }
+    return true;
+  }
+
+  template <typename Put>
+  bool line_end(Put&& put) {
+    if (!put('\r') || !put('\n')) return false;
+    columns_ = 0;
+    return true;
+  }
+
+ private:
+  int& columns_;
+};
+
+// A text reaches the port in one write, laid out by the byte rule. What the port does not take
+// is still judged byte by byte: the bytes it took are printed, the column count stands as the
+// rule leaves it there, and the next byte is the one refused.
 class PrinterDevice final : public Device {
  public:
   PrinterDevice(platform::PrinterPort& port, int& columns) : port_(port), columns_(columns) {}
 
   void write(std::string_view text, Location where) override {
-    const int length = static_cast<int>(text.size());
-    if (length >= 1 && length <= kLineWidth && columns_ + length > kLineWidth) line_end(where);
-    for (char byte : text) {
-      send(byte, where);
-      if (++columns_ == kLineWidth) line_end(where);
-    }
+    print([text](PrinterRule& rule, auto&& put) { return rule.text(text, put); }, where);
   }
 
   void line_end(Location where) override {
-    send('\r', where);
-    send('\n', where);
-    columns_ = 0;
+    print([](PrinterRule& rule, auto&& put) { return rule.line_end(put); }, where);
   }
 
   int position() const override { return columns_ + 1; }
   void close(Location where) override { check(port_.close(), where); }
-  void close_quietly() override { port_.close(); }
+  void close_quietly() override { port_.abandon(); }
 
  private:
-  void send(char byte, Location where) {
-    const int failure = error_from_printer_status(port_.send(static_cast<std::uint8_t>(byte)));
-    if (failure != 0) raise_failure(failure, where);
+  template <typename Lay>
+  void print(const Lay& lay, Location where) {
+    int columns = columns_;
+    PrinterRule ahead(columns);
+    bytes_.clear();
+    with_memory(where, [&] {
+      lay(ahead, [this](char byte) {
+        bytes_.push_back(byte);
+        return true;
+      });
+    });
+    if (bytes_.empty()) return;
+    const platform::PortWrite sent = port_.write(bytes_);
+    if (sent.taken >= bytes_.size()) {
+      columns_ = columns;
+      return;
+    }
+    std::size_t left = sent.taken;
+    PrinterRule printed(columns_);
+    lay(printed, [&left](char) {
+      if (left == 0) return false;
+      --left;
+      return true;
+    });
+    const int failure = error_from_printer_status(sent.status);
+    // A port that stops short has refused the byte; one that gives no reason kept it waiting.
+    raise_failure(failure != 0 ? failure : error::device_time_out, where);
   }
 
   platform::PrinterPort& port_;
-  int& columns_;  // the port's own count, shared with every channel on it
+  int& columns_;       // the port's own count, shared with every channel on it
+  std::string bytes_;  // the write being laid out, kept for the next
 };
 
 // Devices without a line width (files, serial ports) count their own columns.

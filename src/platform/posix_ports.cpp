@@ -11,10 +11,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/posix_io.h"
+#include "platform/posix_print_command.h"
 #include "platform/posix_report_target.h"
 
 namespace bw::platform {
@@ -23,9 +26,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::string device_variable(const char* kind, int port) {
+  return std::string("BWLOGSUM_") + kind + std::to_string(port);
+}
+
 std::string device_path(const char* kind, int port, const char* fallback_prefix) {
-  const std::string variable = std::string("BWLOGSUM_") + kind + std::to_string(port);
-  if (const char* path = std::getenv(variable.c_str()); path && *path) return path;
+  if (const char* path = std::getenv(device_variable(kind, port).c_str()); path && *path) {
+    return path;
+  }
   return fallback_prefix + std::to_string(port - 1);
 }
 
@@ -52,16 +60,18 @@ ssize_t write_once(int fd, const void* data, std::size_t size, bool may_raise_si
 
 enum class Sent { all, timed_out, refused };
 
-// Writes all bytes to a non-blocking descriptor, waiting for room until the deadline.
-// `refusal` holds the errno when the device refused them.
-Sent send_all(int fd, const char* data, std::size_t size, bool may_raise_sigpipe,
-              Clock::time_point deadline, int& refusal) {
-  bool stalled = false;  // poll said ready, yet the device took nothing
-  while (size > 0) {
-    const ssize_t n = write_once(fd, data, size, may_raise_sigpipe);
+// Writes all bytes to a non-blocking descriptor, waiting for room until the time-out has
+// passed since the device last took nothing. `taken` counts the bytes it took; `refusal`
+// holds the errno when the device refused the rest.
+Sent send_all(int fd, std::string_view bytes, bool may_raise_sigpipe,
+              std::chrono::milliseconds time_out, std::size_t& taken, int& refusal) {
+  taken = 0;
+  bool stalled = false;                       // poll said ready, yet the device took nothing
+  std::optional<Clock::time_point> deadline;  // read only once the device keeps bytes waiting
+  while (taken < bytes.size()) {
+    const ssize_t n = write_once(fd, bytes.data() + taken, bytes.size() - taken, may_raise_sigpipe);
     if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
+      taken += static_cast<std::size_t>(n);
       stalled = false;
       continue;
     }
@@ -70,8 +80,9 @@ Sent send_all(int fd, const char* data, std::size_t size, bool may_raise_sigpipe
       refusal = errno;
       return Sent::refused;
     }
+    if (!deadline) deadline = Clock::now() + time_out;
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
     if (left <= 0) return Sent::timed_out;
     // Some devices (the parallel port among them) always poll ready: do not spin on them.
     if (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -84,47 +95,98 @@ Sent send_all(int fd, const char* data, std::size_t size, bool may_raise_sigpipe
 
 bool may_raise_sigpipe(int fd) {
   struct stat info;
-  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+  if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) return false;
+  // A program that ignores the signal needs no guard at each write.
+  struct sigaction pipe_action {};
+  return ::sigaction(SIGPIPE, nullptr, &pipe_action) != 0 || pipe_action.sa_handler != SIG_IGN;
+}
+
+bool failing(std::uint8_t status) {
+  return (status & (printer_status::out_of_paper | printer_status::io_error |
+                    printer_status::time_out)) != 0;
 }
 
 class PosixPrinter final : public PrinterPort {
  public:
   PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
-  ~PosixPrinter() override { close(); }
+  ~PosixPrinter() override { abandon(); }
 
   Status open() override { return fd_ >= 0 ? Status::ok() : open_device(); }
 
-  std::uint8_t send(std::uint8_t byte) override {
+  PortWrite write(std::string_view bytes) override {
+    if (bytes.empty()) return {};
     // A device that could not be opened is tried again. Refused now, it was no capture file the
     // report may not go to at the channel's open: a printer that does not answer either way.
-    if (fd_ < 0) open_device();
-    if (fd_ < 0) return printer_status::time_out;
-    int refusal = 0;
-    const char data = static_cast<char>(byte);
-    switch (send_all(fd_, &data, 1, pipe_, Clock::now() + time_out_, refusal)) {
-      case Sent::all: break;
-      case Sent::timed_out: return printer_status::time_out;
-      case Sent::refused:
-        return refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error;
+    if (fd_ < 0) {
+      open_device();
+      if (fd_ < 0) start_command();
     }
-    return line_status();
+    if (fd_ < 0) return {0, printer_status::time_out};
+    if (failing(refusal_ahead_)) return {0, std::exchange(refusal_ahead_, printer_status::printed)};
+    std::size_t taken = 0;
+    int refusal = 0;
+    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    // The port's lines, read after each write: a failure they show after a write it took
+    // whole is the next byte's.
+    const std::uint8_t lines = line_status();
+    if (sent == Sent::all) {
+      refusal_ahead_ = lines;
+      return {taken, printer_status::printed};
+    }
+    if (failing(lines)) return {taken, lines};
+    if (sent == Sent::timed_out) return {taken, printer_status::time_out};
+    return {taken, refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error};
   }
 
-  Status close() override { return close_descriptor(fd_); }
+  Status close() override {
+    refusal_ahead_ = printer_status::printed;
+    if (command_.input() >= 0) {
+      fd_ = -1;
+      return command_.finish();
+    }
+    return close_descriptor(fd_);
+  }
+
+  void abandon() override {
+    refusal_ahead_ = printer_status::printed;
+    if (command_.input() >= 0) {
+      fd_ = -1;
+      command_.abandon();
+      return;
+    }
+    close_descriptor(fd_);
+  }
+
+  PortDevice device() const override { return tried_; }
 
  private:
   // A printer is only tested by printing: a device that cannot be opened is no failure here,
   // but a printer that never answers; it is tried again at the next byte.
   Status open_device() {
+    const std::string variable = device_variable("LPT", port_);
     const std::string path = device_path("LPT", port_, "/dev/lp");
+    const char* set = std::getenv(variable.c_str());
+    tried_ = {variable, path, set != nullptr && *set != '\0'};
+    has_lines_ = false;
+    if (path.starts_with('|')) {
+      // A print command starts at the first byte, not at the channel's open.
+      return Status::ok();
+    }
     // Appending, so that a capture file keeps what was printed before.
     const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
     if (target.fd < 0) return target.refusal;
     fd_ = target.fd;
     int raw = 0;
     has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
-    pipe_ = may_raise_sigpipe(fd_);
+    guard_sigpipe_ = may_raise_sigpipe(fd_);
     return Status::ok();
+  }
+
+  // The first byte of a port whose device is a print command.
+  void start_command() {
+    if (!tried_.device.starts_with('|') || !command_.start(tried_.device.substr(1))) return;
+    fd_ = command_.input();
+    guard_sigpipe_ = may_raise_sigpipe(fd_);
   }
 
   // The parallel port's status lines as the PC printer service gives them; a file or a pipe
@@ -139,9 +201,12 @@ class PosixPrinter final : public PrinterPort {
 
   int port_;
   std::chrono::milliseconds time_out_;
-  int fd_ = -1;
+  int fd_ = -1;  // the device, or the print command's input
   bool has_lines_ = false;
-  bool pipe_ = false;
+  bool guard_sigpipe_ = false;
+  std::uint8_t refusal_ahead_ = printer_status::printed;
+  PortDevice tried_;
+  PrintCommand command_;
 };
 
 bool speed_of(long baud, speed_t& speed) {
@@ -219,9 +284,9 @@ class PosixSerial final : public SerialPort {
 
   Result send(std::string_view bytes) override {
     if (fd_ < 0) return Result::not_fitted;
+    std::size_t taken = 0;
     int refusal = 0;
-    const Sent sent =
-        send_all(fd_, bytes.data(), bytes.size(), pipe_, Clock::now() + time_out_, refusal);
+    const Sent sent = send_all(fd_, bytes, pipe_, time_out_, taken, refusal);
     // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
     return sent == Sent::all ? Result::ok : Result::time_out;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Printer and serial ports of this machine. Port n's host device is the path in BWLOGSUM_LPTn
 // (else /dev/lp0..2) or BWLOGSUM_COMn (else /dev/ttyS0..1); nothing is opened before the first
-// byte or the channel open.
+// byte or the channel open. A printer's variable may instead name a print command, "|" and a
+// command for /bin/sh -c, started at the port's first byte.
 #include <chrono>
 #include <memory>
 

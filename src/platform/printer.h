@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/status.h"
 
@@ -15,6 +18,20 @@ constexpr std::uint8_t not_busy = 0x80;
 constexpr std::uint8_t printed = selected | not_busy;
 }  // namespace printer_status
 
+// What one write to a printer port came to.
+struct PortWrite {
+  std::size_t taken = 0;  // the bytes the port took, from the first on: they are printed
+  // When it took fewer than all: the status of the first byte it did not take.
+  std::uint8_t status = printer_status::printed;
+};
+
+// The host device a printer port was last taken up on, for a diagnostic that names it.
+struct PortDevice {
+  std::string variable;  // the environment variable that names it
+  std::string device;    // what was tried: a path, or "|" and a command
+  bool from_variable = false;
+};
+
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
@@ -22,11 +39,15 @@ class PrinterPort {
   // or an archive of it is refused as access denied; a device that does not answer is no
   // failure here, it shows at the first byte.
   virtual Status open() = 0;
-  // Sends one byte and returns the port's status byte afterwards.
-  virtual std::uint8_t send(std::uint8_t byte) = 0;
+  // Sends the bytes in one write of the host device.
+  virtual PortWrite write(std::string_view bytes) = 0;
   // Lets the port's host device go when the report on it is complete (a capture file is
-  // closed); the next byte takes it up again.
+  // closed, a print command is given the end of its input and waited for, and fails when it
+  // does not end well); the next byte takes it up again.
   virtual Status close() = 0;
+  // End of the program after a failure: lets the host device go without waiting for it.
+  virtual void abandon() = 0;
+  virtual PortDevice device() const = 0;
 };
 
 }  // namespace bw::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +204,114 @@ TEST_F(ReportChannelTest, APrinterStatusFailsAtTheFirstRefusedByte) {
     out.open_output("LPT1:");  // opening tests nothing
     EXPECT_EQ(failure_number([&] { out.write_text("ABCDE"); }), number) << int(status);
     EXPECT_EQ(fresh.printers_[0].printed, "AB");
+  }
+}
+
+// The printer's rule written out byte by byte, as the port once took them: each byte sent by
+// itself, the column count after it, and the run stopped at the first byte refused.
+class BytePrinter {
+ public:
+  explicit BytePrinter(std::size_t refused_byte) : refused_(refused_byte) {}
+  bool text(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    if (length >= 1 && length <= 80 && columns + length > 80 && !line_end()) return false;
+    for (char byte : text) {
+      if (!send(byte)) return false;
+      if (++columns == 80 && !line_end()) return false;
+    }
+    return true;
+  }
+  bool line_end() {
+    if (!send('\r') || !send('\n')) return false;
+    columns = 0;
+    return true;
+  }
+  std::string sent;
+  int columns = 0;
+
+ private:
+  bool send(char byte) {
+    if (sent.size() + 1 == refused_) return false;
+    sent += byte;
+    return true;
+  }
+  std::size_t refused_;
+};
+
+// Texts and line ends that meet every part of the rule: the fit rule, a text longer than a
+// line, a text that fills one, a line end right after, a lone CR among the text's own bytes.
+const std::vector<std::string> kPrinterScript = {
+    std::string(75, 'a'),
+    "0123456789",
+    "\n",
+    std::string(90, 'b'),
+    "\n",
+    std::string(80, 'c'),
+    "\n",
+    "x",
+    "\r\n\x0c",
+    std::string(79, 'd'),
+    "ef",
+    "",
+    "\n",
+    std::string(160, 'g'),
+    "hij",
+};
+
+// Plays the script on a channel: "\n" alone is a line end, anything else a text.
+void play(ReportChannel& out, const std::vector<std::string>& script) {
+  for (const std::string& step : script) {
+    if (step == "\n") {
+      out.line_end(Location(4711));
+    } else {
+      out.write_text(step, Location(4711));
+    }
+  }
+}
+
+TEST_F(ReportChannelTest, EachPrinterTextIsOneWriteOfTheBytesTheByteRuleSends) {
+  BytePrinter rule(0);
+  for (const std::string& step : kPrinterScript) step == "\n" ? rule.line_end() : rule.text(step);
+  channel.open_output("LPT1:");
+  play(channel, kPrinterScript);
+  EXPECT_EQ(printed(), rule.sent);
+  EXPECT_EQ(channel.write_position(), rule.columns + 1);
+  // The empty text sends nothing.
+  EXPECT_EQ(host.printers_[0].writes, static_cast<int>(kPrinterScript.size()) - 1);
+}
+
+TEST_F(ReportChannelTest, APrinterThatStopsTakingBytesAnywhereFailsAsTheByteRuleSays) {
+  BytePrinter whole(0);
+  for (const std::string& step : kPrinterScript) step == "\n" ? whole.line_end() : whole.text(step);
+  const std::pair<std::uint8_t, int> refusals[] = {
+      {ps::out_of_paper, error::out_of_paper},
+      {ps::io_error | ps::time_out, error::device_io_error},
+      {ps::time_out, error::device_time_out},
+  };
+  for (std::size_t refused = 1; refused <= whole.sent.size(); ++refused) {
+    for (const auto& [status, number] : refusals) {
+      BytePrinter rule(refused);
+      for (const std::string& step : kPrinterScript) {
+        if (!(step == "\n" ? rule.line_end() : rule.text(step))) break;
+      }
+      FakeHost fresh;
+      Console screen(fresh.video_, fresh.keyboard_);
+      ReportChannel out(fresh, screen);
+      fresh.printers_[0].status_at[static_cast<int>(refused)] = status;
+      out.open_output("LPT1:");
+      std::optional<Failure> failure;
+      try {
+        play(out, kPrinterScript);
+      } catch (const Failure& raised) {
+        failure = raised;
+      }
+      const std::string label = "byte " + std::to_string(refused) + " " + std::to_string(status);
+      ASSERT_TRUE(failure) << label;
+      EXPECT_EQ(failure->number, number) << label;
+      EXPECT_EQ(failure->where.value(), 4711) << label;
+      EXPECT_EQ(fresh.printers_[0].printed, rule.sent) << label;
+      EXPECT_EQ(out.write_position(), rule.columns + 1) << label;
+    }
   }
 }
 

@@ -70,14 +70,17 @@ class PortsTest : public ::testing::Test {
   static void point(const char* variable, const std::string& path) {
     ::setenv(variable, path.c_str(), 1);
   }
-  std::vector<std::uint8_t> print(PrinterPort& printer, std::string_view text) {
-    std::vector<std::uint8_t> statuses;
-    for (char c : text) statuses.push_back(printer.send(static_cast<std::uint8_t>(c)));
-    return statuses;
+  // How a write went: the bytes taken and the status of the first byte not taken.
+  static std::pair<std::size_t, std::uint8_t> print(PrinterPort& printer, std::string_view text) {
+    const PortWrite sent = printer.write(text);
+    return {sent.taken, sent.status};
   }
 
   fs::path scratch_;
 };
+
+using Sent = std::pair<std::size_t, std::uint8_t>;
+constexpr std::uint8_t kPrinted = printer_status::printed;
 
 TEST_F(PortsTest, PrinterCapturesToAFileAfterWhatItHeld) {
   const fs::path first = scratch_ / "lpt1.prn";
@@ -89,18 +92,32 @@ TEST_F(PortsTest, PrinterCapturesToAFileAfterWhatItHeld) {
   auto lpt1 = make_posix_printer(1);
   auto lpt2 = make_posix_printer(2);
 
-  EXPECT_EQ(print(*lpt1, "Log\r\n\x0c"), std::vector<std::uint8_t>(6, printer_status::printed));
-  EXPECT_EQ(print(*lpt2, "two"), std::vector<std::uint8_t>(3, printer_status::printed));
+  EXPECT_EQ(print(*lpt1, "Log\r\n\x0c"), Sent(6, kPrinted));
+  EXPECT_EQ(print(*lpt2, "two"), Sent(3, kPrinted));
   EXPECT_EQ(read_file(first), "earlier\r\nLog\r\n\x0c");
   EXPECT_EQ(read_file(second), "two");
+  EXPECT_EQ(lpt1->device().device, first.string());
+  EXPECT_TRUE(lpt1->device().from_variable);
 }
 
 TEST_F(PortsTest, PrinterThatCannotBeOpenedTimesOutAtEveryByte) {
   const fs::path missing = scratch_ / "no-printer";
   point("BWLOGSUM_LPT1", missing);
   auto printer = make_posix_printer(1);
-  EXPECT_EQ(print(*printer, "ab"), std::vector<std::uint8_t>(2, printer_status::time_out));
+  EXPECT_EQ(print(*printer, "ab"), Sent(0, printer_status::time_out));
+  EXPECT_EQ(print(*printer, "ab"), Sent(0, printer_status::time_out));
   EXPECT_FALSE(fs::exists(missing));
+  // The diagnostic names what was tried, and the variable that sets it.
+  EXPECT_EQ(printer->device().device, missing.string());
+  EXPECT_EQ(printer->device().variable, "BWLOGSUM_LPT1");
+
+  ::unsetenv("BWLOGSUM_LPT2");
+  auto unset = make_posix_printer(2);
+  if (!fs::exists("/dev/lp1")) {
+    EXPECT_EQ(print(*unset, "ab"), Sent(0, printer_status::time_out));
+  }
+  EXPECT_EQ(unset->device().device, "/dev/lp1");
+  EXPECT_FALSE(unset->device().from_variable);
 }
 
 TEST_F(PortsTest, PrinterOnAPipe) {
@@ -109,31 +126,105 @@ TEST_F(PortsTest, PrinterOnAPipe) {
   point("BWLOGSUM_LPT1", fifo);
 
   // Nobody reading: the printer is not there.
-  EXPECT_EQ(make_posix_printer(1)->send('x'), printer_status::time_out);
+  EXPECT_EQ(print(*make_posix_printer(1), "x"), Sent(0, printer_status::time_out));
 
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  auto printer = make_posix_printer(1);
-  EXPECT_EQ(print(*printer, "page\r\n"), std::vector<std::uint8_t>(6, printer_status::printed));
+  auto printer = make_posix_printer(1, 200ms);
+  EXPECT_EQ(print(*printer, "page\r\n"), Sent(6, kPrinted));
   EXPECT_EQ(drain(reader, 6), "page\r\n");
+
+  // A text larger than the pipe holds while nobody reads: what fitted is taken, the rest
+  // times out.
+  const std::string long_text(1 << 20, 'p');
+  const Sent stalled = print(*printer, long_text);
+  EXPECT_GT(stalled.first, 0u);
+  EXPECT_LT(stalled.first, long_text.size());
+  EXPECT_EQ(stalled.second, printer_status::time_out);
+  EXPECT_EQ(drain(reader, stalled.first).size(), stalled.first);
 
   // The reader goes away: an I/O error, and no signal ends the program.
   ::close(reader);
-  EXPECT_EQ(printer->send('y'), printer_status::io_error);
+  EXPECT_EQ(print(*printer, "y"), Sent(0, printer_status::io_error));
 }
 
 TEST_F(PortsTest, PrinterRefusalsBecomeStatusBits) {
   point("BWLOGSUM_LPT1", "/dev/full");
-  EXPECT_EQ(make_posix_printer(1)->send('x'), printer_status::out_of_paper);
+  EXPECT_EQ(print(*make_posix_printer(1), "x"), Sent(0, printer_status::out_of_paper));
 
   Pty line;
   ASSERT_FALSE(line.slave.empty());
   point("BWLOGSUM_LPT2", line.slave);
   auto printer = make_posix_printer(2);
-  EXPECT_EQ(printer->send('x'), printer_status::printed);
+  EXPECT_EQ(print(*printer, "x"), Sent(1, kPrinted));
   EXPECT_EQ(drain(line.master, 1), "x");
   line.close_master();  // the device is gone: writes fail with EIO
-  EXPECT_EQ(printer->send('y'), printer_status::io_error);
+  EXPECT_EQ(print(*printer, "y"), Sent(0, printer_status::io_error));
+}
+
+// "|" and a command: /bin/sh runs it, and its standard input takes the printer's bytes.
+TEST_F(PortsTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
+  const fs::path started = scratch_ / "started";
+  const fs::path out = scratch_ / "out.prn";
+  // Nothing runs before the first byte: a channel opened and closed on the port starts nothing.
+  point("BWLOGSUM_LPT1", "|touch '" + started.string() + "'");
+  auto idle = make_posix_printer(1);
+  ASSERT_FALSE(idle->open().failed);
+  EXPECT_FALSE(idle->close().failed);
+  EXPECT_FALSE(fs::exists(started));
+
+  point("BWLOGSUM_LPT1", "|cat > '" + out.string() + "'");
+  auto printer = make_posix_printer(1);
+  ASSERT_FALSE(printer->open().failed);
+  EXPECT_EQ(printer->device().device, "|cat > '" + out.string() + "'");
+  const std::string report = "Log for June 14\r\n" + std::string(200000, 'r');
+  EXPECT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
+  EXPECT_EQ(print(*printer, "\x0c"), Sent(1, kPrinted));
+  // The close gives the command the end of its input and waits for it to write the file.
+  EXPECT_FALSE(printer->close().failed);
+  EXPECT_EQ(read_file(out), report + "\x0c");
+  // The next byte starts it again.
+  EXPECT_EQ(print(*printer, "again"), Sent(5, kPrinted));
+  EXPECT_FALSE(printer->close().failed);
+  EXPECT_EQ(read_file(out), "again");
+
+  // A command that fails, or that a signal ends, has not printed the report: the close says so.
+  for (const std::string command : {"|false", "|cat >/dev/null; exit 3", "|kill -9 $$"}) {
+    point("BWLOGSUM_LPT1", command);
+    auto failing = make_posix_printer(1);
+    const Sent sent = print(*failing, "page\r\n");
+    // It may be gone before the bytes are written: then the write is refused.
+    EXPECT_TRUE(sent == Sent(6, kPrinted) || sent == Sent(0, printer_status::io_error)) << command;
+    const Status closed = failing->close();
+    EXPECT_TRUE(closed.failed) << command;
+    EXPECT_EQ(closed.device_error, device_code::general_failure) << command;
+  }
+}
+
+TEST_F(PortsTest, APrintCommandThatGoesAwayRefusesTheNextBytes) {
+  point("BWLOGSUM_LPT1", "|head -c 10 >/dev/null");
+  auto printer = make_posix_printer(1);
+  // More than the pipe holds: the bytes after head has gone meet a closed pipe, and no signal
+  // ends the program.
+  const std::string report(1 << 20, 'r');
+  const Sent sent = print(*printer, report);
+  EXPECT_LT(sent.first, report.size());
+  EXPECT_EQ(sent.second, printer_status::io_error);
+  EXPECT_EQ(print(*printer, "more"), Sent(0, printer_status::io_error));
+  printer->abandon();
+}
+
+TEST_F(PortsTest, APrintCommandThatNeverReadsTimesOutAndIsLeftToItself) {
+  const fs::path done = scratch_ / "done";
+  point("BWLOGSUM_LPT1", "|sleep 1; touch '" + done.string() + "' 2>/dev/null");
+  auto printer = make_posix_printer(1, 200ms);
+  const std::string report(1 << 20, 'r');
+  EXPECT_EQ(print(*printer, report).second, printer_status::time_out);
+  // After a failure the end of the program does not wait for it.
+  const auto before = std::chrono::steady_clock::now();
+  printer->abandon();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  EXPECT_FALSE(fs::exists(done));
 }
 
 TEST_F(PortsTest, SerialLineIsSetUpAndCarriesTheBytes) {

@@ -119,12 +119,15 @@ Status FakeFiles::rename(std::string_view from, std::string_view to) {
   return Status::ok();
 }
 
-std::uint8_t FakePrinter::send(std::uint8_t byte) {
-  ++bytes_;
-  if (auto it = status_at.find(bytes_); it != status_at.end()) return it->second;
-  if (plan_.tick("print")) return platform::printer_status::out_of_paper;
-  printed += static_cast<char>(byte);
-  return platform::printer_status::printed;
+platform::PortWrite FakePrinter::write(std::string_view bytes) {
+  ++writes;
+  if (plan_.tick("print", {}, bytes.size())) return {0, platform::printer_status::out_of_paper};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    ++bytes_;
+    if (auto it = status_at.find(bytes_); it != status_at.end()) return {i, it->second};
+    printed += bytes[i];
+  }
+  return {bytes.size()};
 }
 
 }  // namespace bw::testing

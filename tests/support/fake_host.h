@@ -124,17 +124,23 @@ class FakePrinter : public platform::PrinterPort {
  public:
   explicit FakePrinter(FaultPlan& plan) : plan_(plan) {}
   std::string printed;
-  // Status returned for the n-th byte (1-based) instead of "printed".
+  // A failing status for the n-th byte offered (1-based): the port takes none from it on in
+  // that write.
   std::map<int, std::uint8_t> status_at;
   Status open_status;   // the outcome of every open
   Status close_status;  // the outcome of every close
   int closes = 0;
+  int abandons = 0;
+  int writes = 0;
+  platform::PortDevice host_device{"BWLOGSUM_LPT1", "/dev/lp0", false};
   Status open() override { return open_status; }
-  std::uint8_t send(std::uint8_t byte) override;
+  platform::PortWrite write(std::string_view bytes) override;
   Status close() override {
     ++closes;
     return close_status;
   }
+  void abandon() override { ++abandons; }
+  platform::PortDevice device() const override { return host_device; }
 
  private:
   FaultPlan& plan_;
