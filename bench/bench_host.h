@@ -58,6 +58,9 @@ class BenchHost : public platform::Host {
   platform::PrinterPort& printer(int) override { return printer_; }
   platform::SerialPort& serial(int) override { return serial_; }
   void write_standard_output(std::string_view) override {}
+  bool console_on_terminal() override { return false; }
+  void write_standard_error(std::string_view) override {}
+  std::string current_directory() override { return {}; }
 
   std::string tail;
 

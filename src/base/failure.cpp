@@ -6,6 +6,46 @@ namespace bw {
 
 void raise_failure(int number, Location where) { throw Failure{number, where}; }
 
+namespace {
+
+constexpr ErrorMeaning kMeanings[] = {
+    {error::illegal_function_call, "illegal function call"},
+    {error::overflow, "overflow"},
+    {error::out_of_memory, "out of memory"},
+    {error::out_of_string_space, "out of string space"},
+    {error::device_time_out, "device time-out"},
+    {error::out_of_paper, "out of paper"},
+    {error::internal_error, "internal error"},
+    {error::bad_file_number, "bad file name or number"},
+    {error::file_not_found, "file not found"},
+    {error::bad_file_mode, "bad file mode"},
+    {error::file_already_open, "file already open"},
+    {error::device_io_error, "device I/O error"},
+    {error::file_already_exists, "file already exists"},
+    {error::disk_full, "disk full"},
+    {error::input_past_end, "input past end"},
+    {error::bad_file_name, "bad file name"},
+    {error::too_many_files, "too many files"},
+    {error::device_unavailable, "device unavailable"},
+    {error::disk_write_protected, "disk write-protected"},
+    {error::disk_not_ready, "disk not ready"},
+    {error::disk_media_error, "disk media error"},
+    {error::rename_across_drives, "rename across drives"},
+    {error::path_file_access_error, "path/file access error"},
+    {error::path_not_found, "path not found"},
+};
+
+}  // namespace
+
+std::span<const ErrorMeaning> error_meanings() { return kMeanings; }
+
+std::string_view error_meaning(int number) {
+  for (const ErrorMeaning& entry : kMeanings) {
+    if (entry.number == number) return entry.meaning;
+  }
+  return {};
+}
+
 int error_from_system_code(int system_code) {
   switch (system_code) {
     case 2: return error::file_not_found;

@@ -3,6 +3,8 @@
 // operation that failed. It is raised where the failure happens and reported once, at the end
 // of the program.
 #include <new>
+#include <span>
+#include <string_view>
 
 #include "base/location.h"
 #include "base/status.h"
@@ -43,6 +45,14 @@ constexpr int rename_across_drives = 74;
 constexpr int path_file_access_error = 75;
 constexpr int path_not_found = 76;
 }  // namespace error
+
+// What each error number means, in a few words; the manual page's entries begin with them.
+struct ErrorMeaning {
+  int number;
+  std::string_view meaning;
+};
+std::span<const ErrorMeaning> error_meanings();
+std::string_view error_meaning(int number);  // empty for a number of no meaning
 
 // The three translation tables.
 int error_from_system_code(int system_code);

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "base/failure.h"
 #include "channels/console.h"
 
@@ -7,5 +10,12 @@ namespace bw {
 // Light grey on black, a line end, "Error", the number and the location as printed numbers,
 // and no line end after it.
 void report_fatal_error(Console& console, const Failure& failure);
+
+// The failure as one line for standard error, the program's name, the number, its meaning and
+// the location: "bwlogsum: error 58: file already exists (program location 6024)", then "; "
+// and the hint when there is one, and a line end.
+std::string diagnostic_line(const Failure& failure, std::string_view hint = {});
+// The same for the start-up check, which stands at no program location.
+std::string diagnostic_line(int number, std::string_view hint);
 
 }  // namespace bw

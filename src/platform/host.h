@@ -27,6 +27,12 @@ class Host {
   virtual SerialPort& serial(int port) = 0;    // 1..2
   // The standard output stream, for the start-up check's message only.
   virtual void write_standard_output(std::string_view text) = 0;
+  // Whether the console is drawn on a terminal. Without one (cron, a script), a failure is told
+  // on standard error as well.
+  virtual bool console_on_terminal() = 0;
+  virtual void write_standard_error(std::string_view text) = 0;
+  // The current directory as the host names it (UTF-8), for a diagnostic; empty if unknown.
+  virtual std::string current_directory() = 0;
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.

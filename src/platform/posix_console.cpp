@@ -61,7 +61,7 @@ ConsoleDevice open_console_device() {
   const CursorPosition start = layout.model_position(cursor_row, cursor_column);
   tty->write(terminal_setup(layout, cursor_row, cursor_column));
   return {std::make_unique<SharedTerminalVideo>(tty, layout, start),
-          std::make_unique<SharedTtyKeyboard>(tty)};
+          std::make_unique<SharedTtyKeyboard>(tty), true};
 }
 
 }  // namespace bw::platform

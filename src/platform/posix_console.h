@@ -11,6 +11,7 @@ namespace bw::platform {
 struct ConsoleDevice {
   std::unique_ptr<Video> video;
   std::unique_ptr<Keyboard> keyboard;
+  bool on_terminal = false;  // drawn on a terminal, rather than a transcript
 };
 
 ConsoleDevice open_console_device();

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/host.h"
 #include "platform/host_text.h"
@@ -43,6 +45,15 @@ class PosixHost : public Host {
   SerialPort& serial(int port) override { return *serials_[port - 1]; }
   void write_standard_output(std::string_view text) override {
     platform::write_standard_output(text);
+  }
+  bool console_on_terminal() override { return console_.on_terminal; }
+  void write_standard_error(std::string_view text) override {
+    platform::write_standard_error(text);
+  }
+  std::string current_directory() override {
+    std::error_code unknown;
+    std::string path = std::filesystem::current_path(unknown).string();
+    return unknown ? std::string() : path;
   }
 
  private:

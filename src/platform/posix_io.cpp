@@ -45,14 +45,26 @@ Status close_descriptor(int& fd) {
   return status_from_errno(errno, Direction::write);
 }
 
-void write_standard_output(std::string_view bytes) {
+namespace {
+
+Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0 && errno == EPIPE) return Status::ok();
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return Status::full();
+    if (n < 0) return status_from_errno(errno, Direction::write);
+    if (n == 0) return Status::full();
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return Status::ok();
 }
+
+}  // namespace
+
+Status write_standard_output(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+
+Status write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
 
 void block_signals_in_this_thread() {
   sigset_t all;

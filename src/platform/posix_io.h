@@ -24,9 +24,11 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0);
 // could hit another file.
 Status close_descriptor(int& fd);
 
-// Writes all of the bytes to standard output, as far as it takes them; nobody reading it any
-// more (a closed pipe) is not the program's failure.
-void write_standard_output(std::string_view bytes);
+// Writes all of the bytes to standard output, as far as it takes them, and tells how it went;
+// nobody reading it any more (a closed pipe) is not the program's failure.
+Status write_standard_output(std::string_view bytes);
+// The same on standard error.
+Status write_standard_error(std::string_view bytes);
 
 // Signals belong to the program's own thread: a thread of the platform's own calls this first.
 void block_signals_in_this_thread();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "channels/console.h"
 #include "channels/fatal_error.h"
@@ -32,6 +33,40 @@ struct Held {
   CallTable calls;
 };
 
+// The step that was running when a failure came, for a hint that fits it.
+enum class Step { start_up, scan, report, wrap_up };
+
+// The printer port a report device name chooses, 0 for none.
+int printer_port(const std::string& device_name) {
+  for (const char* port : {"LPT1:", "LPT2:", "LPT3:"}) {
+    if (device_name.starts_with(port)) return port[3] - '0';
+  }
+  return 0;
+}
+
+// What the operator can do about a failure, where a few words help; empty elsewhere.
+std::string hint_for(platform::Host& host, const Failure& failure, Step step,
+                     const std::optional<Options>& options) {
+  const bool in_report = step == Step::report && options;
+  if (failure.number == error::file_not_found && (step == Step::scan || step == Step::wrap_up)) {
+    const std::string directory = host.current_directory();
+    return "BW.LOG is missing from the current directory" +
+           (directory.empty() ? std::string() : ", " + directory);
+  }
+  if (failure.number == error::bad_file_name && in_report && options->device_name.empty()) {
+    return "the command line names no report device (see bwlogsum --help)";
+  }
+  if (failure.number == error::device_time_out && in_report) {
+    const int port = printer_port(options->device_name);
+    if (port == 0) return {};
+    const platform::PortDevice device = host.printer(port).device();
+    if (device.device.empty()) return {};
+    return "the printer LPT" + std::to_string(port) + ": is " + device.device +
+           (device.from_variable ? ", from " : ", as nothing is set in ") + device.variable;
+  }
+  return {};
+}
+
 }  // namespace
 
 int run_program(platform::Host& host) {
@@ -40,18 +75,30 @@ int run_program(platform::Host& host) {
     held = std::make_unique<Held>(host);
   } catch (const std::bad_alloc&) {
     host.write_standard_output("Program too big to fit in memory");
+    try {
+      if (!host.console_on_terminal()) {
+        host.write_standard_error(
+            diagnostic_line(error::out_of_memory, "program too big to fit in memory"));
+      }
+    } catch (const std::bad_alloc&) {
+    }
     return error::out_of_memory;
   }
 
   std::optional<Failure> failure;
+  Step step = Step::start_up;
+  std::optional<Options> options;
   try {
-    const Options options = start_up(held->console, host.clock(), host.command_tail());
+    options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
+    step = Step::scan;
     scan_log(held->log, held->console, held->calls);
-    write_report(held->report, held->console, held->calls, date, options);
+    step = Step::report;
+    write_report(held->report, held->console, held->calls, date, *options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    wrap_up(host.files(), host.clock(), held->console, date, options.archive_log);
+    step = Step::wrap_up;
+    wrap_up(host.files(), host.clock(), held->console, date, options->archive_log);
   } catch (const Failure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {
@@ -69,6 +116,13 @@ int run_program(platform::Host& host) {
   held->report.close_quietly();
   try {
     held->console.finish();
+  } catch (const std::bad_alloc&) {
+  }
+  // Last, so that it follows the transcript where both reach one reader (a cron mail).
+  try {
+    if (failure && !host.console_on_terminal()) {
+      host.write_standard_error(diagnostic_line(*failure, hint_for(host, *failure, step, options)));
+    }
   } catch (const std::bad_alloc&) {
   }
   return failure ? failure->number : 0;

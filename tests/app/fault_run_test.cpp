@@ -198,6 +198,14 @@ class FaultRuns : public ::testing::Test {
       EXPECT_EQ(result.exit_status, row.error) << result.output << result.errors;
       if (row.error != 0) {
         EXPECT_TRUE(ends_with_error_line(result.output, row.error)) << result.output;
+        // Without a terminal, one line on standard error tells the same failure.
+        if (const auto told = final_error(result.output)) {
+          EXPECT_TRUE(std::regex_match(
+              result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
+                                        ": [^\\n]+ \\(program location " +
+                                        std::to_string(told->second) + "\\)(; [^\\n]+)?\n")))
+              << result.errors;
+        }
         EXPECT_EQ(result.output.find("BW-Logsum down at"), std::string::npos);
         // Whenever the run fails, the log keeps its name and its bytes.
         if (row.log_present && fs::is_regular_file(scene.dir / "BW.LOG")) {
@@ -257,7 +265,12 @@ TEST_F(FaultRuns, Printers) {
          s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "none" / "lp0").string();
          return std::string();
        },
-       nullptr},
+       [](Scene& s, const ProgramRun& result) {
+         // The line names the device tried and the variable that set it.
+         const std::string hint = "; the printer LPT1: is " + (s.dir / "none" / "lp0").string() +
+                                  ", from BWLOGSUM_LPT1\n";
+         EXPECT_TRUE(result.errors.ends_with(hint)) << result.errors;
+       }},
       {"printer out of paper",
        {"NP"},
        27,
@@ -401,7 +414,11 @@ TEST_F(FaultRuns, MemoryRunsOut) {
     EXPECT_EQ(result.signal, 0) << result.errors;
     EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
     EXPECT_TRUE(ends_with_error_line(result.output, 14)) << result.output;
-    EXPECT_EQ(result.errors, "");
+    // The line on standard error, and nothing else there (no abort's message).
+    EXPECT_TRUE(std::regex_match(
+        result.errors,
+        std::regex("bwlogsum: error 14: out of string space \\(program location \\d+\\)\n")))
+        << result.errors;
     EXPECT_EQ(dir.read("BW.LOG"), log);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"}) << "the scan runs out first";
   }

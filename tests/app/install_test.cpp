@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "base/failure.h"
 #include "process.h"
 #include "std_regex.h"
 
@@ -268,6 +270,45 @@ TEST_F(ManualPage, ExplainsEveryErrorNumber) {
   }
 }
 
+// Each error entry begins with the meaning the program tells on standard error, and the
+// numbers that never occur are named with theirs.
+TEST_F(ManualPage, GivesTheMeaningsTheProgramTells) {
+  const Shell text =
+      shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quote(page.string()) + " 2>/dev/null");
+  ASSERT_EQ(text.status, 0) << text.output;
+  const auto lines = lines_of(text.output);
+  const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
+  ASSERT_NE(begin, lines.end());
+  const auto end = std::find_if(begin + 1, lines.end(), [](const std::string& line) {
+    return !line.empty() && line[0] != ' ';
+  });
+  std::map<int, std::string> entries;  // number: the first line of its paragraph
+  std::string flowing;
+  const std::regex entry(" {7}(\\d+) +(\\S.*)");
+  for (auto line = begin; line != end; ++line) {
+    std::smatch match;
+    if (std::regex_match(*line, match, entry)) entries[std::stoi(match[1])] = match[2];
+    flowing += *line + " ";
+  }
+  flowing = std::regex_replace(flowing, std::regex("\\s+"), " ");
+  ASSERT_FALSE(entries.empty());
+  for (const ErrorMeaning& meaning : error_meanings()) {
+    std::string said(meaning.meaning);
+    const auto found = entries.find(meaning.number);
+    if (found == entries.end()) {
+      EXPECT_NE(flowing.find(std::to_string(meaning.number) + " (" + said + ")"), std::string::npos)
+          << meaning.number << " " << said;
+      continue;
+    }
+    said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    // The renderer may widen the blanks of a justified line.
+    const std::string first = std::regex_replace(found->second, std::regex(" +"), " ");
+    EXPECT_TRUE(first.starts_with(said + ":")) << meaning.number << ": " << found->second;
+    entries.erase(found);
+  }
+  EXPECT_TRUE(entries.empty()) << entries.begin()->first << " has no meaning in the program";
+}
+
 // The README shows the same examples as the manual page.
 TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
   const auto source = lines_of(file_text(kSourceDir / "docs/bwlogsum.1"));
@@ -281,7 +322,11 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
       literal = *line == ".nf";
     } else if (literal) {
       ++commands;
-      EXPECT_NE(readme.find("    " + *line + "\n"), std::string::npos) << *line;
+      // The page's escapes for the characters a command line is typed with.
+      std::string command = std::regex_replace(*line, std::regex(R"(\\-)"), "-");
+      command = std::regex_replace(command, std::regex(R"(\\\(aq)"), "'");
+      command = std::regex_replace(command, std::regex(R"(\\e)"), "\\");
+      EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << command;
     }
   }
   EXPECT_GT(commands, 0);

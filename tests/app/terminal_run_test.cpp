@@ -250,5 +250,14 @@ TEST_F(TerminalRun, TerminalIsLeftAsFound) {
   EXPECT_EQ(rows[23], "40");
 }
 
+// On a terminal the console's error line tells the failure; standard error stays empty.
+TEST_F(TerminalRun, AFailureOnATerminalIsToldOnTheConsoleAlone) {
+  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
+  TmuxSession terminal(program("X") + " 2>errors.txt", dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 64);
+  EXPECT_TRUE(terminal.wait_for("Error 64  at pgm-ctr: ")) << terminal.capture();
+  EXPECT_EQ(dir.read("errors.txt"), "");
+}
+
 }  // namespace
 }  // namespace bw::testing

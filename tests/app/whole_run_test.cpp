@@ -165,18 +165,51 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     bool log_present;
     int error;
     std::string line_before;  // the console line the report follows
+    // The line on standard error, before and after its program location.
+    std::string told;
+    std::string hint;
   };
+  const std::string no_device = "; the command line names no report device (see bwlogsum --help)";
   const Case cases[] = {
-      {"unknown letter", {"X"}, true, 64, kBullet + " Producing log summary..."},
-      {"F alone", {"F"}, true, 64, kBullet + " Producing log summary..."},
-      {"no log", {"Freport.txt"}, false, 53, kBullet + " Reading BW.LOG..."},
-      {"report is a directory", {"Fadir"}, true, 75, kBullet + " Producing log summary..."},
-      {"missing directory", {"Fnone/r.txt"}, true, 76, kBullet + " Producing log summary..."},
-      {"full disk", {"F/dev/full"}, true, 61, kBullet + " Producing log summary..."},
+      {"unknown letter",
+       {"X"},
+       true,
+       64,
+       kBullet + " Producing log summary...",
+       "bad file name",
+       no_device},
+      {"F alone",
+       {"F"},
+       true,
+       64,
+       kBullet + " Producing log summary...",
+       "bad file name",
+       no_device},
+      {"no log",
+       {"Freport.txt"},
+       false,
+       53,
+       kBullet + " Reading BW.LOG...",
+       "file not found",
+       "; BW.LOG is missing from the current directory, "},
+      {"report is a directory",
+       {"Fadir"},
+       true,
+       75,
+       kBullet + " Producing log summary...",
+       "path/file access error"},
+      {"missing directory",
+       {"Fnone/r.txt"},
+       true,
+       76,
+       kBullet + " Producing log summary...",
+       "path not found"},
+      {"full disk", {"F/dev/full"}, true, 61, kBullet + " Producing log summary...", "disk full"},
   };
   std::map<int, std::string> location_of;
   for (const Case& c : cases) {
     ScratchDir scratch;
+    const std::string directory = std::filesystem::canonical(scratch.path()).string();
     if (c.log_present) scratch.write("BW.LOG", kSampleLog);
     std::filesystem::create_directory(scratch / "adir");
     RunOptions options{.arguments = c.arguments, .fake_time = kRunDay};
@@ -189,6 +222,10 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+")))
         << lines[at];
     location_of[c.error] = lines[at].substr(lines[at].find(':') + 2);
+    EXPECT_EQ(result.errors, "bwlogsum: error " + std::to_string(c.error) + ": " + c.told +
+                                 " (program location " + location_of[c.error] + ")" + c.hint +
+                                 (c.error == 53 ? directory : "") + "\n")
+        << c.name;
     EXPECT_EQ(at + 1, static_cast<int>(lines.size())) << c.name << ": nothing after the report";
     const auto names = scratch.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "BW.LOG"), c.log_present ? 1 : 0) << c.name;
@@ -213,6 +250,8 @@ TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {
   ASSERT_GE(at, 1) << second.output;
   // No "done!": the error report's line end ends the rename line.
   EXPECT_EQ(lines[at - 1], kBullet + " Renaming log file...");
+  EXPECT_EQ(second.errors, "bwlogsum: error 58: file already exists (program location " +
+                               std::to_string(final_error(second.output)->second) + ")\n");
   EXPECT_EQ(dir.read("BW.LOG"), newer);
   EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
 }

@@ -92,6 +92,7 @@ struct Outcome {
   std::optional<std::string> archive;
   std::string printed;
   std::string standard_output;
+  std::string standard_error;
   std::vector<Operation> journal;
 };
 
@@ -121,6 +122,7 @@ Outcome outcome_of(FakeHost& host, int status) {
   out.archive = file(host, kArchiveName);
   out.printed = host.printers_[0].printed;
   out.standard_output = host.standard_output;
+  out.standard_error = host.standard_error;
   out.journal = host.plan.journal;
   return out;
 }
@@ -362,6 +364,9 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
       // Before the first step: the start-up check's message alone, no banner.
       ++start_up_checks;
       EXPECT_EQ(out.standard_output, "Program too big to fit in memory") << label;
+      EXPECT_EQ(out.standard_error,
+                "bwlogsum: error 7: out of memory; program too big to fit in memory\n")
+          << label;
       EXPECT_EQ(out.status, error::out_of_memory) << label;
       EXPECT_FALSE(out.banner) << label;
       EXPECT_EQ(out.log, kLog) << label;

@@ -97,5 +97,63 @@ TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
   EXPECT_EQ(host.files_.files.size(), 1u);
 }
 
+// Without a terminal a failure is also one line on standard error, with a hint where one
+// helps; the location is the one the console's error line shows.
+TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
+  const struct {
+    const char* what;
+    const char* tail;
+    std::function<void(FakeHost&)> set_up;
+    std::string line;  // "L" stands for the program location
+  } cases[] = {
+      {"no log", " FR.TXT", [](FakeHost& h) { h.files_.files.erase("BW.LOG"); },
+       "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from the "
+       "current directory, /srv/bbs\n"},
+      {"no device", " NX", nullptr,
+       "bwlogsum: error 64: bad file name (program location L); the command line names no "
+       "report device (see bwlogsum --help)\n"},
+      {"serial settings", " FCOM1:FAST", nullptr,
+       "bwlogsum: error 64: bad file name (program location L)\n"},
+      {"printer that does not answer", "", [](FakeHost& h) { h.printers_[0].status_at[1] = 0x01; },
+       "bwlogsum: error 24: device time-out (program location L); the printer LPT1: is "
+       "/dev/lp0, as nothing is set in BWLOGSUM_LPT1\n"},
+      {"printer set by its variable", " FLPT2:",
+       [](FakeHost& h) {
+         h.printers_[1].status_at[5] = 0x01;
+         h.printers_[1].host_device = {"BWLOGSUM_LPT2", "|lp -d office", true};
+       },
+       "bwlogsum: error 24: device time-out (program location L); the printer LPT2: is "
+       "|lp -d office, from BWLOGSUM_LPT2\n"},
+      {"serial port that does not answer", " FCOM2:",
+       [](FakeHost& h) { h.serials_[1].send_result = platform::SerialPort::Result::time_out; },
+       "bwlogsum: error 24: device time-out (program location L)\n"},
+      {"archive taken", " FNULL:", [](FakeHost& h) { h.files_.files["BW050291.LOG"] = "old"; },
+       "bwlogsum: error 58: file already exists (program location L)\n"},
+      {"a normal end", " FNULL:", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool on_terminal : {false, true}) {
+      FakeHost fresh;
+      fresh.clock_.time = host.clock_.time;
+      fresh.files_.files["BW.LOG"] = "";
+      fresh.keyboard_.is_present = false;
+      fresh.on_terminal = on_terminal;
+      fresh.tail = c.tail;
+      if (c.set_up) c.set_up(fresh);
+      run_program(fresh);
+      std::string line = c.line;
+      if (const auto at = line.find(" L)"); at != std::string::npos) {
+        const platform::Frame& frame = fresh.video_.last;
+        std::string shown = testing::row_text(frame, frame.row).substr(0, frame.column - 1);
+        shown = shown.substr(shown.rfind(": ") + 2);
+        line.replace(at + 1, 1, shown.substr(0, shown.size() - 1));
+      }
+      // On a terminal the console's error line is all.
+      EXPECT_EQ(fresh.standard_error, on_terminal ? "" : line);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bw

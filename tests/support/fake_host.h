@@ -176,6 +176,9 @@ class FakeHost : public platform::Host {
   FaultPlan plan;
   std::string tail;
   std::string standard_output;
+  std::string standard_error;
+  bool on_terminal = false;
+  std::string directory = "/srv/bbs";
   FakeVideo video_;
   FakeKeyboard keyboard_;
   FakeFiles files_;
@@ -191,6 +194,9 @@ class FakeHost : public platform::Host {
   platform::PrinterPort& printer(int port) override { return printers_[port - 1]; }
   platform::SerialPort& serial(int port) override { return serials_[port - 1]; }
   void write_standard_output(std::string_view text) override { standard_output.append(text); }
+  bool console_on_terminal() override { return on_terminal; }
+  void write_standard_error(std::string_view text) override { standard_error.append(text); }
+  std::string current_directory() override { return directory; }
 };
 
 }  // namespace bw::testing

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "std_regex.h"
+
 namespace bw::testing {
 
 namespace fs = std::filesystem;
@@ -234,6 +236,14 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+std::optional<std::pair<int, int>> final_error(const std::string& transcript) {
+  const auto lines = lines_of(transcript);
+  static const std::regex form("Error (\\d+)  at pgm-ctr: (\\d+) ?");
+  std::smatch match;
+  if (lines.empty() || !std::regex_match(lines.back(), match, form)) return std::nullopt;
+  return std::pair{std::stoi(match[1]), std::stoi(match[2])};
 }
 
 }  // namespace bw::testing

@@ -1,0 +1,129 @@
+// --help, -h and --version: the usage or the version on standard output, exit status 0, and
+// nothing else: no log read, no file created or renamed, no terminal taken over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "process.h"
+#include "std_regex.h"
+#include "tmux.h"
+
+namespace bw::testing {
+namespace {
+
+std::size_t characters(const std::string& utf8) {
+  std::size_t count = 0;
+  for (unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+  return count;
+}
+
+// The version the manual page's footer shows, which the package's version must be too.
+std::string manual_page_version() {
+  std::smatch match;
+  const std::string page = read_source_file("docs/bwlogsum.1");
+  EXPECT_TRUE(std::regex_search(page, match, std::regex("\"bwlogsum ([0-9][0-9.]*)\"")));
+  return match[1];
+}
+
+TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
+  std::string usage;
+  for (const std::string argument : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(argument);
+    ScratchDir dir;
+    // A log that nobody writes to: a program that opened it would wait there for ever.
+    ASSERT_EQ(::mkfifo((dir / "BW.LOG").c_str(), 0600), 0);
+    dir.write("printer", "");
+    RunOptions options{{argument}};
+    options.environment = {{"BWLOGSUM_LPT1", (dir / "printer").string()}};
+    options.timeout_seconds = 10;
+    const ProgramRun run = run_program(dir.path(), options);
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "printer"}));
+    EXPECT_EQ(dir.read("printer"), "");
+    if (argument == "--version") {
+      EXPECT_EQ(run.output, "bwlogsum " + manual_page_version() + "\n");
+    } else if (usage.empty()) {
+      usage = run.output;
+    } else {
+      EXPECT_EQ(run.output, usage);
+    }
+  }
+
+  for (const std::string& line : lines_of(usage)) EXPECT_LE(characters(line), 80u) << line;
+  // The grammar as the README and the manual page write it, every device, the variables, the
+  // first-letter warning and where to read more.
+  const std::string readme = read_source_file("README.md");
+  const std::string grammar = "bwlogsum [N][P | S | Fname | Dname]";
+  ASSERT_NE(readme.find("    " + grammar + "\n"), std::string::npos);
+  const std::vector<std::string> parts = {grammar,
+                                          "KYBD:",
+                                          "SCRN:",
+                                          "NULL:",
+                                          "LPT1:",
+                                          "LPT2:",
+                                          "LPT3:",
+                                          "COM1:",
+                                          "COM2:",
+                                          "BWLOGSUM_LPT1..3",
+                                          "BWLOGSUM_COM1..2",
+                                          "'|lp -d office'",
+                                          "\"bwlogsum status\"",
+                                          "archives the log",
+                                          "man bwlogsum"};
+  for (const std::string& part : parts) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+  }
+}
+
+TEST(Information, OnlyTheExactWordAloneAsksForIt) {
+  // Anything else goes by the option table: "-" chooses no device.
+  const std::vector<std::string> near_misses[] = {
+      {"--help", "N"}, {"x", "--help"}, {"--HELP"}, {"-H"}, {"--versions"}, {" --help"},
+  };
+  const std::string log = read_source_file("samples/BW.LOG");
+  for (const auto& arguments : near_misses) {
+    SCOPED_TRACE(arguments[0]);
+    ScratchDir dir;
+    dir.write("BW.LOG", log);
+    const ProgramRun run = run_program(dir.path(), RunOptions{arguments});
+    EXPECT_EQ(run.exit_status, 64) << run.output;
+    EXPECT_EQ(run.output.find("Usage:"), std::string::npos);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+  }
+}
+
+TEST(Information, AStandardOutputThatRefusesTheUsageIsAFailure) {
+  ScratchDir dir;
+  RunOptions options{{"-c", std::string(BWLOGSUM_EXE) + " --help >/dev/full"}};
+  options.program = "/bin/sh";
+  const ProgramRun run = run_program(dir.path(), options);
+  EXPECT_EQ(run.exit_status, 61);
+  EXPECT_TRUE(std::regex_match(run.errors, std::regex("bwlogsum: error 61: disk full "
+                                                      "\\(program location \\d+\\)\n")))
+      << run.errors;
+}
+
+TEST(Information, OnATerminalTheUsageIsPlainLinesWhereThePromptWas) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  const ProgramRun plain = run_program(dir.path(), RunOptions{{"--help"}});
+  const auto usage = lines_of(plain.output);
+  ASSERT_GT(usage.size(), 10u);
+  TmuxSession terminal(std::string(BWLOGSUM_EXE) + " --help; echo end of usage", dir.path(), 80,
+                       60);
+  ASSERT_EQ(terminal.wait_exit(), 0);
+  ASSERT_TRUE(terminal.wait_for("end of usage"));
+  const auto rows = terminal.rows();
+  ASSERT_GT(rows.size(), usage.size());
+  for (std::size_t i = 0; i < usage.size(); ++i) {
+    std::string row = rows[i];
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, usage[i]) << "row " << i + 1;
+  }
+  EXPECT_EQ(rows[usage.size()].substr(0, 12), "end of usage");
+}
+
+}  // namespace
+}  // namespace bw::testing
