@@ -1,0 +1,244 @@
+// Printing through a command: BWLOGSUM_LPTn="|command", run by /bin/sh -c with the printer's
+// bytes on its standard input. Real commands, and a real spooler (a private cupsd with a queue
+// that prints to a file) where this machine has one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "process.h"
+#include "std_regex.h"
+
+extern char** environ;
+
+namespace bw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSampleLog = read_source_file("samples/BW.LOG");
+const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
+
+// A log of `calls` calls, for a report larger than a pipe holds.
+std::string many_calls(int calls) {
+  std::string log;
+  for (int i = 0; i < calls; ++i) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "> Jun 14 10:%02d:00 Nd1  Caller %05d on-line at 2400 baud\r\n"
+                  "> Jun 14 10:59:00 Nd1  Download of D:\\FILES\\NEWS%04d.TXT\r\n"
+                  "> Jun 14 11:00:00 Nd1  User off-line\r\n",
+                  i % 60, i, i % 10000);
+    log += line;
+  }
+  return log;
+}
+
+// The run ended with error `number`, told on the console and, last, on standard error.
+void expect_failure(const ProgramRun& run, int number) {
+  const auto told = final_error(run.output);
+  ASSERT_TRUE(told) << run.output;
+  EXPECT_EQ(told->first, number);
+  EXPECT_EQ(run.exit_status, number);
+  EXPECT_TRUE(run.errors.ends_with("bwlogsum: error " + std::to_string(number) + ": " +
+                                   (number == 57 ? "device I/O error" : "") +
+                                   " (program location " + std::to_string(told->second) + ")\n"))
+      << run.errors;
+}
+
+struct CommandRun {
+  std::string name;
+  std::string command;  // the variable's value; "@" stands for the scratch directory
+  std::string log;
+  std::function<void(const ScratchDir&, const ProgramRun&)> check;
+};
+
+TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const CommandRun runs[] = {
+      {"into a file", "|cat > '@/printed'", kSampleLog,
+       [](const ScratchDir& dir, const ProgramRun& run) {
+         EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+         EXPECT_EQ(run.errors, "");
+         EXPECT_EQ(dir.read("printed"), kSampleReport);
+         EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW140691.LOG", "printed"}));
+       }},
+      {"its own output goes to standard error", "|cat", kSampleLog,
+       [](const ScratchDir& dir, const ProgramRun& run) {
+         EXPECT_EQ(run.exit_status, 0) << run.output;
+         EXPECT_EQ(run.errors, kSampleReport);
+         EXPECT_EQ(run.output.find("Log for June 14"), std::string::npos) << run.output;
+         EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
+       }},
+      {"a command that fails", "|false", kSampleLog,
+       [](const ScratchDir& dir, const ProgramRun& run) {
+         expect_failure(run, 57);
+         EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+         EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+       }},
+      {"a command that a signal ends", "|cat >/dev/null; kill -TERM $$", kSampleLog,
+       [](const ScratchDir& dir, const ProgramRun& run) {
+         expect_failure(run, 57);
+         EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+       }},
+      {"a command that goes away", "|head -c 10 >/dev/null", many_calls(3000),
+       [](const ScratchDir& dir, const ProgramRun& run) {
+         expect_failure(run, 57);
+         EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+         EXPECT_EQ(run.signal, 0);
+       }},
+      {"a command that is not there", "|no-such-spooler-command", kSampleLog,
+       [](const ScratchDir& dir, const ProgramRun& run) {
+         expect_failure(run, 57);
+         EXPECT_NE(run.errors.find("no-such-spooler-command"), std::string::npos) << run.errors;
+         EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+       }},
+  };
+  for (const CommandRun& c : runs) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("BW.LOG", c.log);
+    std::string command = c.command;
+    if (const auto at = command.find('@'); at != std::string::npos) {
+      command.replace(at, 1, dir.path().string());
+    }
+    RunOptions options{{}};
+    options.fake_time = "1991-06-15 09:05:41";
+    options.environment = {{"BWLOGSUM_LPT1", command}};
+    c.check(dir, run_program(dir.path(), options));
+  }
+}
+
+// A private cupsd, started by the test on a socket of its own, with the queue "office" that
+// prints to a file through the spooler's pass-through filter.
+class Spooler {
+ public:
+  explicit Spooler(const fs::path& root) : root_(root), socket_((root / "cups.sock").string()) {}
+  ~Spooler() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Spooler(const Spooler&) = delete;
+  Spooler& operator=(const Spooler&) = delete;
+
+  // Why it cannot run here, or "" once it runs and has its queue.
+  std::string start() {
+    if (::geteuid() != 0) return "cupsd needs root";
+    for (const char* program : {"/usr/sbin/cupsd", "/usr/bin/lp", "/usr/sbin/lpadmin",
+                                "/usr/lib/cups/filter/gziptoany"}) {
+      if (::access(program, X_OK) != 0) {
+        return std::string(program) + " is missing (tools/run-tests installs cups as root)";
+      }
+    }
+    // The spooler's filters run as the user lp, who must reach these directories.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    for (const char* dir : {"spool", "cache", "state", "log", "tmp", "out"}) {
+      fs::create_directory(root_ / dir);
+    }
+    fs::permissions(root_ / "tmp", fs::perms::all);
+    std::ofstream(root_ / "cupsd.conf") << "Listen " << socket_ << "\n"
+                                        << "LogLevel warn\nWebInterface No\nBrowsing No\n"
+                                        << "DefaultAuthType None\n"
+                                        << "<Location />\n  Order allow,deny\n  Allow all\n"
+                                        << "</Location>\n";
+    const std::string r = root_.string();
+    std::ofstream(root_ / "cups-files.conf")
+        << "FileDevice Yes\nServerRoot " << r << "\nRequestRoot " << r << "/spool\nCacheDir " << r
+        << "/cache\nStateDir " << r << "/state\nTempDir " << r << "/tmp\nErrorLog " << r
+        << "/log/error_log\nAccessLog " << r << "/log/access_log\nPageLog " << r
+        << "/log/page_log\nDataDir /usr/share/cups\nServerBin /usr/lib/cups\n";
+    // A queue whose one filter hands the job on unchanged: the report's bytes reach the file.
+    std::ofstream(root_ / "office.ppd")
+        << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        << "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"OFFICE.PPD\"\n"
+        << "*Manufacturer: \"Test\"\n*Product: \"(Office)\"\n*ModelName: \"Office\"\n"
+        << "*ShortNickName: \"Office\"\n*NickName: \"Office\"\n*PSVersion: \"(3010.000) 0\"\n"
+        << "*cupsVersion: 2.4\n"
+        << "*cupsFilter: \"application/octet-stream 0 gziptoany\"\n"
+        << "*cupsFilter: \"text/plain 0 gziptoany\"\n";
+    const std::string conf = (root_ / "cupsd.conf").string();
+    const std::string files = (root_ / "cups-files.conf").string();
+    const char* arguments[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+    if (::posix_spawn(&pid_, "/usr/sbin/cupsd", nullptr, nullptr,
+                      const_cast<char* const*>(arguments), environ) != 0) {
+      pid_ = -1;
+      return "cupsd could not be started";
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(socket_)) {
+      if (std::chrono::steady_clock::now() > deadline) return "cupsd did not start in 10 s";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string add = "CUPS_SERVER='" + socket_ +
+                            "' /usr/sbin/lpadmin -p office -E -v 'file://" +
+                            (root_ / "out" / "office.prn").string() + "' -P '" +
+                            (root_ / "office.ppd").string() + "' 2>/dev/null";
+    if (std::system(add.c_str()) != 0) return "lpadmin could not add the queue";
+    return "";
+  }
+
+  const std::string& socket() const { return socket_; }
+  // What the queue printed, once the spooler has no job left (or after 30 s).
+  std::string printed() const {
+    const std::string pending = "CUPS_SERVER='" + socket_ + "' lpstat -o office 2>/dev/null";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      FILE* jobs = ::popen(pending.c_str(), "r");
+      const bool idle = jobs && std::fgetc(jobs) == EOF;
+      if (jobs) ::pclose(jobs);
+      if (idle && fs::exists(root_ / "out" / "office.prn")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream in(root_ / "out" / "office.prn", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path root_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+TEST(PrintCommand, ThroughARealSpooler) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  ScratchDir spool_root;
+  Spooler spooler(spool_root.path());
+  if (const std::string cannot = spooler.start(); !cannot.empty()) GTEST_SKIP() << cannot;
+
+  ScratchDir board;
+  board.write("BW.LOG", kSampleLog);
+  RunOptions options{{}};
+  options.fake_time = "1991-06-15 09:05:41";
+  options.environment = {{"BWLOGSUM_LPT1", "|lp -d office"}, {"CUPS_SERVER", spooler.socket()}};
+  const ProgramRun run = run_program(board.path(), options);
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  // lp's job number reaches standard error, not the transcript.
+  EXPECT_TRUE(std::regex_search(run.errors, std::regex("request id is office-\\d+"))) << run.errors;
+  EXPECT_EQ(board.names(), std::vector<std::string>{"BW140691.LOG"});
+  EXPECT_EQ(spooler.printed(), kSampleReport);
+
+  // A queue the spooler does not have: lp says so and fails, and the log keeps its name.
+  ScratchDir other;
+  other.write("BW.LOG", kSampleLog);
+  options.environment["BWLOGSUM_LPT1"] = "|lp -d no-such-queue";
+  const ProgramRun refused = run_program(other.path(), options);
+  expect_failure(refused, 57);
+  EXPECT_NE(refused.errors.find("lp: "), std::string::npos) << refused.errors;
+  EXPECT_EQ(other.names(), std::vector<std::string>{"BW.LOG"});
+}
+
+}  // namespace
+}  // namespace bw::testing
