@@ -10,8 +10,6 @@
 
 #include "platform/posix_io.h"
 
-extern char** environ;
-
 namespace bw::platform {
 
 namespace {

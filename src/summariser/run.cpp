@@ -56,7 +56,11 @@ std::string hint_for(platform::Host& host, const Failure& failure, Step step,
   if (failure.number == error::bad_file_name && in_report && options->device_name.empty()) {
     return "the command line names no report device (see bwlogsum --help)";
   }
-  if (failure.number == error::device_time_out && in_report) {
+  // A printer that failed: the device tried, and what chose it.
+  const bool printer_failure = failure.number == error::device_time_out ||
+                               failure.number == error::out_of_paper ||
+                               failure.number == error::device_io_error;
+  if (printer_failure && in_report) {
     const int port = printer_port(options->device_name);
     if (port == 0) return {};
     const platform::PortDevice device = host.printer(port).device();
@@ -87,17 +91,19 @@ int run_program(platform::Host& host) {
 
   std::optional<Failure> failure;
   Step step = Step::start_up;
+  // Each step is noted as it begins, for the hint of a failure in it.
+  const auto begin = [&step](Step next) { step = next; };
   std::optional<Options> options;
   try {
     options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
-    step = Step::scan;
+    begin(Step::scan);
     scan_log(held->log, held->console, held->calls);
-    step = Step::report;
+    begin(Step::report);
     write_report(held->report, held->console, held->calls, date, *options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    step = Step::wrap_up;
+    begin(Step::wrap_up);
     wrap_up(host.files(), host.clock(), held->console, date, options->archive_log);
   } catch (const Failure& raised) {
     failure = raised;

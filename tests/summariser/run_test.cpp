@@ -124,6 +124,13 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
        },
        "bwlogsum: error 24: device time-out (program location L); the printer LPT2: is "
        "|lp -d office, from BWLOGSUM_LPT2\n"},
+      {"print command that failed", " P",
+       [](FakeHost& h) {
+         h.printers_[0].close_status = Status::device(device_code::general_failure);
+         h.printers_[0].host_device = {"BWLOGSUM_LPT1", "|lp -d office", true};
+       },
+       "bwlogsum: error 57: device I/O error (program location L); the printer LPT1: is "
+       "|lp -d office, from BWLOGSUM_LPT1\n"},
       {"serial port that does not answer", " FCOM2:",
        [](FakeHost& h) { h.serials_[1].send_result = platform::SerialPort::Result::time_out; },
        "bwlogsum: error 24: device time-out (program location L)\n"},
