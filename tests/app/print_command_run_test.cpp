@@ -44,15 +44,16 @@ std::string many_calls(int calls) {
   return log;
 }
 
-// The run ended with error `number`, told on the console and, last, on standard error.
-void expect_failure(const ProgramRun& run, int number) {
+// The run ended with error 57, told on the console and, last, on standard error with the print
+// command that LPT1: ran.
+void expect_failure(const ProgramRun& run, const std::string& command) {
   const auto told = final_error(run.output);
   ASSERT_TRUE(told) << run.output;
-  EXPECT_EQ(told->first, number);
-  EXPECT_EQ(run.exit_status, number);
-  EXPECT_TRUE(run.errors.ends_with("bwlogsum: error " + std::to_string(number) + ": " +
-                                   (number == 57 ? "device I/O error" : "") +
-                                   " (program location " + std::to_string(told->second) + ")\n"))
+  EXPECT_EQ(told->first, 57);
+  EXPECT_EQ(run.exit_status, 57);
+  EXPECT_TRUE(run.errors.ends_with("bwlogsum: error 57: device I/O error (program location " +
+                                   std::to_string(told->second) + "); the printer LPT1: is " +
+                                   command + ", from BWLOGSUM_LPT1\n"))
       << run.errors;
 }
 
@@ -60,46 +61,46 @@ struct CommandRun {
   std::string name;
   std::string command;  // the variable's value; "@" stands for the scratch directory
   std::string log;
-  std::function<void(const ScratchDir&, const ProgramRun&)> check;
+  std::function<void(const ScratchDir&, const ProgramRun&, const std::string& command)> check;
 };
 
 TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   const CommandRun runs[] = {
       {"into a file", "|cat > '@/printed'", kSampleLog,
-       [](const ScratchDir& dir, const ProgramRun& run) {
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string&) {
          EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
          EXPECT_EQ(run.errors, "");
          EXPECT_EQ(dir.read("printed"), kSampleReport);
          EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW140691.LOG", "printed"}));
        }},
       {"its own output goes to standard error", "|cat", kSampleLog,
-       [](const ScratchDir& dir, const ProgramRun& run) {
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string&) {
          EXPECT_EQ(run.exit_status, 0) << run.output;
          EXPECT_EQ(run.errors, kSampleReport);
          EXPECT_EQ(run.output.find("Log for June 14"), std::string::npos) << run.output;
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
        }},
       {"a command that fails", "|false", kSampleLog,
-       [](const ScratchDir& dir, const ProgramRun& run) {
-         expect_failure(run, 57);
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
+         expect_failure(run, command);
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
          EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
        }},
       {"a command that a signal ends", "|cat >/dev/null; kill -TERM $$", kSampleLog,
-       [](const ScratchDir& dir, const ProgramRun& run) {
-         expect_failure(run, 57);
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
+         expect_failure(run, command);
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
        }},
       {"a command that goes away", "|head -c 10 >/dev/null", many_calls(3000),
-       [](const ScratchDir& dir, const ProgramRun& run) {
-         expect_failure(run, 57);
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
+         expect_failure(run, command);
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
          EXPECT_EQ(run.signal, 0);
        }},
       {"a command that is not there", "|no-such-spooler-command", kSampleLog,
-       [](const ScratchDir& dir, const ProgramRun& run) {
-         expect_failure(run, 57);
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
+         expect_failure(run, command);
          EXPECT_NE(run.errors.find("no-such-spooler-command"), std::string::npos) << run.errors;
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
        }},
@@ -115,7 +116,7 @@ TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
     RunOptions options{{}};
     options.fake_time = "1991-06-15 09:05:41";
     options.environment = {{"BWLOGSUM_LPT1", command}};
-    c.check(dir, run_program(dir.path(), options));
+    c.check(dir, run_program(dir.path(), options), command);
   }
 }
 
@@ -235,7 +236,7 @@ TEST(PrintCommand, ThroughARealSpooler) {
   other.write("BW.LOG", kSampleLog);
   options.environment["BWLOGSUM_LPT1"] = "|lp -d no-such-queue";
   const ProgramRun refused = run_program(other.path(), options);
-  expect_failure(refused, 57);
+  expect_failure(refused, "|lp -d no-such-queue");
   EXPECT_NE(refused.errors.find("lp: "), std::string::npos) << refused.errors;
   EXPECT_EQ(other.names(), std::vector<std::string>{"BW.LOG"});
 }
