@@ -216,6 +216,21 @@ class ManualPage : public ::testing::Test {
     if (!have_command("man")) GTEST_SKIP() << "man is not installed";
   }
   const fs::path page = kSourceDir / "docs/bwlogsum.1";
+
+  // The DIAGNOSTICS section as man renders it at 80 columns, from its heading up to the next
+  // heading (the next line that is not indented); empty when there is none.
+  std::vector<std::string> diagnostics() const {
+    const Shell text =
+        shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quote(page.string()) + " 2>/dev/null");
+    EXPECT_EQ(text.status, 0) << text.output;
+    const auto lines = lines_of(text.output);
+    const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
+    if (begin == lines.end()) return {};
+    const auto end = std::find_if(begin + 1, lines.end(), [](const std::string& line) {
+      return !line.empty() && line[0] != ' ';
+    });
+    return {begin, end};
+  }
 };
 
 TEST_F(ManualPage, RendersWithoutWarningsWithinEightyColumns) {
@@ -238,16 +253,10 @@ TEST_F(ManualPage, RendersWithoutWarningsWithinEightyColumns) {
 
 // Every number the error line can show has its entry, and no other number has one.
 TEST_F(ManualPage, ExplainsEveryErrorNumber) {
-  const Shell text =
-      shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quote(page.string()) + " 2>/dev/null");
-  ASSERT_EQ(text.status, 0) << text.output;
-  const auto lines = lines_of(text.output);
-  const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
-  ASSERT_NE(begin, lines.end()) << text.output;
-  // The section ends at the next heading, the next line that is not indented.
-  const auto end = std::find_if(begin + 1, lines.end(), [](const std::string& line) {
-    return !line.empty() && line[0] != ' ';
-  });
+  const std::vector<std::string> section = diagnostics();
+  ASSERT_FALSE(section.empty());
+  const auto begin = section.begin();
+  const auto end = section.end();
 
   std::set<int> explained;
   // A number at the tag indent, and its meaning from the paragraph indent on.
@@ -273,15 +282,10 @@ TEST_F(ManualPage, ExplainsEveryErrorNumber) {
 // Each error entry begins with the meaning the program tells on standard error, and the
 // numbers that never occur are named with theirs.
 TEST_F(ManualPage, GivesTheMeaningsTheProgramTells) {
-  const Shell text =
-      shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quote(page.string()) + " 2>/dev/null");
-  ASSERT_EQ(text.status, 0) << text.output;
-  const auto lines = lines_of(text.output);
-  const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
-  ASSERT_NE(begin, lines.end());
-  const auto end = std::find_if(begin + 1, lines.end(), [](const std::string& line) {
-    return !line.empty() && line[0] != ' ';
-  });
+  const std::vector<std::string> section = diagnostics();
+  ASSERT_FALSE(section.empty());
+  const auto begin = section.begin();
+  const auto end = section.end();
   std::map<int, std::string> entries;  // number: the first line of its paragraph
   std::string flowing;
   const std::regex entry(" {7}(\\d+) +(\\S.*)");
