@@ -2,11 +2,13 @@
 // time and peak resident memory of the child. By default the child runs without a terminal,
 // as from cron: a session of its own, standard input from /dev/null, its output to a file.
 //
-//   bench_spawn [--runs N] [--dir DIR] [--output FILE] [--terminal] [--result FILE] -- PROGRAM
-//   ARGS...
+//   bench_spawn [--runs N] [--dir DIR] [--output FILE] [--terminal] [--result FILE]
+//               [--empty FILE] -- PROGRAM ARGS...
 //
 // --terminal keeps the caller's terminal and standard streams (for a run inside tmux);
-// --result writes the figures to FILE instead of the standard output.
+// --result writes the figures to FILE instead of the standard output; --empty makes FILE an
+// empty file before each run and syncs its file system, untimed, so that every run starts alike
+// and none pays for the writeback of the one before.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@ struct Options {
   const char* dir = nullptr;
   const char* output = "/dev/null";
   const char* result = nullptr;
+  const char* empty = nullptr;
   bool terminal = false;
   char** program = nullptr;
 };
@@ -34,7 +37,7 @@ struct Options {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: bench_spawn [--runs N] [--dir DIR] [--output FILE] [--terminal] "
-               "[--result FILE] -- PROGRAM ARGS...\n");
+               "[--result FILE] [--empty FILE] -- PROGRAM ARGS...\n");
   std::exit(2);
 }
 
@@ -56,6 +59,8 @@ Options parse(int argc, char** argv) {
       options.output = argv[++i];
     } else if (arg == "--result" && has_value) {
       options.result = argv[++i];
+    } else if (arg == "--empty" && has_value) {
+      options.empty = argv[++i];
     } else if (arg == "--terminal") {
       options.terminal = true;
     } else {
@@ -74,7 +79,16 @@ struct Sample {
   int status = 0;
 };
 
+void make_empty(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || syncfs(fd) != 0 || close(fd) != 0) {
+    std::perror(name);
+    std::exit(1);
+  }
+}
+
 Sample run_once(const Options& options) {
+  if (options.empty) make_empty(options.empty);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) {
