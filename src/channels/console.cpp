@@ -195,7 +195,10 @@ std::string Console::key_poll() { return keyboard_.poll(); }
 
 void Console::wait_for_key() {
   video_.flush(frame_);
-  while (keyboard_.present() && keyboard_.poll().empty()) keyboard_.idle();
+  while (keyboard_.present() && keyboard_.poll().empty()) {
+    keyboard_.idle();
+    video_.flush(frame_);  // a view without a thread of its own meets a resize or a stop here
+  }
 }
 
 void Console::finish() { video_.finish(frame_); }

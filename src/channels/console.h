@@ -38,7 +38,8 @@ class Console {
 
   // The oldest waiting key: "", one byte, or 00h and a scan code. Never waits.
   std::string key_poll();
-  // Waits for a key and discards it; returns at once where no keyboard exists.
+  // Waits for a key and discards it; returns at once where no keyboard exists, or once it is
+  // gone (hung up). The view may draw at each turn of the wait.
   void wait_for_key();
 
   // The column at which the next byte will stand (1 after a text ended in wrap-pending).
