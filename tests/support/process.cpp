@@ -68,6 +68,16 @@ std::vector<std::pair<std::string, std::string>> fake_clock_environment(const st
   return {{"LD_PRELOAD", preload}, {"FAKETIME", "@" + when}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
 }
 
+std::string program_command(const std::string& arguments, const std::string& when) {
+  std::string command = "env";
+  if (!when.empty()) {
+    for (const auto& [name, value] : fake_clock_environment(when)) {
+      command += " '" + name + "=" + value + "'";
+    }
+  }
+  return command + " " + BWLOGSUM_EXE + " " + arguments;
+}
+
 namespace {
 
 // The descriptors the clock library holds in a program of its own (its shared memory), counted

@@ -78,6 +78,11 @@ std::string fake_clock_library();
 // The variables that start a program with its date fixed at `when` ("YYYY-MM-DD hh:mm:ss").
 std::vector<std::pair<std::string, std::string>> fake_clock_environment(const std::string& when);
 
+// A shell command that runs build/bwlogsum with `arguments` (already quoted as the shell needs
+// them), its date fixed at `when` when that is not empty. It starts with "env", so it can follow
+// "exec".
+std::string program_command(const std::string& arguments, const std::string& when = "");
+
 // Whether a user other than the owner can reach and run the file: every directory above it and
 // the file itself allow others to search and execute.
 bool others_can_execute(const std::filesystem::path& file);
