@@ -42,10 +42,22 @@ void set_modes(int fd, int when, const termios& modes) {
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// Async-signal-safe: write(2) and tcsetattr only.
+// Once a deadly signal has given the terminal back, nothing more is drawn; a draw that another
+// thread has under way is let finish first, so that none of it comes after the restore.
+std::atomic<bool> g_in_haste{false};
+std::atomic<int> g_writes_under_way{0};
+constexpr int kDrawFinishWait = 100;  // milliseconds, at the most
+
+// Async-signal-safe: write(2), nanosleep and tcsetattr only.
 void give_back_in_haste() {
   if (!g_armed) return;
   g_armed = 0;
+  g_in_haste.store(true);
+  // The count may be this thread's own, interrupted in a write: the wait is bounded.
+  for (int waited = 0; g_writes_under_way.load() > 0 && waited < kDrawFinishWait; ++waited) {
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
   const char* bytes = kTerminalEmergencyRestore.data();
   std::size_t left = kTerminalEmergencyRestore.size();
   while (left > 0) {
@@ -234,15 +246,17 @@ bool Tty::cursor_position(int& row, int& column, int timeout_ms) {
 }
 
 void Tty::write(std::string_view bytes) {
-  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed)) {
+  g_writes_under_way.fetch_add(1);
+  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) && !g_in_haste.load()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       gone_.store(true);  // hung up: the run goes on without a screen
-      return;
+      break;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  g_writes_under_way.fetch_sub(1);
 }
 
 std::int64_t Tty::now_ms() {

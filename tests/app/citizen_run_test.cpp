@@ -6,11 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "process.h"
 #include "std_regex.h"
@@ -20,7 +18,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
 const std::string kSampleLog = read_source_file("samples/BW.LOG");
@@ -28,15 +25,6 @@ const std::string kBanner = "\u25A0 Brindlewharf Log Summary firing up at ";
 const std::string kPause = "\u25A0 Press any key to continue...";
 
 std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
-
-bool eventually(const std::function<bool()>& done, int timeout_ms = 10000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The seconds of the clock, which runs on from the fixed start, as "ss".
 std::string without_seconds(std::string text) {
@@ -66,7 +54,7 @@ class ShellInTmux : public ::testing::Test {
   }
   // Waits for a file that the typed line writes last.
   std::string written(const std::string& name, int timeout_ms = 10000) {
-    eventually([&] { return !dir.read(name).empty(); }, timeout_ms);
+    wait_until([&] { return !dir.read(name).empty(); }, timeout_ms);
     return dir.read(name);
   }
   std::string modes() const {
@@ -121,7 +109,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
   EXPECT_EQ(modes(), kGivenBack);
 
   type("fg; echo $? > status");
-  ASSERT_TRUE(eventually([&] { return terminal->capture() == paused; }))
+  ASSERT_TRUE(wait_until([&] { return terminal->capture() == paused; }))
       << "after fg:\n"
       << terminal->capture() << "\nbefore the stop:\n"
       << paused;
@@ -129,7 +117,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
   for (int pause = 1; pause <= 4; ++pause) {
     const std::string before_key = terminal->capture();
     terminal->send_keys({"x"});
-    ASSERT_TRUE(eventually([&] { return terminal->capture() != before_key; })) << pause;
+    ASSERT_TRUE(wait_until([&] { return terminal->capture() != before_key; })) << pause;
   }
   EXPECT_EQ(written("status"), "0\n") << terminal->capture();
   EXPECT_EQ(modes(), kGivenBack);
@@ -149,9 +137,9 @@ TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {
     text.erase(text.find_last_not_of(' ') + 1);
     expected.push_back(text);
   }
-  EXPECT_TRUE(eventually([&] { return terminal->rows() == expected; })) << terminal->capture();
+  EXPECT_TRUE(wait_until([&] { return terminal->rows() == expected; })) << terminal->capture();
   terminal->resize(80, 25);
-  EXPECT_TRUE(eventually([&] { return terminal->rows() == paused; })) << terminal->capture();
+  EXPECT_TRUE(wait_until([&] { return terminal->rows() == paused; })) << terminal->capture();
   for (int pause = 1; pause <= 4; ++pause) terminal->send_keys({"x"});
   EXPECT_EQ(written("status"), "0\n") << terminal->capture();
 }
@@ -185,7 +173,7 @@ TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
     ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
     const int pid = std::stoi(dir.read("pid"));
     terminal.hang_up();
-    EXPECT_TRUE(eventually([&] { return has_ended(pid); }, 5000)) << "still running";
+    EXPECT_TRUE(wait_until([&] { return has_ended(pid); }, 5000)) << "still running";
     EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog) << "the log was not archived";
     EXPECT_FALSE(fs::exists(dir / "BW.LOG"));
   }
@@ -220,7 +208,7 @@ TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual)
     }
     TmuxSession terminal("stty -g > before; (" + command + "); echo $? > status; stty -g > after",
                          dir.path());
-    ASSERT_TRUE(eventually([&] { return !dir.read("after").empty(); })) << terminal.capture();
+    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); })) << terminal.capture();
     const std::string status = dir.read("status");
     EXPECT_TRUE(status == "0\n" || status == "14\n") << status << terminal.capture();
     if (status == "14\n") {

@@ -29,7 +29,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string kSampleLog = read_source_file("samples/BW.LOG");
 const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
@@ -61,15 +60,6 @@ bool ends_with_error_line(const std::string& transcript, int number) {
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // True once process `pid` has a descriptor open on a file whose name ends with `name`.
