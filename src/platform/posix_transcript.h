@@ -7,7 +7,7 @@
 
 namespace bw::platform {
 
-constexpr std::size_t kTranscriptBlock = 64 * 1024;
+constexpr std::size_t kTranscriptBlock = std::size_t{64} * 1024;
 
 // Holds the bytes; a block that fills is written at once.
 void hold_transcript(std::string_view bytes);
