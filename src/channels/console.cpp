@@ -43,18 +43,23 @@ constexpr bool is_control(std::uint8_t byte) {
 }  // namespace
 
 void Console::write(std::string_view text) {
-  auto change = [&] { write_now(text); };
+  auto change = [&] { write_now(text, true); };
   video_.change(frame_, change);
 }
 
-void Console::write_now(std::string_view text) {
+void Console::write_glyphs(std::string_view text) {
+  auto change = [&] { write_now(text, false); };
+  video_.change(frame_, change);
+}
+
+void Console::write_now(std::string_view text, bool obey_controls) {
   const int length = static_cast<int>(text.size());
   if (length >= 1 && length <= kColumns && write_column() + length - 1 > kColumns) new_line();
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size;) {
     const std::uint8_t byte = bytes[i];
-    if (is_control(byte)) {
+    if (obey_controls && is_control(byte)) {
       control(byte, i + 1 == size);
       ++i;
     } else if (!frame_.wrap_pending && frame_.column < kColumns) {
@@ -62,7 +67,7 @@ void Console::write_now(std::string_view text) {
       platform::Cell* cell = &frame_.at(frame_.row, frame_.column);
       const std::size_t room = static_cast<std::size_t>(kColumns - frame_.column);
       std::size_t n = 0;
-      for (; n < room && i + n < size && !is_control(bytes[i + n]); ++n) {
+      for (; n < room && i + n < size && !(obey_controls && is_control(bytes[i + n])); ++n) {
         cell[n] = {bytes[i + n], attribute_};
       }
       frame_.column += static_cast<int>(n);
@@ -190,7 +195,10 @@ std::string Console::key_poll() { return keyboard_.poll(); }
 
 void Console::wait_for_key() {
   video_.flush(frame_);
-  while (keyboard_.present() && keyboard_.poll().empty()) keyboard_.idle();
+  while (keyboard_.present() && keyboard_.poll().empty()) {
+    keyboard_.idle();
+    video_.flush(frame_);  // a view without a thread of its own meets a resize or a stop here
+  }
 }
 
 void Console::finish() { video_.finish(frame_); }

@@ -27,6 +27,9 @@ class Console {
 
   // Writes the text at the cursor without ending the line (fit rule, control bytes, wrap).
   void write(std::string_view text);
+  // The same for text that came from outside (the log): every byte is shown as its glyph, the
+  // control bytes too, one cell each; nothing in it moves the cursor, clears or beeps.
+  void write_glyphs(std::string_view text);
   void line_end();
   void set_colour(int foreground, int background, Location where = BW_HERE);
   // 24 while the cursor waits after the last column of row 24.
@@ -35,7 +38,8 @@ class Console {
 
   // The oldest waiting key: "", one byte, or 00h and a scan code. Never waits.
   std::string key_poll();
-  // Waits for a key and discards it; returns at once where no keyboard exists.
+  // Waits for a key and discards it; returns at once where no keyboard exists, or once it is
+  // gone (hung up). The view may draw at each turn of the wait.
   void wait_for_key();
 
   // The column at which the next byte will stand (1 after a text ended in wrap-pending).
@@ -47,7 +51,7 @@ class Console {
   void finish();
 
  private:
-  void write_now(std::string_view text);
+  void write_now(std::string_view text, bool obey_controls);
   void new_line();
   void put_glyph(std::uint8_t byte, bool last_of_text);
   void control(std::uint8_t byte, bool last_of_text);

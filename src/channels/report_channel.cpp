@@ -55,7 +55,7 @@ class KeyboardDevice final : public Device {
 class ScreenDevice final : public Device {
  public:
   explicit ScreenDevice(Console& console) : console_(console) {}
-  void write(std::string_view text, Location) override { console_.write(text); }
+  void write(std::string_view text, Location) override { console_.write_glyphs(text); }
   void line_end(Location) override { console_.line_end(); }
   int position() const override { return console_.write_column(); }
 

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "platform/posix_io.h"
+#include "platform/posix_signals.h"
+#include "platform/posix_transcript.h"
 #include "platform/posix_tty.h"
 #include "platform/terminal_video.h"
 #include "platform/transcript_view.h"
@@ -42,10 +43,12 @@ class SharedTtyKeyboard : public Keyboard {
 }  // namespace
 
 ConsoleDevice open_console_device() {
-  std::shared_ptr<Tty> tty = Tty::open();
+  std::shared_ptr<Tty> tty = Tty::open_standard_output();
   if (!tty) {
-    return {std::make_unique<TranscriptView>(write_standard_output),
-            std::make_unique<NoKeyboard>()};
+    set_last_words(LastWordsSlot::transcript, write_held_transcript_in_haste);
+    catch_deadly_signals();
+    return {std::make_unique<TranscriptView>(hold_transcript, write_held_transcript),
+            std::make_unique<NoKeyboard>(), false};
   }
   tty->take_over();
   int rows = kRows, columns = kColumns;

@@ -1,6 +1,7 @@
 #pragma once
-// The console's host side: the controlling terminal when there is one, drawn as the model
-// says; otherwise a plain transcript on standard output and no keyboard.
+// The console's host side: the terminal, drawn as the model says, when standard output is the
+// controlling terminal and the process is in its foreground; otherwise a plain transcript on
+// standard output and no keyboard, and no terminal's modes touched.
 #include <memory>
 
 #include "platform/keyboard.h"
@@ -11,7 +12,7 @@ namespace bw::platform {
 struct ConsoleDevice {
   std::unique_ptr<Video> video;
   std::unique_ptr<Keyboard> keyboard;
-  bool on_terminal = false;  // drawn on a terminal, rather than a transcript
+  bool on_terminal = false;  // drawn on a terminal, rather than written as the transcript
 };
 
 ConsoleDevice open_console_device();

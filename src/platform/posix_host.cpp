@@ -12,6 +12,7 @@
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
 #include "platform/posix_ports.h"
+#include "platform/posix_signals.h"
 
 namespace bw::platform {
 
@@ -78,6 +79,9 @@ void open_standard_descriptors() {
 
 std::unique_ptr<Host> make_posix_host(int argc, char** argv) {
   open_standard_descriptors();
+  // A closed pipe is the failure of that write (the transcript stops, a printer pipe reports
+  // its error), never the end of the run.
+  ignore_broken_pipes();
   return std::make_unique<PosixHost>(argc, argv);
 }
 

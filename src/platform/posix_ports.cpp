@@ -271,10 +271,11 @@ class PosixSerial final : public SerialPort {
     }
     if (target.fd < 0) return Result::not_fitted;
     fd_ = target.fd;
-    termios line;
-    // A capture file or a pipe has no line to set up and is taken as it is.
-    if (::tcgetattr(fd_, &line) == 0 &&
-        (!line_settings(settings, line) || ::tcsetattr(fd_, TCSANOW, &line) != 0)) {
+    // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
+    // as found are put back when it is let go.
+    found_line_ = ::tcgetattr(fd_, &found_) == 0;
+    termios line = found_;
+    if (found_line_ && (!line_settings(settings, line) || ::tcsetattr(fd_, TCSANOW, &line) != 0)) {
       close();
       return Result::not_fitted;
     }
@@ -291,13 +292,20 @@ class PosixSerial final : public SerialPort {
     return sent == Sent::all ? Result::ok : Result::time_out;
   }
 
-  Status close() override { return close_descriptor(fd_); }
+  Status close() override {
+    // After the bytes sent have left, so that they go at the speed they were sent at.
+    if (fd_ >= 0 && found_line_) ::tcsetattr(fd_, TCSADRAIN, &found_);
+    found_line_ = false;
+    return close_descriptor(fd_);
+  }
 
  private:
   int port_;
   std::chrono::milliseconds time_out_;
   int fd_ = -1;
   bool pipe_ = false;
+  bool found_line_ = false;
+  termios found_{};
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,24 +11,53 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix_signals.h"
+
 namespace bw::platform {
 
 namespace {
 
 // What a signal handler or the exit needs to give the terminal back. Only one terminal is
 // ever taken over in a run.
-volatile std::sig_atomic_t g_armed = 0;
+volatile std::sig_atomic_t g_armed = 0;  // the terminal has the view's modes
 int g_fd = -1;
 termios g_saved{};
-constexpr int kDeadlySignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[std::size(kDeadlySignals)];
-bool g_installed[std::size(kDeadlySignals)] = {};
 bool g_exit_hook = false;
 
-// Async-signal-safe: write(2) and tcsetattr only.
+// What the terminal signals asked for, until the view takes it, and the pipe that wakes the
+// drawing thread for it.
+std::atomic<unsigned> g_events{0};
+std::atomic<bool> g_hang_up_signal{false};
+std::atomic<int> g_wake_fd{-1};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+// With SIGTTOU held back, so that a job that has just been put in the background is not stopped
+// while it gives the terminal back. Async-signal-safe.
+void set_modes(int fd, int when, const termios& modes) {
+  sigset_t only, mask;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &only, &mask);
+  tcsetattr(fd, when, &modes);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
+
+// Once a deadly signal has given the terminal back, nothing more is drawn; a draw that another
+// thread has under way is let finish first, so that none of it comes after the restore.
+std::atomic<bool> g_in_haste{false};
+std::atomic<int> g_writes_under_way{0};
+constexpr int kDrawFinishWait = 100;  // milliseconds, at the most
+
+// Async-signal-safe: write(2), nanosleep and tcsetattr only.
 void give_back_in_haste() {
   if (!g_armed) return;
   g_armed = 0;
+  g_in_haste.store(true);
+  // The count may be this thread's own, interrupted in a write: the wait is bounded.
+  for (int waited = 0; g_writes_under_way.load() > 0 && waited < kDrawFinishWait; ++waited) {
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
   const char* bytes = kTerminalEmergencyRestore.data();
   std::size_t left = kTerminalEmergencyRestore.size();
   while (left > 0) {
@@ -37,42 +67,27 @@ void give_back_in_haste() {
     bytes += n;
     left -= static_cast<std::size_t>(n);
   }
-  tcsetattr(g_fd, TCSANOW, &g_saved);
-}
-
-// The terminal is put right and the signal then ends the run as it would have without us.
-void on_deadly_signal(int signal_number) {
-  const int saved_errno = errno;
-  give_back_in_haste();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal_number, &fallback, nullptr);
-  raise(signal_number);  // delivered once this handler returns
-  errno = saved_errno;
+  set_modes(g_fd, TCSANOW, g_saved);
 }
 
 void on_exit() { give_back_in_haste(); }
 
-void install_signal_handlers() {
-  for (std::size_t i = 0; i < std::size(kDeadlySignals); ++i) {
-    struct sigaction previous {};
-    sigaction(kDeadlySignals[i], nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;  // e.g. SIGHUP under nohup stays ignored
-    struct sigaction handler {};
-    handler.sa_handler = on_deadly_signal;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESTART;
-    g_previous[i] = previous;
-    g_installed[i] = sigaction(kDeadlySignals[i], &handler, nullptr) == 0;
-  }
+void wake_drawing(int fd) {
+  if (fd < 0) return;
+  const char byte = 1;
+  (void)!::write(fd, &byte, 1);  // a full pipe already wakes it
 }
 
-void remove_signal_handlers() {
-  for (std::size_t i = 0; i < std::size(kDeadlySignals); ++i) {
-    if (g_installed[i]) sigaction(kDeadlySignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
+// Async-signal-safe: noted for the view, which acts on it in its own time.
+void note_terminal_signal(int signal_number) {
+  switch (signal_number) {
+    case SIGTSTP: g_events.fetch_or(terminal_event::stop); break;
+    case SIGCONT: g_events.fetch_or(terminal_event::continued); break;
+    case SIGWINCH: g_events.fetch_or(terminal_event::resized); break;
+    case SIGHUP: g_hang_up_signal.store(true); break;
+    default: break;
   }
+  wake_drawing(g_wake_fd.load());
 }
 
 // "ESC [ row ; column R" at `at`: its length, or 0.
@@ -96,11 +111,18 @@ std::size_t cursor_report_at(const std::string& text, std::size_t at, int& row, 
 
 }  // namespace
 
-std::unique_ptr<Tty> Tty::open() {
+std::unique_ptr<Tty> Tty::open_standard_output() {
+  // Standard output is the terminal that controls this session, and this process is in its
+  // foreground group.
+  if (!isatty(STDOUT_FILENO) || tcgetsid(STDOUT_FILENO) != getsid(0) ||
+      tcgetpgrp(STDOUT_FILENO) != getpgrp()) {
+    return nullptr;
+  }
+  // Opened afresh for reading too: standard output may be open for writing only.
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   termios settings{};
-  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) {
+  if (tcgetattr(fd, &settings) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -111,37 +133,86 @@ Tty::~Tty() {
   if (taken_) {
     // The run ended without finishing the console: put back at least the modes.
     write(kTerminalEmergencyRestore);
-    give_back();
+    finished();
+  }
+  g_wake_fd.store(-1);
+  for (const int fd : {wake_read_, wake_write_}) {
+    if (fd >= 0) ::close(fd);
   }
   ::close(fd_);
 }
 
 void Tty::take_over() {
-  termios raw = saved_;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
+  raw_ = saved_;
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+  // Without the pipe (no descriptor left) the drawing thread looks again now and then instead.
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_read_ = pipe_ends[0];
+    wake_write_ = pipe_ends[1];
+    g_wake_fd.store(wake_write_);
+  }
   g_fd = fd_;
   g_saved = saved_;
-  install_signal_handlers();
+  set_last_words(LastWordsSlot::terminal, give_back_in_haste);
+  catch_deadly_signals();
+  take_terminal_signals(note_terminal_signal);
   if (!g_exit_hook) g_exit_hook = std::atexit(on_exit) == 0;
-  g_armed = 1;
   taken_ = true;
-  tcsetattr(fd_, TCSANOW, &raw);
+  take_modes();
 }
 
-void Tty::give_back() {
-  if (!taken_) return;
-  tcsetattr(fd_, TCSADRAIN, &saved_);
+void Tty::take_modes() {
+  g_armed = 1;
+  set_modes(fd_, TCSANOW, raw_);
+}
+
+void Tty::release_modes() {
   g_armed = 0;
-  remove_signal_handlers();
+  set_modes(fd_, TCSADRAIN, saved_);
+}
+
+void Tty::finished() {
+  if (!taken_) return;
+  release_modes();
+  release_terminal_signals();
+  set_last_words(LastWordsSlot::terminal, nullptr);
   taken_ = false;
 }
 
-void Tty::finished() { give_back(); }
+unsigned Tty::take_events() {
+  // A plain load first: this is asked at every draw.
+  return g_events.load(std::memory_order_relaxed) == 0 ? 0 : g_events.exchange(0);
+}
 
-bool Tty::size(int& rows, int& columns) const {
+bool Tty::in_foreground() { return tcgetpgrp(fd_) == getpgrp(); }
+
+void Tty::stop_job() { stop_this_process(SIGTSTP); }
+
+// As the terminal itself stops a background job that writes to it.
+void Tty::stop_in_background() { stop_this_process(SIGTTOU); }
+
+void Tty::wait(int timeout_ms) {
+  if (wake_read_ < 0) {
+    ::poll(nullptr, 0, timeout_ms < 0 || timeout_ms > 100 ? 100 : timeout_ms);
+    return;
+  }
+  pollfd woken{wake_read_, POLLIN, 0};
+  if (::poll(&woken, 1, timeout_ms) > 0) {
+    char bytes[64];
+    while (::read(wake_read_, bytes, sizeof bytes) > 0) {
+    }
+  }
+}
+
+void Tty::wake() { wake_drawing(wake_write_); }
+
+bool Tty::hung_up() const { return hung_up_ || g_hang_up_signal.load(); }
+
+bool Tty::size(int& rows, int& columns) {
   winsize window{};
   if (ioctl(fd_, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
     return false;
@@ -175,12 +246,17 @@ bool Tty::cursor_position(int& row, int& column, int timeout_ms) {
 }
 
 void Tty::write(std::string_view bytes) {
-  while (!bytes.empty()) {
+  g_writes_under_way.fetch_add(1);
+  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) && !g_in_haste.load()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone (hung up): the run goes on without a screen
+    if (n <= 0) {
+      gone_.store(true);  // hung up: the run goes on without a screen
+      break;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  g_writes_under_way.fetch_sub(1);
 }
 
 std::int64_t Tty::now_ms() {
@@ -198,6 +274,9 @@ void Tty::read_waiting(std::string& into) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    // With VMIN and VTIME 0, no key waiting reads as 0 bytes; an error means a hang-up (EIO),
+    // or a background job whose reads the terminal refuses.
+    if (n < 0 && errno != EAGAIN) hung_up_ = true;
     if (n <= 0) return;
     into.append(buffer, static_cast<std::size_t>(n));
     if (static_cast<std::size_t>(n) < sizeof buffer) return;
@@ -205,9 +284,12 @@ void Tty::read_waiting(std::string& into) {
 }
 
 void Tty::wait_for_input(int timeout_ms) {
-  if (!typed_ahead_.empty()) return;
+  if (!typed_ahead_.empty() || hung_up()) return;
   pollfd wait{fd_, POLLIN, 0};
-  poll(&wait, 1, timeout_ms);
+  // A terminal that hung up is always ready: its end is the end of the keyboard, not a key.
+  if (poll(&wait, 1, timeout_ms) > 0 && (wait.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    hung_up_ = true;
+  }
 }
 
 }  // namespace bw::platform

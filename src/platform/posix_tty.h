@@ -1,9 +1,10 @@
 #pragma once
-// The controlling terminal, opened directly so that console text does not follow a
-// redirected standard output. It holds the terminal's own settings from the moment it takes
-// the terminal over, and gives them back at the end, at exit and on a deadly signal.
+// The controlling terminal, when it is the program's standard output and the process is in its
+// foreground: it holds the terminal's own settings from the moment it takes the terminal over,
+// and gives them back at the end, at exit, on a deadly signal and whenever the job is stopped.
 #include <termios.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,14 +16,15 @@ namespace bw::platform {
 
 class Tty final : public TerminalOutput {
  public:
-  // Null when the process has no controlling terminal.
-  static std::unique_ptr<Tty> open();
+  // Null unless standard output is the controlling terminal and the process is in the
+  // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
+  // the terminal's modes are not touched.
+  static std::unique_ptr<Tty> open_standard_output();
   ~Tty() override;
 
   // Non-canonical, no echo, reads that never block; the break key still raises SIGINT.
   // From here on a signal or the exit puts the saved settings back.
   void take_over();
-  bool size(int& rows, int& columns) const;
   // The cursor's position as the terminal reports it, within `timeout_ms`; false when it does
   // not answer. Keys typed before the answer are kept for the keyboard.
   bool cursor_position(int& row, int& column, int timeout_ms);
@@ -30,19 +32,34 @@ class Tty final : public TerminalOutput {
   void write(std::string_view bytes) override;
   std::int64_t now_ms() override;
   void finished() override;
+  unsigned take_events() override;
+  bool size(int& rows, int& columns) override;
+  bool in_foreground() override;
+  void release_modes() override;
+  void take_modes() override;
+  void stop_job() override;
+  void stop_in_background() override;
+  void wait(int timeout_ms) override;
+  void wake() override;
 
   // Appends whatever input is waiting, without waiting.
   void read_waiting(std::string& into);
   // Waits up to `timeout_ms` for input.
   void wait_for_input(int timeout_ms);
+  // The terminal hung up (or SIGHUP came): no key will come any more.
+  bool hung_up() const;
 
  private:
   explicit Tty(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
-  void give_back();
 
   int fd_;
   termios saved_;
+  termios raw_{};
   bool taken_ = false;
+  bool hung_up_ = false;
+  std::atomic<bool> gone_{false};  // writes fail: nobody is there to see them
+  int wake_read_ = -1;
+  int wake_write_ = -1;
   std::string typed_ahead_;
 };
 

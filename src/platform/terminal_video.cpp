@@ -1,15 +1,12 @@
 #include "platform/terminal_video.h"
 
-#include <chrono>
-#include <system_error>
-
 #include "platform/posix_io.h"
 
 namespace bw::platform {
 
 TerminalVideo::TerminalVideo(const TerminalLayout& layout, CursorPosition start,
                              TerminalOutput& output, Drawing drawing)
-    : view_(layout, start, output), drawing_(drawing) {}
+    : view_(layout, start, output), output_(output), drawing_(drawing) {}
 
 TerminalVideo::~TerminalVideo() { stop_late_draws(); }
 
@@ -21,21 +18,15 @@ void TerminalVideo::change(const Frame& frame, ModelChange change) {
     latest_ = &frame;
     if (!drawn_) {
       draw(frame);  // the first screen at once
-      if (drawing_ == Drawing::own_thread) {
-        try {
-          drawer_ = std::thread([this] { draw_late(); });
-        } catch (const std::system_error&) {
-          drawing_ = Drawing::program_thread;  // no thread to be had: draw in this one
-        }
-      }
+      if (drawing_ == Drawing::own_thread) start_late_draws();
     } else if (drawing_ == Drawing::own_thread) {
-      wake = !late_draw_due_;
+      wake = drawer_idle_ && !late_draw_due_;
       late_draw_due_ = true;
-    } else if (view_.output().now_ms() - last_draw_ >= kDrawInterval) {
+    } else if (output_.now_ms() - last_draw_ >= kDrawInterval) {
       draw(frame);
     }
   }
-  if (wake) wake_.notify_one();
+  if (wake) output_.wake();
 }
 
 void TerminalVideo::flush(const Frame& frame) {
@@ -50,23 +41,87 @@ void TerminalVideo::finish(const Frame& frame) {
 }
 
 void TerminalVideo::draw(const Frame& frame) {
+  attend(frame);
   view_.draw(frame);
   drawn_ = true;
   late_draw_due_ = false;
-  last_draw_ = view_.output().now_ms();
+  last_draw_ = output_.now_ms();
+}
+
+void TerminalVideo::attend(const Frame& frame) {
+  const unsigned events = output_.take_events();
+  if (events == 0) return;
+  if (events & terminal_event::stop) {
+    // Given back as it was found before the job stops; a continue that came with the stop is
+    // answered by taking it again.
+    if (!view_.given_back()) {
+      view_.give_back(frame);
+      output_.release_modes();
+    }
+    output_.stop_job();
+    take_again(frame);
+  } else if (events & terminal_event::continued) {
+    // Whatever the terminal showed while the job was stopped, it shows the model again.
+    take_again(frame);
+  } else if ((events & terminal_event::resized) && !view_.given_back()) {
+    int rows = 0, columns = 0;
+    if (!output_.size(rows, columns)) return;
+    // What the terminal made of the old screen at its new size is no frame of ours: erased.
+    view_.take_again(view_.layout().resized(rows, columns), true);
+  }
+}
+
+void TerminalVideo::take_again(const Frame& frame) {
+  if (!output_.in_foreground()) {
+    if (!view_.given_back()) {
+      view_.give_back(frame);
+      output_.release_modes();
+    }
+    output_.stop_in_background();
+    if (!output_.in_foreground()) return;  // taken at a later continue
+  }
+  const TerminalLayout& before = view_.layout();
+  TerminalLayout layout = before;
+  int rows = 0, columns = 0;
+  if (output_.size(rows, columns)) layout = before.resized(rows, columns);
+  const bool erase = layout.rows != before.rows || layout.columns != before.columns;
+  output_.take_modes();
+  view_.take_again(layout, erase);
+}
+
+void TerminalVideo::start_late_draws() {
+  try {
+    drawer_ = std::thread([this] { draw_late(); });
+  } catch (...) {
+    drawing_ = Drawing::program_thread;  // no thread to be had (limits, memory): this one draws
+  }
 }
 
 void TerminalVideo::draw_late() {
   block_signals_in_this_thread();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    wake_.wait(lock, [this] { return stopping_ || late_draw_due_; });
-    if (wake_.wait_for(lock, std::chrono::milliseconds(kDrawInterval),
-                       [this] { return stopping_; })) {
-      break;
+    // Idle until a change or a signal wakes it; a due draw first waits out the interval, so
+    // that the changes within it are drawn as one.
+    // Only an idle thread is woken for a change, so a due draw is not cut short by one.
+    drawer_idle_ = !late_draw_due_;
+    const int wait = drawer_idle_ ? -1 : static_cast<int>(kDrawInterval);
+    lock.unlock();
+    output_.wait(wait);
+    lock.lock();
+    drawer_idle_ = false;
+    if (stopping_ || latest_ == nullptr) continue;
+    try {
+      // A diff: nothing is sent when the terminal already shows the frame.
+      if (late_draw_due_) {
+        draw(*latest_);
+      } else {
+        attend(*latest_);
+        view_.draw(*latest_);
+      }
+    } catch (...) {
+      // No memory for it: the view draws the whole screen at its next draw.
     }
-    // A diff: nothing is sent when the terminal already shows the frame.
-    if (late_draw_due_ && latest_ != nullptr) draw(*latest_);
   }
 }
 
@@ -76,8 +131,10 @@ void TerminalVideo::stop_late_draws() {
     stopping_ = true;
     latest_ = nullptr;
   }
-  wake_.notify_one();
-  if (drawer_.joinable()) drawer_.join();
+  if (drawer_.joinable()) {
+    output_.wake();
+    drawer_.join();
+  }
 }
 
 }  // namespace bw::platform

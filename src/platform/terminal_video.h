@@ -1,7 +1,6 @@
 #pragma once
 // The console's video memory shown on a terminal, and the one place that decides when a change
-// of the model is drawn.
-#include <condition_variable>
+// of the model is drawn, and when the terminal is given back and taken again.
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -16,8 +15,13 @@ namespace bw::platform {
 //
 // With a drawing thread, the late draws are that thread's: the screen then never stays behind
 // while the program works without writing to the console (a slow printer, a long report to a
-// file). Without one, a change is drawn by the program's own thread once the interval has
-// passed since the last draw.
+// file). Without one (none could be started), a change is drawn by the program's own thread
+// once the interval has passed since the last draw.
+//
+// Job control and resizing are acted on at each draw, under the same lock, so that no draw is
+// ever mixed with another or made while the terminal is given back: the drawing thread wakes
+// for them at once; the program's thread, without one, meets them at its next draw, and draws
+// on every turn of a key wait.
 class TerminalVideo : public Video {
  public:
   static constexpr std::int64_t kDrawInterval = 30;  // milliseconds
@@ -38,19 +42,25 @@ class TerminalVideo : public Video {
   void finish(const Frame& frame) override;
 
  private:
-  void draw(const Frame& frame);  // with the lock held
+  // With the lock held.
+  void draw(const Frame& frame);
+  void attend(const Frame& frame);
+  void take_again(const Frame& frame);
+
+  void start_late_draws();
   void draw_late();
   void stop_late_draws();
 
   TerminalView view_;
+  TerminalOutput& output_;
   Drawing drawing_;
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::thread drawer_;
   const Frame* latest_ = nullptr;  // the model's own frame, read only under the lock
   bool drawn_ = false;
   std::int64_t last_draw_ = 0;
   bool late_draw_due_ = false;
+  bool drawer_idle_ = false;  // waits for nothing but a change
   bool stopping_ = false;
 };
 

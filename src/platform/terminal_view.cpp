@@ -41,6 +41,10 @@ TerminalLayout TerminalLayout::fit(int rows, int columns, int cursor_row) {
   return layout;
 }
 
+TerminalLayout TerminalLayout::resized(int new_rows, int new_columns) const {
+  return fit(new_rows, new_columns, top);
+}
+
 bool TerminalLayout::visible(int model_row) const {
   const int row = terminal_row(model_row);
   return row >= 1 && row <= rows;
@@ -137,6 +141,12 @@ std::string terminal_setup(const TerminalLayout& layout, int cursor_row, int cur
     move_to(out, layout.rows, 1);
     out.append(static_cast<std::size_t>(room), '\n');
   }
+  out += terminal_retake(layout, false);
+  return out;
+}
+
+std::string terminal_retake(const TerminalLayout& layout, bool erase) {
+  std::string out = erase ? "\x1b[0m\x1b[2J" : "";
   out += "\x1b[?7l";
   if (layout.has_window()) {
     out += "\x1b[";
@@ -163,6 +173,7 @@ std::string terminal_restore(const TerminalLayout& layout, const Frame& model) {
   int row, column;
   cursor_place(layout, model, row, column);
   move_to(out, row, column);
+  if (model.wrap_pending || model.column != 1) out += "\r\n";
   return out;
 }
 
@@ -176,17 +187,37 @@ void TerminalView::beep() {
 
 void TerminalView::finish(const Frame& frame) {
   if (finished_) return;
-  draw(frame);
-  output_.write(terminal_restore(layout_, frame));
+  give_back(frame);
   finished_ = true;
   output_.finished();
 }
 
-void TerminalView::draw(const Frame& frame) {
-  if (finished_) return;
-  const std::string bytes = terminal_update(shown_, frame, scrolls_, layout_);
+void TerminalView::give_back(const Frame& frame) {
+  if (given_back_ || finished_) return;
+  draw(frame);
+  output_.write(terminal_restore(layout_, frame));
+  given_back_ = true;
+}
+
+void TerminalView::take_again(const TerminalLayout& layout, bool erase) {
+  layout_ = layout;
+  shown_.known.fill(false);
   scrolls_ = 0;
-  if (!bytes.empty()) output_.write(bytes);
+  given_back_ = false;
+  output_.write(terminal_retake(layout_, erase));
+}
+
+void TerminalView::draw(const Frame& frame) {
+  if (finished_ || given_back_) return;
+  try {
+    const std::string bytes = terminal_update(shown_, frame, scrolls_, layout_);
+    scrolls_ = 0;
+    if (!bytes.empty()) output_.write(bytes);
+  } catch (...) {
+    // Cut short, `shown_` may hold rows that never reached the terminal.
+    shown_.known.fill(false);
+    throw;
+  }
 }
 
 }  // namespace bw::platform

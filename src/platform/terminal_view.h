@@ -18,6 +18,9 @@ struct TerminalLayout {
 
   // Model row 1 goes where the whole model fits and still holds the cursor's row.
   static TerminalLayout fit(int rows, int columns, int cursor_row);
+  // The same model on the terminal at its new size: model row 1 stays where it was as far as
+  // the model still fits below it.
+  TerminalLayout resized(int new_rows, int new_columns) const;
   int terminal_row(int model_row) const { return top + model_row - 1; }
   bool visible(int model_row) const;
   int visible_columns() const;
@@ -47,8 +50,14 @@ std::string terminal_update(ShownScreen& shown, const Frame& model, int scrolls,
 // cursor in the model's rows goes up into the terminal's history, wrap off, scroll region.
 std::string terminal_setup(const TerminalLayout& layout, int cursor_row, int cursor_column);
 
+// Bytes to take the terminal again in the middle of the run (after the job was stopped, or at
+// a new size): wrap off and the scroll region, the screen first erased when `erase` is set.
+std::string terminal_retake(const TerminalLayout& layout, bool erase);
+
 // Bytes that give the terminal back: no scroll region, plain attributes, wrap on, and the
-// cursor where the model's cursor is (after the last column when the model waits to wrap).
+// cursor where the model's cursor is, the line ended when that is not column 1, so that
+// whatever comes next starts a line of its own (a terminal left waiting to wrap when the model
+// waits to wrap, which comes to the same).
 std::string terminal_restore(const TerminalLayout& layout, const Frame& model);
 
 // The same without a frame, for a signal handler: the cursor stays where the last draw put it.
@@ -58,14 +67,39 @@ constexpr std::string_view kTerminalEmergencyRestore =
     "7\x1b[r\x1b"
     "8\x1b[0m\x1b[?7h";
 
+// What happened to the terminal while the program ran: bits of TerminalOutput::take_events().
+namespace terminal_event {
+constexpr unsigned stop = 1;       // the job is to stop (Ctrl-Z)
+constexpr unsigned continued = 2;  // the job was continued, in the foreground or not
+constexpr unsigned resized = 4;
+}  // namespace terminal_event
+
 // The device under a terminal view.
 class TerminalOutput {
  public:
   virtual ~TerminalOutput() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual std::int64_t now_ms() = 0;  // monotonic
-  // The view has drawn its last and written the restore bytes.
+  // The view has drawn its last and written the restore bytes: the terminal's modes go back.
   virtual void finished() = 0;
+
+  // What happened since the last call (terminal_event bits); asked at every draw.
+  virtual unsigned take_events() { return 0; }
+  // The terminal's size now; false when it does not tell.
+  virtual bool size(int& /*rows*/, int& /*columns*/) { return false; }
+  virtual bool in_foreground() { return true; }
+  // The terminal's modes as they were found, and the view's again (raw keys).
+  virtual void release_modes() {}
+  virtual void take_modes() {}
+  // Stops the process as job control does, returning once it is continued.
+  virtual void stop_job() {}
+  // Stops a process that was continued in the background, as a background job that writes to
+  // its terminal is stopped, until it is continued again.
+  virtual void stop_in_background() {}
+  // For a drawing thread: waits until woken or until `timeout_ms` passed (-1: until woken). A
+  // signal that changes the events wakes it too.
+  virtual void wait(int timeout_ms) = 0;
+  virtual void wake() = 0;
 };
 
 // Draws the model on a terminal: each draw sends only what changed since the last one. When to
@@ -77,10 +111,18 @@ class TerminalView {
 
   CursorPosition start_cursor() const { return start_; }
   void row_scrolled_off();
+  // Nothing is drawn while the terminal is given back. A draw that fails (memory) leaves the
+  // whole screen to be drawn again.
   void draw(const Frame& frame);
   void beep();
   // The last draw, then the bytes that give the terminal back.
   void finish(const Frame& frame);
+  // The same in the middle of the run (the job stops, or goes on in the background).
+  void give_back(const Frame& frame);
+  bool given_back() const { return given_back_; }
+  // Taken again, at `layout`: the next draw draws the whole model.
+  void take_again(const TerminalLayout& layout, bool erase);
+  const TerminalLayout& layout() const { return layout_; }
   TerminalOutput& output() { return output_; }
 
  private:
@@ -89,6 +131,7 @@ class TerminalView {
   TerminalOutput& output_;
   ShownScreen shown_;
   int scrolls_ = 0;
+  bool given_back_ = false;
   bool finished_ = false;
 };
 

@@ -44,6 +44,7 @@ void TranscriptView::finish(const Frame& frame) {
   if (finished_) return;
   finished_ = true;
   output_(transcript_rows(frame));
+  flush_();
 }
 
 }  // namespace bw::platform

@@ -18,17 +18,21 @@ std::string transcript_rows(const Frame& frame);
 class TranscriptView : public Video {
  public:
   using Output = std::function<void(std::string_view)>;
-  explicit TranscriptView(Output output) : output_(std::move(output)) {}
+  // `flush` sends on what `output` holds back: before a key wait and after the last rows.
+  explicit TranscriptView(
+      Output output, std::function<void()> flush = [] {})
+      : output_(std::move(output)), flush_(std::move(flush)) {}
 
   CursorPosition start_cursor() override { return {1, 1}; }
   void row_scrolled_off(const Cell* row) override;
   void change(const Frame&, ModelChange change) override { change(); }
-  void flush(const Frame&) override {}
+  void flush(const Frame&) override { flush_(); }
   void beep() override {}
   void finish(const Frame& frame) override;
 
  private:
   Output output_;
+  std::function<void()> flush_;
   bool finished_ = false;
 };
 

@@ -28,7 +28,8 @@ class TtyKeyboard : public Keyboard {
   static constexpr std::int64_t kEscapeWait = 50;  // milliseconds
 
   explicit TtyKeyboard(Tty& tty) : tty_(tty) {}
-  bool present() override { return true; }
+  // Until the terminal hangs up.
+  bool present() override { return !tty_.hung_up(); }
   std::string poll() override;
   void idle() override;
 

@@ -177,7 +177,7 @@ class Scan {
     // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
     console_.place_cursor(progress_row_, kProgressColumn);
     console_.write("(");
-    console_.write(name);
+    console_.write_glyphs(name);
     console_.write(")");
     console_.write(kProgressBlanks);
   }

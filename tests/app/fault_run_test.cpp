@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,7 +29,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string kSampleLog = read_source_file("samples/BW.LOG");
 const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
@@ -60,15 +60,6 @@ bool ends_with_error_line(const std::string& transcript, int number) {
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // True once process `pid` has a descriptor open on a file whose name ends with `name`.
@@ -157,13 +148,62 @@ class FifoPrinter {
 };
 
 // One run of the table: what the machine is made to do, and what must come of it.
+// A pseudo-terminal standing in for a serial line: the test holds the far (master) side.
+struct PtyLine {
+  int master = -1;
+  std::string port;  // the slave side's name, the port the program opens
+  termios found{};   // the line's settings before the run
+  ~PtyLine() {
+    if (master >= 0) close(master);
+  }
+};
+
 struct Scene {
   ScratchDir dir;
   RunOptions options;
   std::unique_ptr<FifoPrinter> printer;
+  std::unique_ptr<PtyLine> line;
   std::string received;  // what a port's far side received
   std::string log;       // the log the run starts with
 };
+
+// COM1 on a pseudo-terminal whose far side reads what comes while the program runs, or reads
+// nothing, so that the line fills up.
+std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
+  auto line = std::make_unique<PtyLine>();
+  int slave = -1;
+  char name[256];
+  if (openpty(&line->master, &slave, name, nullptr, nullptr) != 0) return "no pty";
+  close(slave);
+  line->port = name;
+  tcgetattr(line->master, &line->found);
+  s.options.environment["BWLOGSUM_COM1"] = line->port;
+  const int master = line->master;
+  s.line = std::move(line);
+  if (!far_side_reads) return "";
+  s.options.while_running = [&s, master](int) {
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    wait_until([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        s.received.append(buffer, static_cast<std::size_t>(n));
+      }
+      return s.received.size() >= kSampleReport.size();
+    });
+  };
+  return "";
+}
+
+// The line's settings are those it had before the run, whatever the run set.
+void expect_line_as_found(const PtyLine& line) {
+  termios now{};
+  ASSERT_EQ(tcgetattr(line.master, &now), 0);
+  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&line.found));
+  EXPECT_EQ(now.c_cflag, line.found.c_cflag);
+  EXPECT_EQ(now.c_iflag, line.found.c_iflag);
+  EXPECT_EQ(now.c_oflag, line.found.c_oflag);
+  EXPECT_EQ(now.c_lflag, line.found.c_lflag);
+}
 
 struct FaultRun {
   std::string name;
@@ -343,25 +383,21 @@ TEST_F(FaultRuns, SerialPorts) {
        [](Scene& s) {
          // The report compared is of the fixed day.
          if (s.options.fake_time.empty()) return std::string("needs libfaketime");
-         int master = -1, slave = -1;
-         char name[256];
-         if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return std::string("no pty");
-         close(slave);
-         s.options.environment["BWLOGSUM_COM1"] = name;
-         s.options.while_running = [&s, master](int) {
-           fcntl(master, F_SETFL, O_NONBLOCK);
-           wait_until([&] {
-             char buffer[4096];
-             for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
-               s.received.append(buffer, static_cast<std::size_t>(n));
-             }
-             return s.received.size() >= kSampleReport.size();
-           });
-           close(master);
-         };
-         return std::string();
+         return serial_line_on_a_pty(s, true);
        },
-       [](Scene& s, const ProgramRun&) { EXPECT_EQ(s.received, kSampleReport); }},
+       [](Scene& s, const ProgramRun&) {
+         EXPECT_EQ(s.received, kSampleReport);
+         expect_line_as_found(*s.line);
+       }},
+      {"serial line that nobody reads",
+       {"NFCOM1:1200,O,7,2"},
+       24,
+       [](Scene& s) {
+         s.log = many_calls(3000);  // a report far larger than the line holds
+         s.dir.write("BW.LOG", s.log);
+         return serial_line_on_a_pty(s, false);
+       },
+       [](Scene& s, const ProgramRun&) { expect_line_as_found(*s.line); }},
   });
 }
 

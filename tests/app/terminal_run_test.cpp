@@ -21,10 +21,7 @@ const std::string kBullet = "\u25A0";
 
 // The shell command of a run on 15 June 1991.
 std::string program(const std::string& arguments) {
-  std::string command;
-  for (const auto& [name, value] : fake_clock_environment("1991-06-15 09:05:41"))
-    command += name + "='" + value + "' ";
-  return command + BWLOGSUM_EXE + " " + arguments;
+  return program_command(arguments, "1991-06-15 09:05:41");
 }
 
 std::string text_of(const std::vector<ScreenCell>& row) {
@@ -124,6 +121,11 @@ TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
     ASSERT_NE(line + 1, screen.end());
     EXPECT_TRUE(std::regex_match(text_of(*(line + 1)), std::regex(c.row_after)))
         << text_of(*(line + 1));
+    if (c.status != 0) {
+      // The error report has no line end of its own: the view ends the line for the prompt.
+      const int error_row = static_cast<int>(line + 1 - screen.begin()) + 1;
+      EXPECT_EQ(terminal.cursor(), std::make_pair(error_row + 1, 1));
+    }
     EXPECT_EQ(scratch.read("BW140691.LOG"),
               c.archive_exists ? "an older log" : read_source_file("samples/BW.LOG"));
   }

@@ -251,6 +251,50 @@ TEST_F(ConsoleTest, OtherControlBytesAreShownAsGlyphs) {
   EXPECT_EQ(column(), 9);
 }
 
+// Text from the log is shown, never obeyed: every byte one glyph cell, laid out (fit rule, wrap,
+// scroll) exactly as a text of letters of the same length would be.
+TEST(ConsoleGlyphs, EveryByteTakesOneCellAndTheLayoutOfAnyText) {
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  const std::string controls = "\x07\x09\x0A\x0B\x0C\x0D\x1C\x1D\x1E\x1F";
+  const std::string texts[] = {every_byte, controls, std::string(75, '\x0C') + controls,
+                               controls + std::string(3, '\x0D')};
+  const platform::CursorPosition starts[] = {{1, 1}, {5, 75}, {24, 1}, {24, 71}, {24, 80}};
+  for (const std::string& text : texts) {
+    for (const platform::CursorPosition start : starts) {
+      FakeVideo glyph_video, letter_video;
+      FakeKeyboard keyboard;
+      Console glyphs(glyph_video, keyboard), letters(letter_video, keyboard);
+      for (Console* console : {&glyphs, &letters}) {
+        console->place_cursor(25, 1);
+        console->write("banner");
+        console->place_cursor(start.row, start.column);
+      }
+      glyphs.write_glyphs(text);
+      letters.write(std::string(text.size(), 'x'));
+      const std::string where = std::to_string(text.size()) + " bytes from " +
+                                std::to_string(start.row) + "," + std::to_string(start.column);
+      EXPECT_EQ(glyphs.frame().row, letters.frame().row) << where;
+      EXPECT_EQ(glyphs.frame().column, letters.frame().column) << where;
+      EXPECT_EQ(glyphs.frame().wrap_pending, letters.frame().wrap_pending) << where;
+      EXPECT_EQ(glyph_video.scrolled_off.size(), letter_video.scrolled_off.size()) << where;
+      EXPECT_EQ(glyph_video.beeps, 0) << where;
+      // Where the letters stand, the bytes do, in their order; every other cell is alike.
+      std::string shown;
+      for (std::size_t i = 0; i < glyphs.frame().cells.size(); ++i) {
+        const platform::Cell& cell = glyphs.frame().cells[i];
+        if (letters.frame().cells[i].ch == 'x') {
+          shown += static_cast<char>(cell.ch);
+        } else {
+          EXPECT_EQ(cell, letters.frame().cells[i]) << where << " cell " << i;
+        }
+      }
+      EXPECT_TRUE(text.ends_with(shown)) << where;  // the start may have scrolled away
+      EXPECT_EQ(testing::row_text(glyphs.frame(), 25).substr(0, 6), "banner") << where;
+    }
+  }
+}
+
 TEST_F(ConsoleTest, ColourNumbersFoldBlinkAndBackground) {
   struct Case {
     int foreground, background;

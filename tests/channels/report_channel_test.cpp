@@ -548,6 +548,18 @@ TEST_F(ReportChannelTest, OnTheScreenAFullLastRowLeavesThePositionAtColumnOne) {
   EXPECT_EQ(testing::row_text(bottom.frame(), 24).substr(0, 18), std::string(14, ' ') + "NEXT");
 }
 
+TEST_F(ReportChannelTest, OnTheScreenTextIsShownAsGlyphsAndCountedOneColumnEach) {
+  channel.open_output("SCRN:");
+  const std::string text = "Msg \x0c\x0b\x07\t\n\r\x1c\x1d\x1e\x1f";
+  channel.write_text(text);
+  EXPECT_EQ(channel.write_position(), 1 + static_cast<int>(text.size()));
+  channel.advance_to_column(40);
+  channel.write_text("second");
+  EXPECT_EQ(testing::row_text(console.frame(), 1),
+            text + std::string(39 - text.size(), ' ') + "second" + std::string(35, ' '));
+  EXPECT_EQ(host.video_.beeps, 0);
+}
+
 // --- closing ---
 
 TEST_F(ReportChannelTest, ClosingAFileIgnoresAFailure) {

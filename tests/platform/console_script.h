@@ -63,6 +63,15 @@ inline std::string hex_of(const std::string& key) {
   return out.empty() ? "none" : out;
 }
 
+// Lines written after a wait, just before the run is ended there: the rows they scroll out of
+// the window are the transcript's, not yet written.
+inline void write_last_lines(Console& console) {
+  for (int line = 1; line <= 30; ++line) {
+    console.write("Last " + std::to_string(line));
+    console.line_end();
+  }
+}
+
 // `at_wait` is called with the name of each wait once the terminal shows the model.
 inline void run_console_script(Console& console, platform::Video& video,
                                platform::Keyboard& keyboard,

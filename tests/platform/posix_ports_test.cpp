@@ -231,6 +231,8 @@ TEST_F(PortsTest, SerialLineIsSetUpAndCarriesTheBytes) {
   Pty line;
   ASSERT_FALSE(line.slave.empty());
   point("BWLOGSUM_COM1", line.slave);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(line.master, &found), 0);
   auto port = make_posix_serial(1);
   ASSERT_EQ(port->open({2400, 'E', 7, 2}), SerialPort::Result::ok);
 
@@ -253,6 +255,14 @@ TEST_F(PortsTest, SerialLineIsSetUpAndCarriesTheBytes) {
   EXPECT_TRUE(settings.c_cflag & PARODD);
   EXPECT_FALSE(settings.c_cflag & CSTOPB);
   port->close();
+
+  // The line is left as it was found before the first open.
+  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
+  EXPECT_EQ(::cfgetospeed(&settings), ::cfgetospeed(&found));
+  EXPECT_EQ(settings.c_cflag, found.c_cflag);
+  EXPECT_EQ(settings.c_iflag, found.c_iflag);
+  EXPECT_EQ(settings.c_oflag, found.c_oflag);
+  EXPECT_EQ(settings.c_lflag, found.c_lflag);
 }
 
 TEST_F(PortsTest, SerialPortNotFitted) {

@@ -285,20 +285,40 @@ TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
   }
 }
 
-TEST_F(TerminalInTmux, BreakKeyEndsTheRunAndGivesTheTerminalBack) {
-  type_line("stty -g > " + file("before") + "; " + CONSOLE_DRIVER + " " + folder_.string());
-  SavedFrame at_f5 = saved_at("F5");
-  expect_pane_shows(at_f5.frame, {at_f5.frame.row, at_f5.frame.column});
-  press("C-c");
-  type_line("stty -g > " + file("after") + "; seq 1 30");
-  ASSERT_TRUE(eventually([&] { return row_text(pane(), 25) == "$"; })) << row_text(pane(), 25);
-  const Pane after = pane();
-  EXPECT_EQ(row_text(after, 24), "30") << "the shell's output scrolls the whole screen";
-  EXPECT_EQ(row_text(after, 1), "7");
-  EXPECT_EQ(after[23][0].foreground, 39);
-  EXPECT_EQ(after[23][0].background, 49);
-  EXPECT_EQ(read_file(file("after")), read_file(file("before"))) << "terminal settings";
-  EXPECT_FALSE(fs::exists(file("final.frame"))) << "the break did not end the run";
+// Every way out gives the terminal back: the break key, an uncaught exception (an abort), a kill.
+TEST_F(TerminalInTmux, ARunEndedAtAWaitGivesTheTerminalBack) {
+  const struct {
+    const char* how;
+    const char* driver_ending;  // at the F5 wait
+    const char* key;            // pressed there
+  } cases[] = {
+      {"break key", "", "C-c"},
+      {"std::terminate", "F5 terminate", nullptr},
+      {"SIGTERM", "F5 sigterm", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove(file("F5.frame"));
+    type_line("clear; stty -g > " + file("before") + "; " + CONSOLE_DRIVER + " " +
+              folder_.string() + " " + c.driver_ending);
+    SavedFrame at_f5 = saved_at("F5");
+    if (c.key) {
+      expect_pane_shows(at_f5.frame, {at_f5.frame.row, at_f5.frame.column});
+      press(c.key);
+    }
+    type_line("stty -g > " + file("after") + "; seq 1 30");
+    ASSERT_TRUE(eventually([&] { return row_text(pane(), 24) == "30"; })) << row_text(pane(), 24);
+    const Pane after = pane();
+    EXPECT_EQ(row_text(after, 25), "$") << "the shell's output scrolls the whole screen";
+    EXPECT_EQ(row_text(after, 23), "29");
+    EXPECT_EQ(after[23][0].foreground, 39);
+    EXPECT_EQ(after[23][0].background, 49);
+    EXPECT_EQ(run(tmux("display -p '#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}'")),
+              "1 0 24\n")
+        << "wrap on, no scroll region";
+    EXPECT_EQ(read_file(file("after")), read_file(file("before"))) << "terminal settings";
+    EXPECT_FALSE(fs::exists(file("final.frame"))) << "the run did not end at the wait";
+  }
 }
 
 TEST(TerminalTranscript, WithoutATerminalTheConsoleIsAPlainTranscriptOnStandardOutput) {
@@ -332,6 +352,37 @@ TEST(TerminalTranscript, WithoutATerminalTheConsoleIsAPlainTranscriptOnStandardO
   EXPECT_NE(transcript.find("\nPress F5: none\nPress Esc: none\nPress Enter:\n"),
             std::string::npos);
   EXPECT_TRUE(transcript.ends_with(" Farewell " + std::string(70, '=') + "\nRow 25 stays\n"));
+}
+
+// The transcript is held in blocks; a deadly signal still writes what it held: every row that
+// had left the window by then, those since the last key wait included.
+TEST(TerminalTranscript, ASignalThatEndsTheRunWritesWhatTheTranscriptHeld) {
+  if (!have("setsid") || !have("timeout")) GTEST_SKIP() << "setsid is not installed";
+  char folder[] = "/tmp/bwtranscript-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string out = std::string(folder) + "/out";
+  const int status = std::system(("timeout 60 setsid -w " + std::string(CONSOLE_DRIVER) + " " +
+                                  folder + " F5 sigterm < /dev/null > " + out + " 2>/dev/null")
+                                     .c_str());
+  const std::string transcript = read_file(out);
+  fs::remove_all(folder);
+  EXPECT_NE(status, 0) << "the run was not ended by the signal";
+
+  struct EndedAtTheWait {};
+  std::string expected;
+  TranscriptView view([&](std::string_view bytes) { expected += bytes; });
+  NoKeyboard keyboard;
+  Console console(view, keyboard);
+  try {
+    bw::testing::run_console_script(console, view, keyboard, [&](const char* name) {
+      if (std::string(name) != "F5") return;
+      bw::testing::write_last_lines(console);
+      throw EndedAtTheWait{};
+    });
+  } catch (const EndedAtTheWait&) {
+  }
+  ASSERT_NE(expected.find("\nLast 6\n"), std::string::npos);
+  EXPECT_EQ(transcript, expected);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +59,10 @@ class TinyTerminal {
         i = sequence(bytes, i);
       } else if (byte == '\n') {
         line_feed();
+        ++i;
+      } else if (byte == '\r') {
+        column = 1;
+        waits_to_wrap = false;
         ++i;
       } else if (byte == '\a') {
         ++bells;
@@ -155,6 +163,8 @@ class TinyTerminal {
       waits_to_wrap = false;
     } else if (!private_mode && final == 'm') {
       for (int value : values) sgr(value);
+    } else if (!private_mode && final == 'J' && values == std::vector<int>{2}) {
+      for (auto& place : screen_) place = {" ", 39, background_, false};
     } else {
       ADD_FAILURE() << "unknown sequence " << parameters << final;
     }
@@ -213,12 +223,62 @@ struct ViewFixture : TerminalOutput {
     terminal.feed(terminal_setup(layout, 1, 1));
   }
   void write(std::string_view bytes) override {
+    if (writes == fail_at_write.load()) {
+      fail_at_write = -1;
+      throw std::bad_alloc();
+    }
     sent += bytes;
     terminal.feed(bytes);
     writes.fetch_add(1, std::memory_order_release);  // after the bytes: a waiting test sees them
   }
   std::int64_t now_ms() override { return clock; }
   void finished() override { ++finishes; }
+  void wait(int timeout_ms) override {
+    std::unique_lock lock(wake_mutex);
+    const auto woken_up = [&] { return std::exchange(woken, false); };
+    if (timeout_ms < 0) {
+      wake_up.wait(lock, woken_up);
+    } else {
+      wake_up.wait_for(lock, std::chrono::milliseconds(timeout_ms), woken_up);
+    }
+  }
+  void wake() override {
+    {
+      std::lock_guard lock(wake_mutex);
+      woken = true;
+    }
+    wake_up.notify_one();
+  }
+  unsigned take_events() override { return events.exchange(0); }
+  bool size(int& rows, int& columns) override {
+    rows = size_rows;
+    columns = size_columns;
+    return true;
+  }
+  bool in_foreground() override { return foreground; }
+  void release_modes() override { modes_ours = false; }
+  void take_modes() override { modes_ours = true; }
+  void stop_job() override {
+    ++stops;
+    if (on_stop) on_stop();
+  }
+  void stop_in_background() override {
+    ++background_stops;
+    if (on_background_stop) on_background_stop();
+  }
+
+  std::mutex wake_mutex;
+  std::condition_variable wake_up;
+  bool woken = false;
+  // The terminal as job control and resizing leave it.
+  std::atomic<unsigned> events = 0;
+  int size_rows = kRows, size_columns = kColumns;
+  bool foreground = true;
+  std::atomic<bool> modes_ours = true;
+  std::atomic<int> fail_at_write = -1;  // the write with this count throws, as no memory would
+  std::atomic<int> stops = 0;
+  int background_stops = 0;
+  std::function<void()> on_stop, on_background_stop;
 
   TinyTerminal terminal;
   std::int64_t clock = 1000;
@@ -341,6 +401,148 @@ TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
   EXPECT_EQ(fixture.finishes, 1);
 }
 
+TEST(TerminalVideo, GivesTheTerminalBackWhileTheJobIsStoppedAndDrawsItWholeAgain) {
+  ViewFixture fixture;
+  Console& console = fixture.console;
+  console.set_colour(14, 0);
+  console.write("banner");
+  console.line_end();
+  console.write("Press any key to continue...");
+  fixture.video.flush(console.frame());
+  fixture.on_stop = [&] {
+    // As found, the model's line ended; the shell then writes what it will.
+    EXPECT_FALSE(fixture.modes_ours);
+    EXPECT_TRUE(fixture.terminal.wrap_on);
+    EXPECT_EQ(fixture.terminal.top(), 1);
+    EXPECT_EQ(fixture.terminal.bottom(), 25);
+    EXPECT_EQ(fixture.terminal.row, 3);
+    EXPECT_EQ(fixture.terminal.column, 1);
+    fixture.terminal.feed("\x1b[0m[1]+ Stopped\n$ fg\n");
+  };
+  fixture.events = terminal_event::stop;
+  fixture.video.flush(console.frame());  // as at a turn of the key wait
+  EXPECT_EQ(fixture.stops, 1);
+  EXPECT_TRUE(fixture.modes_ours);
+  EXPECT_FALSE(fixture.terminal.wrap_on);
+  EXPECT_EQ(fixture.terminal.bottom(), 24);
+  expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
+  EXPECT_EQ(fixture.terminal.row, 2);
+  EXPECT_EQ(fixture.terminal.column, 29);
+}
+
+TEST(TerminalVideo, AJobContinuedInTheBackgroundLeavesTheTerminalAlone) {
+  struct Case {
+    const char* name;
+    bool brought_to_the_foreground;  // while stopped again in the background
+  };
+  for (const Case c : {Case{"fg at once", true}, Case{"left in the background", false}}) {
+    SCOPED_TRACE(c.name);
+    ViewFixture fixture;
+    Console& console = fixture.console;
+    console.write("before the stop");
+    fixture.video.flush(console.frame());
+    fixture.on_stop = [&] { fixture.foreground = false; };  // bg
+    fixture.on_background_stop = [&] { fixture.foreground = c.brought_to_the_foreground; };
+    fixture.events = terminal_event::stop;
+    fixture.video.flush(console.frame());
+    EXPECT_EQ(fixture.background_stops, 1);
+    console.write(" and after");
+    const int writes = fixture.writes;
+    fixture.video.flush(console.frame());
+    if (!c.brought_to_the_foreground) {
+      EXPECT_EQ(fixture.writes, writes) << "drew on a terminal given back";
+      EXPECT_FALSE(fixture.modes_ours);
+      fixture.foreground = true;  // fg at last
+      fixture.events = terminal_event::continued;
+      fixture.video.flush(console.frame());
+    }
+    EXPECT_TRUE(fixture.modes_ours);
+    expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
+  }
+}
+
+TEST(TerminalVideo, DrawsTheModelAgainFittedToANewSize) {
+  ViewFixture fixture;
+  Console& console = fixture.console;
+  console.set_colour(12, 0);
+  console.place_cursor(25, 1);
+  console.write("row 25");
+  console.place_cursor(1, 1);
+  console.set_colour(7, 0);
+  for (int row = 1; row <= 30; ++row) {
+    console.write("Row " + std::to_string(row) + " " + std::string(70, '-'));
+    console.line_end();
+  }
+  fixture.video.flush(console.frame());
+  const struct {
+    int rows, columns;
+    int top;  // terminal row of model row 1
+  } sizes[] = {{20, 60, -4}, {30, 100, 1}, {25, 80, 1}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+    // What the terminal shows at its new size is its own doing: left-overs of the old frame.
+    fixture.terminal = TinyTerminal(size.rows, size.columns);
+    for (const int row : {1, size.rows}) {
+      fixture.terminal.feed("\x1b[" + std::to_string(row) + ";" + std::to_string(size.columns - 8) +
+                            "Hleft over");
+    }
+    fixture.size_rows = size.rows;
+    fixture.size_columns = size.columns;
+    fixture.events = terminal_event::resized;
+    console.write("x");
+    fixture.video.flush(console.frame());
+    const TerminalLayout layout = TerminalLayout::fit(size.rows, size.columns, 1);
+    ASSERT_EQ(layout.top, size.top);
+    expect_shows(fixture.terminal, console.frame(), layout);
+    EXPECT_EQ(fixture.terminal.text(layout.terminal_row(kRows)).substr(0, 7), "row 25 ");
+    for (int row = kRows + 1; row <= size.rows; ++row) {
+      EXPECT_EQ(fixture.terminal.text(row), std::string(size.columns, ' ')) << row;
+    }
+    for (int column = kColumns + 1; column <= size.columns; ++column) {
+      EXPECT_EQ(fixture.terminal.at(1, column).glyph, " ") << column;
+    }
+    EXPECT_EQ(fixture.terminal.bottom(), std::min(size.rows, kRows) - 1) << "the window's rows";
+  }
+}
+
+TEST(TerminalVideo, TheDrawingThreadStopsTheJobWithoutTheProgram) {
+  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  fixture.console.write("working");
+  fixture.events = terminal_event::stop;
+  fixture.wake();  // as the signal's handler does
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (fixture.stops == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(fixture.stops, 1);
+  fixture.console.finish();
+  EXPECT_TRUE(fixture.terminal.wrap_on);
+}
+
+TEST(TerminalVideo, ADrawThatFailsHoldsNoLockAndIsDrawnWholeLater) {
+  for (const auto drawing :
+       {TerminalVideo::Drawing::program_thread, TerminalVideo::Drawing::own_thread}) {
+    ViewFixture fixture({}, kRows, kColumns, drawing);
+    Console& console = fixture.console;
+    if (drawing == TerminalVideo::Drawing::program_thread) {
+      fixture.fail_at_write = 0;
+      EXPECT_THROW(console.write("first"), std::bad_alloc);  // the first draw, in this thread
+    } else {
+      console.write("first");
+      fixture.fail_at_write = 1;  // the drawing thread's first late draw
+      console.write(" late");
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (fixture.fail_at_write != -1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_EQ(fixture.fail_at_write, -1) << "the late draw never came";
+    }
+    console.write(" second");  // would hang on a lock left held
+    console.finish();
+    expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
+  }
+}
+
 TEST(TerminalView, FinishDrawsAndGivesTheTerminalBack) {
   ViewFixture fixture;
   fixture.console.set_colour(14, 0);
@@ -351,14 +553,15 @@ TEST(TerminalView, FinishDrawsAndGivesTheTerminalBack) {
   EXPECT_EQ(fixture.terminal.top(), 1);
   EXPECT_EQ(fixture.terminal.bottom(), 25);
   EXPECT_TRUE(fixture.terminal.wrap_on);
-  EXPECT_EQ(fixture.terminal.row, 1);
-  EXPECT_EQ(fixture.terminal.column, 9);
+  // The model's cursor stood after "Farewell": the line is ended, for the shell's prompt.
+  EXPECT_EQ(fixture.terminal.row, 2);
+  EXPECT_EQ(fixture.terminal.column, 1);
   fixture.terminal.feed("x");
-  EXPECT_EQ(fixture.terminal.at(1, 9).foreground, 39) << "attributes not reset";
+  EXPECT_EQ(fixture.terminal.at(2, 1).foreground, 39) << "attributes not reset";
   fixture.console.write("after the end");
   fixture.console.finish();
   EXPECT_EQ(fixture.finishes, 1);
-  EXPECT_EQ(fixture.terminal.text(1).substr(0, 10), "Farewellx ") << "drew after the end";
+  EXPECT_EQ(fixture.terminal.text(2).substr(0, 2), "x ") << "drew after the end";
 }
 
 TEST(TerminalView, LeavesTheTerminalWaitingToWrapWhenTheModelDoes) {
@@ -439,9 +642,15 @@ TEST(TerminalLayout, StaysOnASmallTerminal) {
   }
   fixture.console.place_cursor(25, 1);
   fixture.console.write("bottom");
-  fixture.console.finish();
+  fixture.video.flush(fixture.console.frame());
   expect_shows(fixture.terminal, fixture.console.frame(), layout);
   EXPECT_EQ(fixture.terminal.text(10).substr(0, 7), "bottom ");
+  // At the end the line after "bottom" is ended: the whole terminal scrolls for it.
+  fixture.console.finish();
+  EXPECT_EQ(fixture.terminal.text(9).substr(0, 7), "bottom ");
+  EXPECT_EQ(fixture.terminal.text(10), std::string(40, ' '));
+  EXPECT_EQ(fixture.terminal.row, 10);
+  EXPECT_EQ(fixture.terminal.column, 1);
 }
 
 }  // namespace

@@ -313,6 +313,25 @@ TEST(Scan, ProgressShowsEachNameAndWipesALongerOne) {
   EXPECT_EQ(scanner.host.video_.last.column, 41);  // after the 15 blanks
 }
 
+TEST(Scan, ANameIsShownAsItsGlyphsAndNeverObeyed) {
+  // Callers type names: a form feed, a cursor home, a bell, a tab, a line feed and the cursor
+  // moves stay glyphs. The failing close leaves the name on the progress row.
+  const std::string name =
+      "Form\x0c\x0b\x07\t\n\x1c\x1d\x1e\x1f"
+      "Feed";
+  const std::string log = log_of({event("14:35", name + " on-line at 2400 baud")});
+  Scanner scanner(log, 4);
+  Console& console = scanner.parts.console;
+  console.place_cursor(2, 1);
+  console.write("banner");
+  console.place_cursor(4, 1);
+  scanner.host.plan.fail_at = operations_of(log);
+  scanner.failure();
+  EXPECT_EQ(scanner.row(2), padded("banner"));
+  EXPECT_EQ(scanner.row(4), padded(std::string(kReading) + "(" + name + ")"));
+  EXPECT_EQ(scanner.host.video_.beeps, 0);
+}
+
 struct LongNameCase {
   std::size_t length;
   std::string progress_row;  // after "done!"

@@ -57,6 +57,15 @@ bool have_command(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 std::string fake_clock_library() {
   const std::string library = BWLOGSUM_LIBFAKETIME;
   return !library.empty() && access(library.c_str(), R_OK) == 0 ? library : std::string();
@@ -68,6 +77,16 @@ std::vector<std::pair<std::string, std::string>> fake_clock_environment(const st
     preload = std::string(others) + ":" + preload;
   // Only the date is faked: the program's own timing runs on the real monotonic clock.
   return {{"LD_PRELOAD", preload}, {"FAKETIME", "@" + when}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+}
+
+std::string program_command(const std::string& arguments, const std::string& when) {
+  std::string command = "env";
+  if (!when.empty()) {
+    for (const auto& [name, value] : fake_clock_environment(when)) {
+      command += " '" + name + "=" + value + "'";
+    }
+  }
+  return command + " " + BWLOGSUM_EXE + " " + arguments;
 }
 
 namespace {

@@ -59,6 +59,9 @@ ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& optio
 
 bool have_command(const std::string& name);
 
+// Asks `done` every few milliseconds until it holds; false when `timeout_ms` passed first.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
+
 // Whether the tests (and so the program) are built with the address sanitizer, whose runtime
 // needs address space and descriptors of its own.
 inline bool sanitized() {
@@ -78,6 +81,11 @@ inline bool sanitized() {
 std::string fake_clock_library();
 // The variables that start a program with its date fixed at `when` ("YYYY-MM-DD hh:mm:ss").
 std::vector<std::pair<std::string, std::string>> fake_clock_environment(const std::string& when);
+
+// A shell command that runs build/bwlogsum with `arguments` (already quoted as the shell needs
+// them), its date fixed at `when` when that is not empty. It starts with "env", so it can follow
+// "exec".
+std::string program_command(const std::string& arguments, const std::string& when = "");
 
 // Whether a user other than the owner can reach and run the file: every directory above it and
 // the file itself allow others to search and execute.

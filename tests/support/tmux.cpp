@@ -123,6 +123,18 @@ std::pair<int, int> TmuxSession::cursor() const {
   return {y + 1, x + 1};
 }
 
+std::string TmuxSession::display(const std::string& format) const {
+  std::string value = tmux("display -p " + quote(format));
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+void TmuxSession::resize(int width, int height) {
+  tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
+void TmuxSession::hang_up() { tmux("kill-session"); }
+
 namespace {
 
 // ANSI colour index to PC colour number (PC: 1 blue, 3 cyan, 4 red, 6 brown).

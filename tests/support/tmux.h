@@ -31,6 +31,12 @@ class TmuxSession {
   std::optional<int> wait_exit(int timeout_ms = 30000) const;
   // The cursor as tmux sees it, 1-based.
   std::pair<int, int> cursor() const;
+  // A tmux format of the pane, e.g. "#{wrap_flag}" or "#{scroll_region_lower}".
+  std::string display(const std::string& format) const;
+  // The terminal at a new size, as when its window is resized.
+  void resize(int width, int height);
+  // The terminal goes away, as when its window is closed: the pane's processes get a hang-up.
+  void hang_up();
 
  private:
   std::string tmux(const std::string& arguments) const;

@@ -1,0 +1,294 @@
+// Runs of the built program as a user's shell and scripts make them, for the rules on borrowing
+// the terminal: the terminal only when it is the output and the job is in the foreground, a
+// terminal that goes away, pipes that close, limits that keep the drawing thread from starting,
+// text from the log that holds controls, job control and resizing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "process.h"
+#include "std_regex.h"
+#include "tmux.h"
+
+namespace bw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
+const std::string kSampleLog = read_source_file("samples/BW.LOG");
+const std::string kBanner = "\u25A0 Brindlewharf Log Summary firing up at ";
+const std::string kPause = "\u25A0 Press any key to continue...";
+
+std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
+
+// The seconds of the clock, which runs on from the fixed start, as "ss".
+std::string without_seconds(std::string text) {
+  return std::regex_replace(text, std::regex("09:05:4\\d"), "09:05:ss");
+}
+
+// The transcript of the same run without a terminal.
+std::string plain_transcript(const std::string& log, const std::string& argument) {
+  ScratchDir dir;
+  dir.write("BW.LOG", log);
+  return run_program(dir.path(), RunOptions{{argument}, {}, kRunDay}).output;
+}
+
+// An interactive shell with job control in a tmux pane of 80x25.
+class ShellInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    dir.write("BW.LOG", kSampleLog);
+    terminal = std::make_unique<TmuxSession>("PS1='$ ' exec sh -i", dir.path());
+    ASSERT_TRUE(terminal->wait_for("$"));
+  }
+  void type(const std::string& line) {
+    terminal->send_literal(line);
+    terminal->send_keys({"Enter"});
+  }
+  // Waits for a file that the typed line writes last.
+  std::string written(const std::string& name, int timeout_ms = 10000) {
+    wait_until([&] { return !dir.read(name).empty(); }, timeout_ms);
+    return dir.read(name);
+  }
+  std::string modes() const {
+    return terminal->display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
+  }
+  ScratchDir dir;
+  std::unique_ptr<TmuxSession> terminal;
+};
+
+constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
+
+TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTerminalAlone) {
+  const std::string transcript = without_seconds(plain_transcript(kSampleLog, "NFNULL:"));
+  const struct {
+    const char* what;
+    std::string line;  // writes the transcript to "out"
+  } cases[] = {
+      {"a background job, its output redirected", program("NFNULL:") + " > out 2>&1 & wait $!"},
+      {"a pipe into cat", program("NFNULL:") + " | cat > out"},
+      {"the output redirected", program("NFNULL:") + " > out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"out", "status", "before", "after"}) fs::remove(dir / name);
+    type("stty -g > before; " + c.line + "; echo $? > status; stty -g > after");
+    ASSERT_EQ(written("status"), "0\n") << terminal->capture();
+    EXPECT_EQ(without_seconds(dir.read("out")), transcript);
+    ASSERT_EQ(written("after"), dir.read("before")) << "the terminal's modes";
+    EXPECT_EQ(modes(), kGivenBack);
+    EXPECT_EQ(terminal->capture().find(kBanner), std::string::npos) << "drawn on the terminal";
+  }
+}
+
+TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
+  type("stty -g > before; " + program("NFNULL:") + " & wait $!; echo $? > status; stty -g > after");
+  ASSERT_EQ(written("status"), "0\n") << terminal->capture();
+  ASSERT_EQ(written("after"), dir.read("before"));
+  EXPECT_EQ(modes(), kGivenBack);
+  const std::string screen = terminal->capture();
+  EXPECT_NE(screen.find(kBanner), std::string::npos) << screen;
+  EXPECT_NE(screen.find("We hope you've registered Brindlewharf!"), std::string::npos) << screen;
+}
+
+TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
+  type("stty -g > before; " + program("S"));
+  ASSERT_TRUE(terminal->wait_for(kPause)) << terminal->capture();
+  const std::string paused = terminal->capture();
+  terminal->send_keys({"C-z"});
+  ASSERT_TRUE(terminal->wait_for("Stopped")) << terminal->capture();
+  type("stty -g > during");
+  ASSERT_EQ(written("during"), dir.read("before")) << "the modes are the shell's while stopped";
+  EXPECT_EQ(modes(), kGivenBack);
+
+  type("fg; echo $? > status");
+  ASSERT_TRUE(wait_until([&] { return terminal->capture() == paused; }))
+      << "after fg:\n"
+      << terminal->capture() << "\nbefore the stop:\n"
+      << paused;
+  // Keys count without Enter again: one key ends each pause.
+  for (int pause = 1; pause <= 4; ++pause) {
+    const std::string before_key = terminal->capture();
+    terminal->send_keys({"x"});
+    ASSERT_TRUE(wait_until([&] { return terminal->capture() != before_key; })) << pause;
+  }
+  EXPECT_EQ(written("status"), "0\n") << terminal->capture();
+  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
+}
+
+TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {
+  type(program("NS") + "; echo $? > status");
+  ASSERT_TRUE(terminal->wait_for(kPause)) << terminal->capture();
+  const std::vector<std::string> paused = terminal->rows();
+  ASSERT_EQ(paused.size(), 25u);
+  // Smaller than 80x25: the bottom rows of the model, cut at the right edge.
+  terminal->resize(60, 20);
+  std::vector<std::string> expected;
+  for (int row = 6; row <= 25; ++row) {
+    std::string text = paused[row - 1].substr(0, 60);
+    text.erase(text.find_last_not_of(' ') + 1);
+    expected.push_back(text);
+  }
+  EXPECT_TRUE(wait_until([&] { return terminal->rows() == expected; })) << terminal->capture();
+  terminal->resize(80, 25);
+  EXPECT_TRUE(wait_until([&] { return terminal->rows() == paused; })) << terminal->capture();
+  for (int pause = 1; pause <= 4; ++pause) terminal->send_keys({"x"});
+  EXPECT_EQ(written("status"), "0\n") << terminal->capture();
+}
+
+// A process that holds the terminal: its shell's first word is `exec`, so that its pid is the
+// shell's.
+class TerminalRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  }
+};
+
+bool has_ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  const std::size_t close = fields.rfind(')');
+  return !stat || close == std::string::npos || fields.compare(close + 2, 1, "Z") == 0;
+}
+
+TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
+  for (const std::string& hang_up : {std::string("SIGHUP"), std::string("")}) {
+    SCOPED_TRACE(hang_up.empty() ? "SIGHUP ignored" : "SIGHUP");
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    TmuxSession terminal(
+        std::string(hang_up.empty() ? "trap '' HUP; " : "") + "echo $$ > pid; exec " + program("S"),
+        dir.path());
+    ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
+    const int pid = std::stoi(dir.read("pid"));
+    terminal.hang_up();
+    EXPECT_TRUE(wait_until([&] { return has_ended(pid); }, 5000)) << "still running";
+    EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog) << "the log was not archived";
+    EXPECT_FALSE(fs::exists(dir / "BW.LOG"));
+  }
+}
+
+TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+  const struct {
+    const char* what;
+    std::function<std::string(ScratchDir&)> command;  // "" when this machine cannot make it
+  } cases[] = {
+      {"12000 KiB of address space",
+       [](ScratchDir&) { return "ulimit -v 12000; exec " + program("NFNULL:"); }},
+      {"one process for the user, as nobody",
+       [](ScratchDir& dir) -> std::string {
+         if (geteuid() != 0 || !have_command("setpriv") || !have_command("prlimit")) return "";
+         if (!others_can_execute(BWLOGSUM_EXE)) return "";  // as the other runs as nobody
+         fs::permissions(dir.path(), fs::perms::all);
+         return "exec setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 " +
+                program("NFNULL:");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    const std::string command = c.command(dir);
+    if (command.empty()) {
+      std::printf("[ skipped  ] %s: needs root, setpriv, prlimit and a program nobody can run\n",
+                  c.what);
+      continue;
+    }
+    TmuxSession terminal("stty -g > before; (" + command + "); echo $? > status; stty -g > after",
+                         dir.path());
+    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); })) << terminal.capture();
+    const std::string status = dir.read("status");
+    EXPECT_TRUE(status == "0\n" || status == "14\n") << status << terminal.capture();
+    if (status == "14\n") {
+      EXPECT_NE(terminal.capture().find("Error 14 "), std::string::npos);
+    }
+    if (status == "0\n") {
+      EXPECT_NE(terminal.capture().find("We hope you've registered"), std::string::npos);
+    }
+    EXPECT_EQ(dir.read("after"), dir.read("before"));
+    EXPECT_EQ(terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+              kGivenBack);
+  }
+}
+
+TEST_F(TerminalRuns, ANameThatHoldsControlsLeavesTheBannerInPlace) {
+  const std::string log =
+      "> Jun 14 09:12:00 Nd1  Form\x0c\x0b\x07"
+      "Feed on-line at 2400 baud\r\n"
+      "> Jun 14 09:20:00 Nd1  User off-line\r\n";
+  ScratchDir dir;
+  dir.write("BW.LOG", log);
+  TmuxSession terminal(program("NFNULL:"), dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 0);
+  const auto rows = terminal.rows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[1].rfind(kBanner, 0), 0u) << terminal.capture();
+  EXPECT_EQ(terminal.display("#{window_bell_flag}"), "0") << "the name rang the bell";
+
+  // Without a terminal the report on the screen shows the name as its glyphs, and the rows of
+  // the banner reach the transcript.
+  const auto lines = lines_of(plain_transcript(log, "NFSCRN:"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind(kBanner, 0), 0u) << lines[1];
+  // One column a byte: the rest of the call line still starts at column 30.
+  const std::string call_row =
+      "2400   Form\u2640\u2642\u2022Feed" + std::string(11, ' ') + "09:12 for 0 hrs 8 mins";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), call_row), lines.end());
+}
+
+// Pipes that close before the run ends, without a terminal.
+TEST(ClosedPipes, TheRunGoesOnAndArchivesTheLog) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  std::string many;
+  for (int call = 0; call < 5000; ++call) {
+    many += "> Jun 14 10:00:00 Nd1  Caller " + std::to_string(call) + " on-line at 2400 baud\r\n";
+    many += "> Jun 14 10:05:00 Nd1  User off-line\r\n";
+  }
+  const struct {
+    const char* what;
+    std::string log;
+    std::string pipeline;  // `run` stands for the program
+    std::function<void(const ScratchDir&, const ProgramRun&)> check;
+  } cases[] = {
+      {"the transcript into head -3", many, "run S </dev/null | head -3",
+       [&](const ScratchDir&, const ProgramRun& result) {
+         const auto whole = lines_of(without_seconds(plain_transcript(many, "S")));
+         ASSERT_GT(whole.size(), 3u);
+         EXPECT_EQ(lines_of(without_seconds(result.output)),
+                   std::vector<std::string>(whole.begin(), whole.begin() + 3));
+       }},
+      {"the transcript into true", kSampleLog, "run Fr.txt | true",
+       [](const ScratchDir& dir, const ProgramRun&) {
+         EXPECT_EQ(dir.read("R.TXT"),
+                   read_source_file("tests/summariser/golden/worked_example.txt"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("BW.LOG", c.log);
+    const std::string script =
+        "run() { " + program_command("\"$@\"") + "; echo $? > status; }; " + c.pipeline;
+    RunOptions options{{"-c", script}, {}, kRunDay};
+    options.program = "/bin/sh";
+    const ProgramRun result = run_program(dir.path(), options);
+    EXPECT_EQ(dir.read("status"), "0\n") << result.errors;
+    EXPECT_EQ(dir.read("BW140691.LOG"), c.log);
+    c.check(dir, result);
+  }
+}
+
+}  // namespace
+}  // namespace bw::testing
