@@ -15,6 +15,8 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 // Room behind the fetched bytes, so that the line ends are marked 64 bytes at a time.
 constexpr std::size_t kSlack = 64;
+// Every line ends by the fetched bytes' end, which leaves at least kSlack bytes behind it.
+static_assert(kSlack >= LogReader::kReadAhead);
 
 // Eight bytes as one number, the first byte lowest, on a processor of either byte order.
 std::uint64_t first_byte_lowest(const char* at) {

@@ -125,7 +125,8 @@ class Scan {
   // Every rule is tested on the line and acts on its own, in this order; only the logoff moves
   // on to the next call, after everything else.
   void event(std::string_view line) {
-    const PhrasePositions phrases(line);
+    static_assert(LogReader::kReadAhead >= PhrasePositions::kReadAhead);
+    const PhrasePositions phrases(line, PhrasePositions::ReadAhead{});
     if (const std::size_t logon_at = phrases[kLogon]) logon(line, logon_at);
     if (phrases[kNewUser]) {
       const std::string_view entry = calls_.name_entry(calls_.current_index());
