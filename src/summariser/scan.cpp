@@ -175,12 +175,37 @@ class Scan {
     calls_.set_name_entry({" ", name});
     calls_.set_call_line({speed, " ", logon_time_, " for"});
 
-    // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
+    progress(name);
+  }
+
+  // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
+  void progress(std::string_view name) {
     console_.place_cursor(progress_row_, kProgressColumn);
+    // The usual name fits the row with the rest, and holds no byte below 20h, where every
+    // control byte lies: then the four texts leave the same cells and cursor as one text
+    // made of them, which costs a quarter of the console's work.
+    constexpr auto kLongestJoined =
+        static_cast<std::size_t>(platform::kColumns - kProgressColumn + 1);
+    constexpr std::size_t kAround = 2 + kProgressBlanks.size();
+    if (name.size() + kAround <= kLongestJoined && !holds_control_range(name)) {
+      char joined[kLongestJoined];
+      joined[0] = '(';
+      std::memcpy(joined + 1, name.data(), name.size());
+      joined[1 + name.size()] = ')';
+      std::memcpy(joined + 2 + name.size(), kProgressBlanks.data(), kProgressBlanks.size());
+      console_.write({joined, name.size() + kAround});
+      return;
+    }
     console_.write("(");
     console_.write(name);
     console_.write(")");
     console_.write(kProgressBlanks);
+  }
+
+  static bool holds_control_range(std::string_view text) {
+    unsigned below = 0;
+    for (const char c : text) below |= static_cast<unsigned char>(c) < 0x20;
+    return below != 0;
   }
 
   // The message number from the first "#" of the text up to "posted", then "on " and the text

@@ -344,6 +344,52 @@ TEST(Scan, LongNamesFollowTheConsoleFitRule) {
   }
 }
 
+// Whichever way the scan writes a name, the console ends as after the four texts "(", the
+// name, ")" and 15 blanks, each under the fit rule: names up to and past the longest that fits
+// the row with the rest, and names holding control bytes (seven tabs take the blanks past the
+// row's end), on a row of the window and on its last row, over a row full of dots.
+TEST(Scan, TheProgressTextIsFourConsoleTexts) {
+  std::vector<std::string> names;
+  for (std::size_t length = 0; length <= 61; ++length) names.emplace_back(length, 'N');
+  for (const std::string& odd :
+       {std::string("Tab\tby"), std::string("Bell\a"), std::string("Up\x1E"),
+        std::string("\xFE\xB0\x7F\x1F"), std::string(42, 'N') + "\t", std::string(43, 'N') + "\x1C",
+        std::string(7, '\t'), std::string("Home\x0B"), std::string("Clear\x0C")}) {
+    names.push_back(odd);
+  }
+  for (const std::string& name : names) {
+    for (const int start_row : {7, 24}) {
+      const std::string log = log_of({event("14:35", name + " on-line at 2400 baud")});
+      Scanner scanner(log, start_row);
+      Console& console = scanner.parts.console;
+      console.write(std::string(80, '.'));
+      console.place_cursor(start_row, 1);
+      // The failing close stops the scan before "done!" covers the name.
+      scanner.host.plan.fail_at = operations_of(log);
+      scanner.failure();
+
+      FakeHost by_rule;
+      Console four(by_rule.video_, by_rule.keyboard_);
+      four.place_cursor(start_row, 1);
+      four.write(std::string(80, '.'));
+      four.place_cursor(start_row, 1);
+      four.set_colour(colour::light_red, colour::black);
+      four.write(kReading);
+      four.place_cursor(four.cursor_row(), 21);
+      for (const std::string& text :
+           {std::string("("), name, std::string(")"), std::string(15, ' ')}) {
+        four.write(text);
+      }
+      const std::string label = "[" + name + "] on row " + std::to_string(start_row);
+      ASSERT_EQ(console.frame().cells, four.frame().cells) << label;
+      ASSERT_EQ(console.cursor_row(), four.cursor_row()) << label;
+      ASSERT_EQ(console.write_column(), four.write_column()) << label;
+      ASSERT_EQ(console.frame().wrap_pending, four.frame().wrap_pending) << label;
+      ASSERT_EQ(scanner.host.video_.scrolled_off, by_rule.video_.scrolled_off) << label;
+    }
+  }
+}
+
 TEST(Scan, TheProgressRowKeepsItsNumberWhenTheScreenScrolls) {
   const std::string name(60, 'N');
   Scanner scanner(log_of({event("14:35", name + " on-line at 2400 baud")}), 24);
