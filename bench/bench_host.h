@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
+#include "platform/posix_memory.h"
 
 namespace bw::bench {
 
@@ -56,6 +57,7 @@ class BenchHost : public platform::Host {
   platform::PrinterPort& printer(int) override { return printer_; }
   platform::SerialPort& serial(int) override { return serial_; }
   void write_standard_output(std::string_view) override {}
+  platform::Memory& memory() override { return memory_; }
 
   std::string tail;
 
@@ -66,6 +68,7 @@ class BenchHost : public platform::Host {
   FixedClock clock_;
   SinkPrinter printer_;
   SinkSerial serial_;
+  platform::PosixMemory memory_;
 };
 
 }  // namespace bw::bench

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
 #include "platform/video.h"
@@ -27,6 +28,8 @@ class Host {
   virtual SerialPort& serial(int port) = 0;    // 1..2
   // The standard output stream, for the start-up check's message only.
   virtual void write_standard_output(std::string_view text) = 0;
+  // Where the call table's blocks come from.
+  virtual Memory& memory() { return free_store_memory(); }
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.

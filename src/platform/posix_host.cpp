@@ -9,6 +9,7 @@
 #include "platform/posix_console.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
+#include "platform/posix_memory.h"
 #include "platform/posix_ports.h"
 
 namespace bw::platform {
@@ -44,12 +45,14 @@ class PosixHost : public Host {
   void write_standard_output(std::string_view text) override {
     platform::write_standard_output(text);
   }
+  Memory& memory() override { return memory_; }
 
  private:
   std::string tail_;
   ConsoleDevice console_;
   PosixFiles files_;
   PosixClock clock_;
+  PosixMemory memory_;
   std::unique_ptr<PrinterPort> printers_[3];
   std::unique_ptr<SerialPort> serials_[2];
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/memory.h"
 
 namespace bw {
 
@@ -17,33 +18,94 @@ enum class ItemList : std::uint8_t { uploads = 0, downloads = 1, messages = 2, p
 
 namespace call_table_detail {
 
-// A growing array in blocks of 2^kShift elements: an element never moves, growing copies
-// nothing, and the blocks are few enough to be given back quickly.
-template <typename T, int kShift>
-class Blocks {
+// The blocks that a table took from the host's memory, each given back with it.
+class TakenBlocks {
  public:
-  std::size_t size() const { return size_; }
-  const T& operator[](std::size_t i) const { return blocks_[i >> kShift][i & kMask]; }
-  T& operator[](std::size_t i) { return blocks_[i >> kShift][i & kMask]; }
-  T& back() { return (*this)[size_ - 1]; }
+  explicit TakenBlocks(platform::Memory& memory) : memory_(memory) {}
+  TakenBlocks(const TakenBlocks&) = delete;
+  TakenBlocks& operator=(const TakenBlocks&) = delete;
+  ~TakenBlocks() { clear(); }
   // A block that cannot be had raises std::bad_alloc, and nothing changes.
-  void push_back(const T& value) {
-    if ((size_ & kMask) == 0) [[unlikely]]
-      add_block();
-    (*this)[size_++] = value;
+  void* take(std::size_t bytes, bool large_pages) {
+    blocks_.emplace_back();
+    try {
+      blocks_.back() = {memory_.take(bytes, large_pages), bytes, large_pages};
+    } catch (...) {
+      blocks_.pop_back();
+      throw;
+    }
+    return blocks_.back().at;
   }
   void clear() noexcept {
+    for (const Block& block : blocks_) memory_.give_back(block.at, block.bytes, block.large_pages);
     blocks_.clear();
-    size_ = 0;
   }
 
  private:
-  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
-  [[gnu::noinline]] void add_block() {
-    blocks_.push_back(std::make_unique_for_overwrite<T[]>(kMask + 1));
+  struct Block {
+    void* at = nullptr;
+    std::size_t bytes = 0;
+    bool large_pages = false;
+  };
+  platform::Memory& memory_;
+  std::vector<Block> blocks_;
+};
+
+// A growing array: a small first block of 2^kFirstShift elements, then blocks of 2^kShift on
+// large pages. An element never moves, growing copies nothing, and a short log touches little
+// memory.
+template <typename T, int kFirstShift, int kShift>
+class Blocks {
+ public:
+  explicit Blocks(platform::Memory& memory) : taken_(memory) {}
+  std::size_t size() const { return size_; }
+  const T& operator[](std::size_t i) const { return *slot(i); }
+  T& operator[](std::size_t i) { return *slot(i); }
+  T& back() { return (*this)[size_ - 1]; }
+  // A block that cannot be had raises std::bad_alloc, and nothing changes.
+  void push_back(const T& value) {
+    if (size_ == capacity_) [[unlikely]]
+      add_block();
+    std::construct_at(slot(size_), value);
+    ++size_;
   }
-  std::vector<std::unique_ptr<T[]>> blocks_;
-  std::size_t size_ = 0;
+  void clear() noexcept {
+    taken_.clear();
+    first_ = nullptr;
+    blocks_.clear();
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kFirst = std::size_t{1} << kFirstShift;
+  static constexpr std::size_t kMask = (std::size_t{1} << kShift) - 1;
+  static_assert(sizeof(T) * (kMask + 1) % platform::Memory::kLargePage == 0);
+
+  T* slot(std::size_t i) const {
+    if (i < kFirst) return first_ + i;
+    i -= kFirst;
+    return blocks_[i >> kShift] + (i & kMask);
+  }
+  [[gnu::noinline]] void add_block() {
+    if (first_ == nullptr) {
+      first_ = static_cast<T*>(taken_.take(kFirst * sizeof(T), false));
+      capacity_ = kFirst;
+      return;
+    }
+    blocks_.emplace_back();
+    try {
+      blocks_.back() = static_cast<T*>(taken_.take((kMask + 1) * sizeof(T), true));
+    } catch (...) {
+      blocks_.pop_back();
+      throw;
+    }
+    capacity_ += kMask + 1;
+  }
+
+  TakenBlocks taken_;
+  T* first_ = nullptr;
+  std::vector<T*> blocks_;
+  std::size_t size_ = 0, capacity_ = 0;
 };
 
 // Most pieces are a few bytes, for which a call costs more than the copy: loads of fixed size,
@@ -74,7 +136,8 @@ inline void copy_piece(char* out, const char* in, std::size_t size) {
 
 class CallTable {
  public:
-  CallTable();
+  // The table's blocks come from `memory`.
+  explicit CallTable(platform::Memory& memory = platform::free_store_memory());
 
   // Records are numbered from 1; the last one is the current call.
   std::size_t current_index() const { return records_.size(); }
@@ -146,7 +209,7 @@ class CallTable {
   std::string_view view(Text t) const {
     const std::size_t chunk = t.chunk & ((1u << kChunkBits) - 1);
     return t.length() == 0 ? std::string_view{}
-                           : std::string_view(chunks_[chunk].get() + t.offset(), t.length());
+                           : std::string_view(chunks_[chunk] + t.offset(), t.length());
   }
 
   template <std::size_t N>
@@ -177,12 +240,14 @@ class CallTable {
   static constexpr int kChunkBits = 30;
   static constexpr std::size_t kMaxText = (1u << kLengthBits) - 1;
   static constexpr std::size_t kChunkSize = 1 << (32 - kLengthBits);
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  char* chunk_ = nullptr;  // the last chunk
+  call_table_detail::TakenBlocks text_blocks_;
+  std::vector<char*> chunks_;
+  char* chunk_ = nullptr;        // the last chunk
+  char* spare_chunk_ = nullptr;  // the second half of the last block of two chunks
   std::size_t chunk_used_ = kChunkSize;
   std::size_t text_bytes_ = 0;
-  call_table_detail::Blocks<Record, 12> records_;
-  call_table_detail::Blocks<Item, 13> items_;
+  call_table_detail::Blocks<Record, 12, 18> records_;  // 96 KiB, then 6 MiB at a time
+  call_table_detail::Blocks<Item, 13, 18> items_;      // 64 KiB, then 2 MiB at a time
 };
 
 }  // namespace bw
