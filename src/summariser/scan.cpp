@@ -183,14 +183,14 @@ class Scan {
     console_.place_cursor(progress_row_, kProgressColumn);
     // The usual name fits the row with the rest, and holds no byte below 20h, where every
     // control byte lies: then the four texts leave the same cells and cursor as one text
-    // made of them, which costs a quarter of the console's work.
+    // made of them, and one console write costs far less than four.
     constexpr auto kLongestJoined =
         static_cast<std::size_t>(platform::kColumns - kProgressColumn + 1);
     constexpr std::size_t kAround = 2 + kProgressBlanks.size();
     if (name.size() + kAround <= kLongestJoined && !holds_control_range(name)) {
       char joined[kLongestJoined];
       joined[0] = '(';
-      std::memcpy(joined + 1, name.data(), name.size());
+      if (!name.empty()) std::memcpy(joined + 1, name.data(), name.size());
       joined[1 + name.size()] = ')';
       std::memcpy(joined + 2 + name.size(), kProgressBlanks.data(), kProgressBlanks.size());
       console_.write({joined, name.size() + kAround});
