@@ -184,8 +184,7 @@ class Scan {
     // The usual name fits the row with the rest, and holds no byte below 20h, where every
     // control byte lies: then the four texts leave the same cells and cursor as one text
     // made of them, and one console write costs far less than four.
-    constexpr auto kLongestJoined =
-        static_cast<std::size_t>(platform::kColumns - kProgressColumn + 1);
+    constexpr std::size_t kLongestJoined = platform::kColumns - kProgressColumn + 1;
     constexpr std::size_t kAround = 2 + kProgressBlanks.size();
     if (name.size() + kAround <= kLongestJoined && !holds_control_range(name)) {
       char joined[kLongestJoined];

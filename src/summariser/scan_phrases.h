@@ -41,8 +41,8 @@ class PhrasePositions {
   std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
 
  private:
-  void search(const unsigned char* bytes, std::size_t size);
-  [[gnu::always_inline]] void confirm(const unsigned char* bytes, std::size_t size, std::size_t i,
+  void search(const unsigned char* bytes, std::size_t n);
+  [[gnu::always_inline]] void confirm(const unsigned char* bytes, std::size_t n, std::size_t i,
                                       unsigned candidates);
 
   unsigned missing_ = (1u << kPhrases) - 1;
