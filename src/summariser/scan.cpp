@@ -194,9 +194,9 @@ class Scan {
   //
   // The usual name, with its parenthesis and blanks, ends inside the row and holds no byte
   // below 20h, where every control byte lies. Such texts go first to a copy of the row: one
-  // write of the row's latest state then leaves the console as all of them would have, and it
-  // is made every so many names and before anything else reaches the console. The console
-  // changes a little less often than names are met, far more often than any view draws it.
+  // write of the row's latest state then leaves the console as all of them would have. It is
+  // made every 64 names and before anything else reaches the console: still far more often
+  // than any view draws.
   void progress(std::string_view name) {
     const std::size_t length = name.size() + kAround;
     if (length <= kPendingRoom && !holds_control_range(name)) {
