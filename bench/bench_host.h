@@ -7,6 +7,7 @@
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
+#include "platform/posix_memory.h"
 
 namespace bw::bench {
 
@@ -61,6 +62,7 @@ class BenchHost : public platform::Host {
   bool console_on_terminal() override { return false; }
   void write_standard_error(std::string_view) override {}
   std::string current_directory() override { return {}; }
+  platform::Memory& memory() override { return memory_; }
 
   std::string tail;
 
@@ -71,6 +73,7 @@ class BenchHost : public platform::Host {
   FixedClock clock_;
   SinkPrinter printer_;
   SinkSerial serial_;
+  platform::PosixMemory memory_;
 };
 
 }  // namespace bw::bench

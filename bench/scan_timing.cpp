@@ -32,7 +32,7 @@ ScanResult scan_once() {
   bw::bench::BenchHost host;
   bw::Console console(host.video(), host.keyboard());
   bw::LogReader log(host.files());
-  auto calls = std::make_unique<bw::CallTable>();
+  auto calls = std::make_unique<bw::CallTable>(host.memory());
   const auto start = std::chrono::steady_clock::now();
   try {
     bw::scan_log(log, console, *calls);

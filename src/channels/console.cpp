@@ -66,8 +66,9 @@ void Console::write_now(std::string_view text, bool obey_controls) {
       // Glyphs that end before the last column move nothing but the cursor's column.
       platform::Cell* cell = &frame_.at(frame_.row, frame_.column);
       const std::size_t room = static_cast<std::size_t>(kColumns - frame_.column);
+      const std::size_t most = std::min(room, size - i);
       std::size_t n = 0;
-      for (; n < room && i + n < size && !(obey_controls && is_control(bytes[i + n])); ++n) {
+      for (; n < most && !(obey_controls && is_control(bytes[i + n])); ++n) {
         cell[n] = {bytes[i + n], attribute_};
       }
       frame_.column += static_cast<int>(n);

@@ -15,6 +15,8 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 // Room behind the fetched bytes, so that the line ends are marked 64 bytes at a time.
 constexpr std::size_t kSlack = 64;
+// Every line ends by the fetched bytes' end, which leaves at least kSlack bytes behind it.
+static_assert(kSlack >= LogReader::kReadAhead);
 
 // Eight bytes as one number, the first byte lowest, on a processor of either byte order.
 std::uint64_t first_byte_lowest(const char* at) {
@@ -71,17 +73,16 @@ std::size_t LogReader::fill(Location where) {
 void LogReader::mark_line_ends() {
   const std::size_t words = (end_ + 63) / 64;
   const char* bytes = buffer_.data();
-  // Eight bytes at a time in a 64-bit word: a byte is CR when it is zero after an exclusive or
-  // with CR, which the high bit of its lane tells exactly; one multiplication gathers the
-  // eight high bits into the low eight of the mask.
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F, kCr = 0x0D0D0D0D0D0D0D0D;
+  // A flag byte for each byte, 1 for CR, in a plain loop that compilers widen to vector
+  // compares where the machine has them; then one multiplication gathers eight flags, the
+  // first byte's lowest, into the low eight bits of the mask.
   constexpr std::uint64_t kGather = 0x0102040810204080;
   for (std::size_t w = 0; w < words; ++w) {
+    char flags[64];
+    for (std::size_t i = 0; i < 64; ++i) flags[i] = bytes[w * 64 + i] == '\r' ? 1 : 0;
     std::uint64_t bits = 0;
     for (std::size_t part = 0; part < 8; ++part) {
-      const std::uint64_t x = first_byte_lowest(bytes + w * 64 + part * 8) ^ kCr;
-      const std::uint64_t is_zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-      bits |= ((is_zero >> 7) * kGather >> 56) << (part * 8);
+      bits |= (first_byte_lowest(flags + part * 8) * kGather >> 56) << (part * 8);
     }
     cr_bits_[w] = bits;
   }

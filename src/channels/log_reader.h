@@ -22,6 +22,9 @@ namespace bw {
 class LogReader {
  public:
   static constexpr std::size_t kMaxLine = 255;
+  // After the view of a line, this many bytes may be read, whatever they hold, until the next
+  // read or end test: a search may take a line in whole blocks.
+  static constexpr std::size_t kReadAhead = 64;
 
   explicit LogReader(platform::Files& files);
   ~LogReader();

@@ -11,16 +11,15 @@ namespace bw {
 
 BW_LOCATION_RANGE(9000);
 
-std::string blanks(int count) {
-  return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
-}
-
 namespace {
 
 constexpr int kLineWidth = 80;
 constexpr int kLastColumn = 256;
 constexpr int kBlanksPerText = 16;
 constexpr int kZoneWidth = 14;
+// The blanks of an advance, cut from one constant text rather than built each time.
+constexpr std::string_view kBlanks = "                ";
+static_assert(kBlanks.size() == kBlanksPerText && kZoneWidth <= kBlanksPerText);
 constexpr std::string_view kCrLf = "\r\n";
 
 }  // namespace
@@ -33,6 +32,7 @@ class ReportChannel::Device {
   virtual void write(std::string_view text, Location where) = 0;
   virtual void line_end(Location where) = 0;
   virtual int position() const = 0;
+  virtual bool drops_output() const { return false; }
   // Called before an advance, which may have nothing to write: a device that takes no output
   // refuses it all the same.
   virtual void check_output(Location) {}
@@ -68,6 +68,7 @@ class NullDevice final : public Device {
   void write(std::string_view, Location) override {}
   void line_end(Location) override {}
   int position() const override { return 1; }
+  bool drops_output() const override { return true; }
 };
 
 // The printer's byte rule: every byte handed to `put` in the order the port gets it, each
@@ -341,7 +342,7 @@ void ReportChannel::advance_to_column(int column, Location where) {
   int missing = column - out.position();
   while (missing > 0) {
     const int count = std::min(missing, kBlanksPerText);
-    out.write(with_memory(where, [&] { return blanks(count); }), where);
+    out.write(kBlanks.substr(0, static_cast<std::size_t>(count)), where);
     missing -= count;
   }
 }
@@ -349,10 +350,12 @@ void ReportChannel::advance_to_column(int column, Location where) {
 void ReportChannel::advance_to_zone(Location where) {
   Device& out = device(where);
   const int count = kZoneWidth - (out.position() - 1) % kZoneWidth;
-  out.write(with_memory(where, [&] { return blanks(count); }), where);
+  out.write(kBlanks.substr(0, static_cast<std::size_t>(count)), where);
 }
 
 int ReportChannel::write_position() const { return device_ ? device_->position() : 1; }
+
+bool ReportChannel::drops_output() const { return device_ && device_->drops_output(); }
 
 void ReportChannel::close(Location where) {
   if (!device_) return;

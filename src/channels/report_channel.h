@@ -13,9 +13,6 @@
 
 namespace bw {
 
-// A text of `count` blanks.
-std::string blanks(int count);
-
 class ReportChannel {
  public:
   ReportChannel(platform::Host& host, Console& console);
@@ -33,6 +30,9 @@ class ReportChannel {
 
   // The column at which the next character will stand.
   int write_position() const;
+  // True on the null device, where no write can fail or be seen: a writer may leave out texts
+  // it would only build for it.
+  bool drops_output() const;
 
   // Closes the device as soon as the report is complete: a capture or report file that fails
   // to close (a quota or network file system tells of lost writes only then) ends the run. The

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/memory.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
 #include "platform/video.h"
@@ -33,6 +34,8 @@ class Host {
   virtual void write_standard_error(std::string_view text) = 0;
   // The current directory as the host names it (UTF-8), for a diagnostic; empty if unknown.
   virtual std::string current_directory() = 0;
+  // Where the call table's blocks come from.
+  virtual Memory& memory() { return free_store_memory(); }
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.

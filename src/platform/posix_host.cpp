@@ -11,6 +11,7 @@
 #include "platform/posix_console.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
+#include "platform/posix_memory.h"
 #include "platform/posix_ports.h"
 #include "platform/posix_signals.h"
 
@@ -56,12 +57,14 @@ class PosixHost : public Host {
     std::string path = std::filesystem::current_path(unknown).string();
     return unknown ? std::string() : path;
   }
+  Memory& memory() override { return memory_; }
 
  private:
   std::string tail_;
   ConsoleDevice console_;
   PosixFiles files_;
   PosixClock clock_;
+  PosixMemory memory_;
   std::unique_ptr<PrinterPort> printers_[3];
   std::unique_ptr<SerialPort> serials_[2];
 };

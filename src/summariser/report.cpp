@@ -71,6 +71,7 @@ void user_line(ReportChannel& report, const CallTable& calls, std::size_t call) 
 template <typename WriteItems>
 void user_blocks(ReportChannel& report, const CallTable& calls, ItemList list,
                  WriteItems&& write_items) {
+  if (report.drops_output()) return;
   const std::size_t last = calls.current_index();
   for (std::size_t call = 1; call <= last; ++call) {
     if (!calls.has_items(call, list)) continue;
@@ -142,7 +143,8 @@ void write_report(ReportChannel& report, Console& console, const CallTable& call
 
   section_head(report, kCallHeader);
   report.line_end();
-  const std::size_t last = calls.current_index();
+  // The rows of a year of calls are most of the report; on the null device they go unbuilt.
+  const std::size_t last = report.drops_output() ? 0 : calls.current_index();
   for (std::size_t call = 1; call <= last; ++call) {
     if (!calls.name_entry(call).empty()) call_row(report, calls, call);
   }

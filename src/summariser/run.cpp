@@ -26,7 +26,10 @@ namespace {
 // error alike. Made at once, as the start-up check: the tables and the buffers.
 struct Held {
   explicit Held(platform::Host& host)
-      : console(host.video(), host.keyboard()), log(host.files()), report(host, console) {}
+      : console(host.video(), host.keyboard()),
+        log(host.files()),
+        report(host, console),
+        calls(host.memory()) {}
   Console console;
   LogReader log;         // open while the log is read
   ReportChannel report;  // open from the report's open to its close

@@ -125,7 +125,8 @@ class Scan {
   // Every rule is tested on the line and acts on its own, in this order; only the logoff moves
   // on to the next call, after everything else.
   void event(std::string_view line) {
-    const PhrasePositions phrases(line);
+    static_assert(LogReader::kReadAhead >= PhrasePositions::kReadAhead);
+    const PhrasePositions phrases(line, PhrasePositions::ReadAhead{});
     if (const std::size_t logon_at = phrases[kLogon]) logon(line, logon_at);
     if (phrases[kNewUser]) {
       const std::string_view entry = calls_.name_entry(calls_.current_index());
@@ -156,6 +157,18 @@ class Scan {
     if (phrases[kLogoff]) logoff(line);
   }
 
+  // The texts of the names not yet shown, onto the console.
+  void show_progress() {
+    if (pending_extent_ == 0) return;
+    console_.place_cursor(progress_row_, kProgressColumn);
+    console_.write({pending_, pending_extent_});
+    if (pending_cursor_ != pending_extent_) {
+      console_.place_cursor(progress_row_, kProgressColumn + static_cast<int>(pending_cursor_));
+    }
+    pending_extent_ = 0;
+    pending_names_ = 0;
+  }
+
  private:
   // The name runs from the text column up to the blank before "on-line at"; the speed from
   // after the line's first " at " up to the " baud" after it.
@@ -174,12 +187,40 @@ class Scan {
     calls_.set_name_entry({" ", name});
     calls_.set_call_line({speed, " ", logon_time_, " for"});
 
-    // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
+    progress(name);
+  }
+
+  // Four texts, each under the console's fit rule; the blanks wipe a longer name shown before.
+  //
+  // The usual name, with its parenthesis and blanks, ends inside the row and holds no byte
+  // below 20h, where every control byte lies. Such texts go first to a copy of the row: one
+  // write of the row's latest state then leaves the console as all of them would have. It is
+  // made every 64 names and before anything else reaches the console: still far more often
+  // than any view draws.
+  void progress(std::string_view name) {
+    const std::size_t length = name.size() + kAround;
+    if (length <= kPendingRoom && !holds_control_range(name)) {
+      pending_[0] = '(';
+      if (!name.empty()) std::memcpy(pending_ + 1, name.data(), name.size());
+      pending_[1 + name.size()] = ')';
+      std::memcpy(pending_ + 2 + name.size(), kProgressBlanks.data(), kProgressBlanks.size());
+      pending_extent_ = std::max(pending_extent_, length);
+      pending_cursor_ = length;
+      if (++pending_names_ == kNamesPerShow) show_progress();
+      return;
+    }
+    show_progress();
     console_.place_cursor(progress_row_, kProgressColumn);
     console_.write("(");
     console_.write_glyphs(name);
     console_.write(")");
     console_.write(kProgressBlanks);
+  }
+
+  static bool holds_control_range(std::string_view text) {
+    unsigned below = 0;
+    for (const char c : text) below |= static_cast<unsigned char>(c) < 0x20;
+    return below != 0;
   }
 
   // The message number from the first "#" of the text up to "posted", then "on " and the text
@@ -209,9 +250,19 @@ class Scan {
     calls_.next_call();
   }
 
+  // A text from column 21 up to this length ends before column 80.
+  static constexpr std::size_t kPendingRoom = platform::kColumns - kProgressColumn;
+  static constexpr std::size_t kAround = 2 + kProgressBlanks.size();  // "(", ")" and blanks
+  static constexpr int kNamesPerShow = 64;
+
   Console& console_;
   CallTable& calls_;
   const int progress_row_;
+  // The progress row from column 21 as the texts since the last show left it: how far they
+  // reached and where the last one left the cursor.
+  char pending_[kPendingRoom] = {};
+  std::size_t pending_extent_ = 0, pending_cursor_ = 0;
+  int pending_names_ = 0;
   // Kept from the latest logon line, also across logoffs.
   std::string logon_time_;
 };
@@ -234,8 +285,14 @@ void scan_log(LogReader& log, Console& console, CallTable& calls) {
 
   Scan scan(console, calls, progress_row);
   std::string_view line;
-  while (!log.at_end() && next_event_line(log, line)) scan.event(line);
-
+  try {
+    while (!log.at_end() && next_event_line(log, line)) scan.event(line);
+  } catch (...) {
+    // The error report comes after the names met so far.
+    scan.show_progress();
+    throw;
+  }
+  scan.show_progress();
   log.close();
   console.place_cursor(progress_row, kProgressColumn);
   console.write("done!                              ");  // and 30 blanks

@@ -28,11 +28,22 @@ inline constexpr std::string_view kPhraseText[kPhrases] = {
 // holds at most 255 bytes; bytes after the 255th are not looked at.
 class PhrasePositions {
  public:
+  // Bytes after a line that the search may read; what they hold never counts.
+  static constexpr std::size_t kReadAhead = 64;
+  struct ReadAhead {};
+
+  // Any line: it is copied, so that nothing after it is read.
   explicit PhrasePositions(std::string_view line);
+  // A line followed by kReadAhead bytes that may be read, as the log reader's lines are: no
+  // copy.
+  PhrasePositions(std::string_view line, ReadAhead);
+
   std::size_t operator[](Phrase phrase) const { return at_[phrase]; }
 
  private:
-  [[gnu::always_inline]] void look_at(const unsigned char* bytes, std::size_t size, std::size_t i);
+  void search(const unsigned char* bytes, std::size_t n);
+  [[gnu::always_inline]] void confirm(const unsigned char* bytes, std::size_t n, std::size_t i,
+                                      unsigned candidates);
 
   unsigned missing_ = (1u << kPhrases) - 1;
   std::uint8_t at_[kPhrases] = {};  // columns of a line of at most 255 bytes

@@ -20,11 +20,6 @@ using platform::SerialPort;
 using testing::FakeHost;
 namespace ps = platform::printer_status;
 
-TEST(Blanks, AreAsManyAsAsked) {
-  EXPECT_EQ(blanks(0), "");
-  EXPECT_EQ(blanks(3), "   ");
-}
-
 class ReportChannelTest : public ::testing::Test {
  protected:
   FakeHost host;

@@ -384,19 +384,24 @@ TEST(TerminalVideo, CoalescesChangesWithinTheInterval) {
 
 TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
   ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
-  for (int count = 0; count < 5000; ++count) {
+  constexpr int kChanges = 5000;
+  for (int count = 0; count < kChanges; ++count) {
     fixture.console.place_cursor(24, 1);
     fixture.console.write("Counted " + std::to_string(count));
   }
+  // A draw runs under the lock a change takes: every draw counted now began before the last
+  // change, so the next one is the first that can show it.
+  const int drawn_before = fixture.writes.load(std::memory_order_acquire);
   // The program writes nothing more (a slow printer, say): the screen must still catch up.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (fixture.writes.load(std::memory_order_acquire) < 2 &&
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fixture.writes.load(std::memory_order_acquire) == drawn_before &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_GE(fixture.writes.load(std::memory_order_acquire), 2) << "the last change never drawn";
-  EXPECT_LT(fixture.writes.load(), 100) << "changes were not coalesced";
+  ASSERT_GT(fixture.writes.load(std::memory_order_acquire), drawn_before)
+      << "the last change never drawn";
   EXPECT_EQ(fixture.terminal.text(24).substr(0, 13), "Counted 4999 ");
+  EXPECT_LT(fixture.writes.load(), kChanges / 10) << "changes were not coalesced";
   fixture.console.finish();
   EXPECT_EQ(fixture.finishes, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,72 @@ TEST(CallTable, TextsReadBackAcrossTheStore) {
     }
   }
   EXPECT_TRUE(calls.name_entry(kCalls + 1).empty());
+}
+
+// Free-store memory that keeps account of each block it lends.
+class LentMemory final : public platform::Memory {
+ public:
+  struct Block {
+    std::size_t bytes;
+    bool large_pages;
+  };
+  std::map<void*, Block> out;
+  std::vector<Block> taken;
+
+  void* take(std::size_t bytes, bool large_pages) override {
+    void* block = ::operator new(bytes);
+    out[block] = {bytes, large_pages};
+    taken.push_back({bytes, large_pages});
+    return block;
+  }
+  void give_back(void* block, std::size_t bytes, bool large_pages) noexcept override {
+    const auto lent = out.find(block);
+    EXPECT_NE(lent, out.end());
+    if (lent == out.end()) return;
+    EXPECT_EQ(lent->second.bytes, bytes);
+    EXPECT_EQ(lent->second.large_pages, large_pages);
+    out.erase(lent);
+    ::operator delete(block);
+  }
+};
+
+// A table past the first block of its records, its items and its texts: every entry reads back
+// across the boundaries, only the blocks after the first ask for large pages (in whole large
+// pages), and every block goes back, at the end and when the table is discarded.
+TEST(CallTable, BlocksPastTheFirstComeOnLargePagesAndAllGoBack) {
+  LentMemory memory;
+  for (const bool discard : {false, true}) {
+    {
+      CallTable calls(memory);
+      constexpr int kCalls = 5000;  // records past 4,096, items past 8,192, texts past 1 MiB
+      for (int call = 1; call <= kCalls; ++call) {
+        calls.set_name_entry({" ", text_for(call)});
+        for (int i = 0; i < 2; ++i) calls.add_item(ItemList::uploads, {text_for(call + i)});
+        calls.next_call();
+      }
+      EXPECT_GT(calls.text_bytes(), std::size_t{1} << 20);
+      for (int call = 1; call <= kCalls; ++call) {
+        ASSERT_EQ(calls.name_entry(call), " " + text_for(call)) << call;
+        ASSERT_EQ(items_of(calls, call, ItemList::uploads),
+                  (std::vector<std::string>{text_for(call), text_for(call + 1)}))
+            << call;
+      }
+      int large = 0;
+      for (const LentMemory::Block& block : memory.taken) {
+        if (!block.large_pages) continue;
+        ++large;
+        EXPECT_EQ(block.bytes % platform::Memory::kLargePage, 0u) << block.bytes;
+      }
+      EXPECT_GE(large, 3);  // records, items and texts
+      EXPECT_GE(memory.taken.size() - large, 3u);
+      if (discard) {
+        calls.discard();
+        EXPECT_TRUE(memory.out.empty());
+      }
+    }
+    EXPECT_TRUE(memory.out.empty());
+    memory.taken.clear();
+  }
 }
 
 // Pieces of every short length, joined in every order: each byte lands where it belongs.

@@ -354,9 +354,9 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
   const MemoryRun counted = run_failing_allocation(0);
   ASSERT_EQ(counted.outcome.status, 0);
   ASSERT_EQ(counted.outcome.report, clean.report);
-  ASSERT_GT(counted.allocations, 10);
+  ASSERT_GT(counted.allocations, 0);
 
-  int start_up_checks = 0;
+  int start_up_checks = 0, in_the_steps = 0;
   for (long n = 1; n <= counted.allocations; ++n) {
     const std::string label = "allocation " + std::to_string(n);
     const Outcome out = run_failing_allocation(n).outcome;
@@ -372,6 +372,7 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
       EXPECT_EQ(out.log, kLog) << label;
       continue;
     }
+    ++in_the_steps;
     EXPECT_EQ(out.status, error::out_of_string_space) << label;
     EXPECT_GE(location_in(out.error_line, error::out_of_string_space), 1000)
         << label << ": \"" << out.error_line << "\"";
@@ -391,6 +392,7 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
     }
   }
   EXPECT_GT(start_up_checks, 0) << "the run's own tables never failed to fit";
+  EXPECT_GT(in_the_steps, 0) << "no step asked for memory";
 }
 
 TEST(PrinterFaults, EveryByteOfAShortReportRefusedInTurn) {

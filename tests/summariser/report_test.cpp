@@ -112,6 +112,23 @@ TEST_F(ReportTest, TheWorkedExampleInAFile) {
   EXPECT_EQ(host.keyboard_.polls, 0);
 }
 
+TEST_F(ReportTest, OnTheNullDeviceNothingIsWrittenAndTheConsoleEndsAsForAFile) {
+  Reporter file("SUMMARY.TXT", Output::file);
+  Reporter null("NULL:", Output::file);
+  for (Reporter* one : {&file, &null}) {
+    bw::fill_worked_example(one->calls);
+    one->write();
+  }
+  EXPECT_EQ(file.host.files_.files.at("SUMMARY.TXT"), golden("worked_example.txt"));
+  EXPECT_TRUE(null.host.files_.files.empty());
+  EXPECT_EQ(null.console.frame().cells, file.console.frame().cells);
+  EXPECT_EQ(null.console.cursor_row(), file.console.cursor_row());
+  EXPECT_EQ(null.console.write_column(), file.console.write_column());
+  EXPECT_EQ(null.console.attribute(), file.console.attribute());
+  EXPECT_TRUE(null.report.drops_output());
+  EXPECT_FALSE(file.report.drops_output());
+}
+
 TEST_F(ReportTest, AnEmptyCallTableGivesTheWholeFrame) {
   run.date = {5, 2, "050291"};
   write_report();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bw {
 namespace {
@@ -13,11 +14,36 @@ std::size_t first_column(std::string_view line, std::string_view phrase) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
+// What may stand after a line that the search reads ahead into: the rest of a phrase (which
+// would complete one cut at the line's end), then the phrase again and again.
+std::vector<std::string> read_ahead_fillers() {
+  std::vector<std::string> fillers;
+  for (const std::string_view phrase : kPhraseText) {
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, phrase.size() - 1}) {
+      std::string filler(phrase.substr(cut));
+      while (filler.size() < PhrasePositions::kReadAhead) filler += phrase;
+      filler.resize(PhrasePositions::kReadAhead);
+      fillers.push_back(filler);
+    }
+  }
+  return fillers;
+}
+
 void expect_positions(const std::string& line) {
-  const PhrasePositions positions(line);
-  for (int k = 0; k < kPhrases; ++k) {
-    ASSERT_EQ(positions[static_cast<Phrase>(k)], first_column(line, kPhraseText[k]))
-        << kPhraseText[k] << " in [" << line << "]";
+  static const std::vector<std::string> fillers = read_ahead_fillers();
+  const auto expect = [&](const PhrasePositions& positions, const std::string& after) {
+    for (int k = 0; k < kPhrases; ++k) {
+      ASSERT_EQ(positions[static_cast<Phrase>(k)], first_column(line, kPhraseText[k]))
+          << kPhraseText[k] << " in [" << line << "] followed by [" << after << "]";
+    }
+  };
+  expect(PhrasePositions(line), "");
+  for (const std::string& after : fillers) {
+    // Exactly the read-ahead behind the line, so that a read beyond it leaves the string.
+    const std::string padded = line + after;
+    expect(PhrasePositions(std::string_view(padded).substr(0, line.size()),
+                           PhrasePositions::ReadAhead{}),
+           after);
   }
 }
 

@@ -363,6 +363,101 @@ TEST(Scan, LongNamesFollowTheConsoleFitRule) {
   }
 }
 
+// The console as the four texts "(", the name, ")" and 15 blanks of each name in turn, each
+// under the fit rule, leave it, after the scan's own start on `start_row` over a row of dots.
+struct FourTexts {
+  FakeHost host;
+  Console console{host.video_, host.keyboard_};
+  FourTexts(int start_row, const std::vector<std::string>& names) {
+    console.place_cursor(start_row, 1);
+    console.write(std::string(80, '.'));
+    console.place_cursor(start_row, 1);
+    console.set_colour(colour::light_red, colour::black);
+    console.write(kReading);
+    const int row = console.cursor_row();
+    // The name as glyphs, its control bytes too; the program's own texts by the console rules.
+    for (const std::string& name : names) {
+      console.place_cursor(row, 21);
+      console.write("(");
+      console.write_glyphs(name);
+      console.write(")");
+      console.write(std::string(15, ' '));
+    }
+  }
+};
+
+void expect_same_console(const Scanner& scanner, const FourTexts& four, const std::string& label) {
+  const Console& console = scanner.parts.console;
+  ASSERT_EQ(console.frame().cells, four.console.frame().cells) << label;
+  ASSERT_EQ(console.cursor_row(), four.console.cursor_row()) << label;
+  ASSERT_EQ(console.write_column(), four.console.write_column()) << label;
+  ASSERT_EQ(console.frame().wrap_pending, four.console.frame().wrap_pending) << label;
+  ASSERT_EQ(scanner.host.video_.scrolled_off, four.host.video_.scrolled_off) << label;
+}
+
+std::vector<std::string> logons_of(const std::vector<std::string>& names) {
+  std::vector<std::string> lines;
+  for (const std::string& name : names)
+    lines.push_back(event("14:35", name + " on-line at 2400 baud"));
+  return lines;
+}
+
+// However the scan writes the names, the console ends as the four texts of each name would
+// leave it: single names of every length up to and past the longest that fits the row with
+// the rest, names holding control bytes (seven tabs take the blanks past the row's end), and
+// runs of names, long after short, short after long (whose tail stays), ones that must go as
+// four texts among the others, and more names than are held back at once; on a row of the
+// window and on its last row. The scan is stopped at its close, before "done!" covers them.
+TEST(Scan, TheProgressTextIsFourConsoleTexts) {
+  std::vector<std::vector<std::string>> runs;
+  for (std::size_t length = 0; length <= 61; ++length) runs.push_back({std::string(length, 'N')});
+  for (const std::string& odd :
+       {std::string("Tab\tby"), std::string("Bell\a"), std::string("Up\x1E"),
+        std::string("\xFE\xB0\x7F\x1F"), std::string(42, 'N') + "\t", std::string(43, 'N') + "\x1C",
+        std::string(7, '\t'), std::string("Home\x0B"), std::string("Clear\x0C")}) {
+    runs.push_back({odd});
+  }
+  runs.push_back({std::string(40, 'A'), "Bo"});
+  runs.push_back({"Bo", std::string(41, 'A'), std::string(42, 'C'), "Di"});
+  runs.push_back({std::string(40, 'A'), std::string(50, 'B'), "Cy", std::string(43, 'D'), "E"});
+  runs.push_back({std::string(30, 'A'), "Tab\tby", "Ed"});
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i)
+    many.push_back(std::string(static_cast<std::size_t>(i * 7 % 47), 'a' + i % 26));
+  runs.push_back(many);
+  for (const std::vector<std::string>& names : runs) {
+    for (const int start_row : {7, 24}) {
+      const std::string log = log_of(logons_of(names));
+      Scanner scanner(log, start_row);
+      scanner.parts.console.write(std::string(80, '.'));
+      scanner.parts.console.place_cursor(start_row, 1);
+      scanner.host.plan.fail_at = operations_of(log);
+      scanner.failure();
+      std::string label = "on row " + std::to_string(start_row) + ":";
+      for (const std::string& name : names) label += " [" + name + "]";
+      expect_same_console(scanner, FourTexts(start_row, names), label);
+    }
+  }
+}
+
+// A scan that fails halfway leaves every name it met on the console, for the error report to
+// follow: the names stand in the log's first block, a read after it fails.
+TEST(Scan, AFailingReadFindsTheNamesMetShown) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 100; ++i) names.push_back("Caller " + std::to_string(i));
+  std::vector<std::string> lines = logons_of(names);
+  lines.insert(lines.end(), 3'000, std::string(60, 'x'));  // past two blocks of 64 KiB
+  const std::string log = log_of(lines);
+  ASSERT_GT(operations_of(log), 5);  // open, size, three reads or more, close
+  Scanner failing(log, 7);
+  failing.parts.console.write(std::string(80, '.'));
+  failing.parts.console.place_cursor(7, 1);
+  failing.host.plan.fail_at = 4;  // the read after the open's
+  failing.host.plan.fail_with = Status::device(device_code::read_fault);
+  EXPECT_EQ(failing.failure().number, error::disk_media_error);
+  expect_same_console(failing, FourTexts(7, names), "a failing read");
+}
+
 TEST(Scan, TheProgressRowKeepsItsNumberWhenTheScreenScrolls) {
   const std::string name(60, 'N');
   Scanner scanner(log_of({event("14:35", name + " on-line at 2400 baud")}), 24);
