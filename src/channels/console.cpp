@@ -166,7 +166,7 @@ void Console::next_row() {
 
 void Console::scroll() {
   video_.row_scrolled_off(&frame_.at(1, 1));
-  std::copy(&frame_.at(2, 1), &frame_.at(kWindowRows, 1) + kColumns, &frame_.at(1, 1));
+  frame_.scroll_window();
   std::fill_n(&frame_.at(kWindowRows, 1), kColumns, platform::Cell{' ', attribute_});
   frame_.row = kWindowRows;
   frame_.column = 1;

@@ -1,5 +1,9 @@
 #include "platform/transcript_view.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/host_text.h"
 
 namespace bw::platform {
@@ -9,14 +13,94 @@ namespace {
 // Both show as an empty cell.
 bool blank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0x00; }
 
+// Each glyph's UTF-8 in four bytes, and its length: a row is put together by fixed-size copies.
+struct GlyphBytes {
+  char bytes[256][4] = {};
+  std::uint8_t length[256] = {};
+  GlyphBytes() {
+    for (int ch = 0; ch < 256; ++ch) {
+      const std::string_view glyph = cp437_glyph(static_cast<unsigned char>(ch));
+      std::memcpy(bytes[ch], glyph.data(), glyph.size());
+      length[ch] = static_cast<std::uint8_t>(glyph.size());
+    }
+  }
+};
+
+const GlyphBytes& glyph_bytes() {
+  static const GlyphBytes table;
+  return table;
+}
+
+// Four cells read as one word: the character bytes, each in the low byte of a 16-bit lane.
+static_assert(sizeof(Cell) == 2);
+std::uint64_t characters_of_four(const Cell* cells) {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word >>= 8;
+  return word & 0x00FF00FF00FF00FFu;
+}
+
+constexpr std::uint64_t kLaneBit7 = 0x0080008000800080u;
+
+// All four are blanks or NULs, each of which shows as an empty cell.
+bool four_blank(const Cell* cells) {
+  return (characters_of_four(cells) & 0x00DF00DF00DF00DFu) == 0;
+}
+
+// All four are printable ASCII (20h to 7Eh), each its own one byte of UTF-8: packed into the
+// low four bytes of `packed`, in order.
+bool four_printable(const Cell* cells, std::uint32_t& packed) {
+  const std::uint64_t x = characters_of_four(cells);
+  const bool printable = (x & kLaneBit7) == 0 &&                                  // below 80h
+                         ((x + 0x0060006000600060u) & kLaneBit7) == kLaneBit7 &&  // from 20h
+                         ((x + 0x0001000100010001u) & kLaneBit7) == 0;            // not 7Fh
+  if (!printable) return false;
+  std::uint64_t bytes = (x | (x >> 8)) & 0x0000FFFF0000FFFFu;
+  bytes = (bytes | (bytes >> 16)) & 0x00000000FFFFFFFFu;
+  packed = static_cast<std::uint32_t>(bytes);
+  if constexpr (std::endian::native == std::endian::big) packed = __builtin_bswap32(packed);
+  return true;
+}
+
 }  // namespace
 
-std::string transcript_line(const Cell* row) {
+void append_transcript_line(std::string& out, const Cell* row) {
+  // Most rows are short text and blanks: the blanks are passed over four at a time, and most
+  // text is printable ASCII, copied four at a time.
   int length = kColumns;
+  while (length >= 4 && four_blank(row + length - 4)) length -= 4;
   while (length > 0 && blank(row[length - 1])) --length;
+  // Room for the longest, three bytes a glyph, and the last copy's fourth byte.
+  const GlyphBytes& glyphs = glyph_bytes();
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(length) * 3 + 1);
+  char* at = out.data() + start;
+  int column = 0;
+  for (std::uint32_t packed; column + 4 <= length;) {
+    if (four_printable(row + column, packed)) {
+      std::memcpy(at, &packed, 4);
+      at += 4;
+      column += 4;
+      continue;
+    }
+    for (const int end = column + 4; column < end; ++column) {
+      const std::uint8_t ch = row[column].ch;
+      std::memcpy(at, glyphs.bytes[ch], 4);
+      at += glyphs.length[ch];
+    }
+  }
+  for (; column < length; ++column) {
+    const std::uint8_t ch = row[column].ch;
+    std::memcpy(at, glyphs.bytes[ch], 4);
+    at += glyphs.length[ch];
+  }
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+std::string transcript_line(const Cell* row) {
   std::string line;
-  for (int column = 0; column < length; ++column) line += cp437_glyph(row[column].ch);
-  line += '\n';
+  append_transcript_line(line, row);
   return line;
 }
 
@@ -32,12 +116,15 @@ std::string transcript_rows(const Frame& frame) {
     }
   }
   std::string out;
-  for (int row = 1; row <= last; ++row) out += transcript_line(&frame.at(row, 1));
+  for (int row = 1; row <= last; ++row) append_transcript_line(out, &frame.at(row, 1));
   return out;
 }
 
 void TranscriptView::row_scrolled_off(const Cell* row) {
-  if (!finished_) output_(transcript_line(row));
+  if (finished_) return;
+  line_.clear();
+  append_transcript_line(line_, row);
+  output_(line_);
 }
 
 void TranscriptView::finish(const Frame& frame) {

@@ -11,6 +11,8 @@ namespace bw::platform {
 
 // One row as a transcript line: the UTF-8 glyphs, trailing blanks removed, "\n".
 std::string transcript_line(const Cell* row);
+// The same, appended to `out`.
+void append_transcript_line(std::string& out, const Cell* row);
 
 // The rows the screen still holds at the end: up to the cursor's row or the last row with text.
 std::string transcript_rows(const Frame& frame);
@@ -34,6 +36,7 @@ class TranscriptView : public Video {
   Output output_;
   std::function<void()> flush_;
   bool finished_ = false;
+  std::string line_;  // kept from row to row, so that a row costs no allocation
 };
 
 }  // namespace bw::platform

@@ -16,13 +16,40 @@ struct Cell {
 };
 
 struct Frame {
+  // Rows in storage order; `at` finds a screen row. The window's rows are kept as a ring, so
+  // that a scroll moves no cells: `window_top` is where window row 1 is stored.
   std::array<Cell, std::size_t{kColumns} * kRows> cells{};
+  int window_top = 0;
   int row = 1;  // cursor, 1-based
   int column = 1;
   bool wrap_pending = false;  // stands after column 80 of row 24
-  const Cell& at(int r, int c) const { return cells[(r - 1) * kColumns + (c - 1)]; }
-  Cell& at(int r, int c) { return cells[(r - 1) * kColumns + (c - 1)]; }
+
+  const Cell& at(int r, int c) const { return cells[storage_row(r) * kColumns + (c - 1)]; }
+  Cell& at(int r, int c) { return cells[storage_row(r) * kColumns + (c - 1)]; }
+  // Window row 1 leaves; what was row 1 is row 24 now, to be cleared by the caller.
+  void scroll_window() { window_top = window_top + 1 == kWindowRows ? 0 : window_top + 1; }
+  // The same screen: cells, cursor and wrap state, wherever the ring stands.
+  bool operator==(const Frame& other) const;
+
+ private:
+  int storage_row(int r) const {
+    if (r > kWindowRows) return r - 1;
+    const int stored = window_top + r - 1;
+    return stored >= kWindowRows ? stored - kWindowRows : stored;
+  }
 };
+
+inline bool Frame::operator==(const Frame& other) const {
+  if (row != other.row || column != other.column || wrap_pending != other.wrap_pending) {
+    return false;
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      if (!(at(r, c) == other.at(r, c))) return false;
+    }
+  }
+  return true;
+}
 
 struct CursorPosition {
   int row = 1;

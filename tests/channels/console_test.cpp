@@ -172,7 +172,7 @@ TEST(ConsoleRuns, ALongTextActsAsItsBytesOneByOne) {
       for (char byte : text) bytes.write(std::string(1, byte));
       const std::string where = text.substr(0, 3) + " from " + std::to_string(start.row) + "," +
                                 std::to_string(start.column);
-      EXPECT_EQ(whole.frame().cells, bytes.frame().cells) << where;
+      EXPECT_TRUE(whole.frame() == bytes.frame()) << where;
       EXPECT_EQ(whole.frame().row, bytes.frame().row) << where;
       EXPECT_EQ(whole.frame().column, bytes.frame().column) << where;
       EXPECT_EQ(whole.frame().wrap_pending, bytes.frame().wrap_pending) << where;
@@ -281,12 +281,14 @@ TEST(ConsoleGlyphs, EveryByteTakesOneCellAndTheLayoutOfAnyText) {
       EXPECT_EQ(glyph_video.beeps, 0) << where;
       // Where the letters stand, the bytes do, in their order; every other cell is alike.
       std::string shown;
-      for (std::size_t i = 0; i < glyphs.frame().cells.size(); ++i) {
-        const platform::Cell& cell = glyphs.frame().cells[i];
-        if (letters.frame().cells[i].ch == 'x') {
-          shown += static_cast<char>(cell.ch);
-        } else {
-          EXPECT_EQ(cell, letters.frame().cells[i]) << where << " cell " << i;
+      for (int row = 1; row <= platform::kRows; ++row) {
+        for (int column = 1; column <= platform::kColumns; ++column) {
+          const platform::Cell& cell = glyphs.frame().at(row, column);
+          if (letters.frame().at(row, column).ch == 'x') {
+            shown += static_cast<char>(cell.ch);
+          } else {
+            EXPECT_EQ(cell, letters.frame().at(row, column)) << where << " " << row << "," << column;
+          }
         }
       }
       EXPECT_TRUE(text.ends_with(shown)) << where;  // the start may have scrolled away

@@ -22,8 +22,12 @@ inline void save_frame(const std::string& path, const platform::Frame& frame,
   const std::string part = path + ".part";
   {
     std::ofstream out(part, std::ios::binary);
-    for (const auto& cell : frame.cells)
-      out.put(static_cast<char>(cell.ch)).put(static_cast<char>(cell.attr));
+    for (int row = 1; row <= platform::kRows; ++row) {
+      for (int column = 1; column <= platform::kColumns; ++column) {
+        const platform::Cell& cell = frame.at(row, column);
+        out.put(static_cast<char>(cell.ch)).put(static_cast<char>(cell.attr));
+      }
+    }
     out.put(static_cast<char>(frame.row)).put(static_cast<char>(frame.column));
     out.put(static_cast<char>(frame.wrap_pending));
     out.put(static_cast<char>(start.row)).put(static_cast<char>(start.column));
@@ -36,9 +40,12 @@ inline bool load_frame(const std::string& path, SavedFrame& saved) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() != saved.frame.cells.size() * 2 + 5) return false;
   std::size_t i = 0;
-  for (auto& cell : saved.frame.cells) {
-    cell.ch = static_cast<std::uint8_t>(bytes[i++]);
-    cell.attr = static_cast<std::uint8_t>(bytes[i++]);
+  for (int row = 1; row <= platform::kRows; ++row) {
+    for (int column = 1; column <= platform::kColumns; ++column) {
+      platform::Cell& cell = saved.frame.at(row, column);
+      cell.ch = static_cast<std::uint8_t>(bytes[i++]);
+      cell.attr = static_cast<std::uint8_t>(bytes[i++]);
+    }
   }
   saved.frame.row = bytes[i++];
   saved.frame.column = bytes[i++];

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "channels/console.h"
+#include "platform/host_text.h"
 #include "support/fake_host.h"
 
 namespace bw::platform {
@@ -18,6 +22,36 @@ struct TranscriptFixture {
   testing::FakeKeyboard keyboard;
   Console console{view, keyboard};
 };
+
+// A row cell by cell: each glyph, the trailing blanks and NULs left out.
+std::string plain_line(const Cell* row) {
+  int length = kColumns;
+  while (length > 0 && (row[length - 1].ch == ' ' || row[length - 1].ch == 0)) --length;
+  std::string line;
+  for (int column = 0; column < length; ++column) line += cp437_glyph(row[column].ch);
+  return line + "\n";
+}
+
+// The line is put together four cells at a time where it can be: every byte value, at every
+// place of those four, among printable text and before trailing blanks and NULs of any length.
+TEST(TranscriptLine, IsEachCellsGlyphWhereverItStands) {
+  std::mt19937 random(7);
+  for (int ch = 0; ch < 256; ++ch) {
+    for (int at = 0; at < kColumns; ++at) {
+      for (const int text_end : {at + 1, at + 4, at + 9, kColumns}) {
+        Cell row[kColumns];
+        for (int column = 0; column < kColumns; ++column) {
+          const bool text = column < text_end;
+          row[column] = {
+              static_cast<std::uint8_t>(text ? 0x20 + random() % 0x5F : (random() % 2 ? ' ' : 0)),
+              static_cast<std::uint8_t>(random())};
+        }
+        row[at].ch = static_cast<std::uint8_t>(ch);
+        ASSERT_EQ(transcript_line(row), plain_line(row)) << "byte " << ch << " at " << at;
+      }
+    }
+  }
+}
 
 TEST(TranscriptView, WritesEachRowAsItScrollsOff) {
   TranscriptFixture t;

@@ -121,7 +121,7 @@ TEST_F(ReportTest, OnTheNullDeviceNothingIsWrittenAndTheConsoleEndsAsForAFile) {
   }
   EXPECT_EQ(file.host.files_.files.at("SUMMARY.TXT"), golden("worked_example.txt"));
   EXPECT_TRUE(null.host.files_.files.empty());
-  EXPECT_EQ(null.console.frame().cells, file.console.frame().cells);
+  EXPECT_TRUE(null.console.frame() == file.console.frame());
   EXPECT_EQ(null.console.cursor_row(), file.console.cursor_row());
   EXPECT_EQ(null.console.write_column(), file.console.write_column());
   EXPECT_EQ(null.console.attribute(), file.console.attribute());

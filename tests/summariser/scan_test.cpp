@@ -388,7 +388,7 @@ struct FourTexts {
 
 void expect_same_console(const Scanner& scanner, const FourTexts& four, const std::string& label) {
   const Console& console = scanner.parts.console;
-  ASSERT_EQ(console.frame().cells, four.console.frame().cells) << label;
+  ASSERT_TRUE(console.frame() == four.console.frame()) << label;
   ASSERT_EQ(console.cursor_row(), four.console.cursor_row()) << label;
   ASSERT_EQ(console.write_column(), four.console.write_column()) << label;
   ASSERT_EQ(console.frame().wrap_pending, four.console.frame().wrap_pending) << label;
