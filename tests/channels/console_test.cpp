@@ -287,7 +287,8 @@ TEST(ConsoleGlyphs, EveryByteTakesOneCellAndTheLayoutOfAnyText) {
           if (letters.frame().at(row, column).ch == 'x') {
             shown += static_cast<char>(cell.ch);
           } else {
-            EXPECT_EQ(cell, letters.frame().at(row, column)) << where << " " << row << "," << column;
+            EXPECT_EQ(cell, letters.frame().at(row, column))
+                << where << " " << row << "," << column;
           }
         }
       }
