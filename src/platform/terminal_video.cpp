@@ -102,21 +102,23 @@ void TerminalVideo::draw_late() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // Idle until a change or a signal wakes it; a due draw first waits out the interval, so
-    // that the changes within it are drawn as one.
-    // Only an idle thread is woken for a change, so a due draw is not cut short by one.
-    drawer_idle_ = !late_draw_due_;
-    const int wait = drawer_idle_ ? -1 : static_cast<int>(kDrawInterval);
+    // that the changes within it are drawn as one. Only an idle thread is woken for a change,
+    // so a due draw is not cut short by one.
+    const bool due = late_draw_due_;
+    drawer_idle_ = !due;
     lock.unlock();
-    output_.wait(wait);
+    output_.wait(due ? static_cast<int>(kDrawInterval) : -1);
     lock.lock();
     drawer_idle_ = false;
     if (stopping_ || latest_ == nullptr) continue;
+    // Woken from idle by a change: its interval starts now.
+    if (!due && late_draw_due_) continue;
     try {
       // A diff: nothing is sent when the terminal already shows the frame.
       if (late_draw_due_) {
         draw(*latest_);
       } else {
-        attend(*latest_);
+        attend(*latest_);  // a signal woke it: a stop, a continue, a resize
         view_.draw(*latest_);
       }
     } catch (...) {

@@ -406,6 +406,26 @@ TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
   EXPECT_EQ(fixture.finishes, 1);
 }
 
+// Changes that come one by one, each after the drawing thread went idle, are still drawn at
+// most about once per interval: a woken thread waits the interval out before it draws.
+TEST(TerminalVideo, ChangesThatComeSlowlyAreDrawnOncePerInterval) {
+  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  const auto start = std::chrono::steady_clock::now();
+  for (int count = 0; count < 1000; ++count) {
+    fixture.console.place_cursor(24, 1);
+    fixture.console.write("Counted " + std::to_string(count));
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+  const int draws = fixture.writes.load(std::memory_order_acquire);
+  fixture.console.finish();
+  // Twice the draws the intervals allow, and a few: a margin for a loaded machine.
+  EXPECT_LE(draws, 2 * elapsed / TerminalVideo::kDrawInterval + 5)
+      << draws << " draws in " << elapsed << " ms";
+}
+
 TEST(TerminalVideo, GivesTheTerminalBackWhileTheJobIsStoppedAndDrawsItWholeAgain) {
   ViewFixture fixture;
   Console& console = fixture.console;
