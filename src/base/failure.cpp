@@ -1,7 +1,5 @@
 #include "base/failure.h"
 
-#include <new>
-
 namespace bw {
 
 void raise_failure(int number, Location where) { throw Failure{number, where}; }

@@ -2,22 +2,22 @@
 
 namespace bw {
 
+char upper_cased_byte(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x84: return '\x8E';  // ä
+    case 0x94: return '\x99';  // ö
+    case 0x81: return '\x9A';  // ü
+    case 0x82: return '\x90';  // é
+    case 0xA4: return '\xA5';  // ñ
+    case 0x86: return '\x8F';  // å
+    case 0x87: return '\x80';  // ç
+    default: return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
 std::string upper_cased(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case 0x84: c = '\x8E'; break;  // ä
-      case 0x94: c = '\x99'; break;  // ö
-      case 0x81: c = '\x9A'; break;  // ü
-      case 0x82: c = '\x90'; break;  // é
-      case 0xA4: c = '\xA5'; break;  // ñ
-      case 0x86: c = '\x8F'; break;  // å
-      case 0x87: c = '\x80'; break;  // ç
-      default:
-        if (byte >= 'a' && byte <= 'z') c = static_cast<char>(byte - 'a' + 'A');
-    }
-  }
+  for (char& c : out) c = upper_cased_byte(c);
   return out;
 }
 

@@ -7,6 +7,7 @@ namespace bw {
 
 // a to z, and the seven accented letters of code page 437 that have a capital there; every other
 // byte stays as it is.
+char upper_cased_byte(char c);
 std::string upper_cased(std::string_view text);
 
 // The longest number text, "-32768" and beyond for any int, fits this room.

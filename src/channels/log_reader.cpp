@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytes.h"
 #include "channels/channel_name.h"
 
 namespace bw {
@@ -17,14 +18,6 @@ constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kSlack = 64;
 // Every line ends by the fetched bytes' end, which leaves at least kSlack bytes behind it.
 static_assert(kSlack >= LogReader::kReadAhead);
-
-// Eight bytes as one number, the first byte lowest, on a processor of either byte order.
-std::uint64_t first_byte_lowest(const char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
 }  // namespace
 
 // The block buffer is taken with the program's other tables, by the start-up memory check.

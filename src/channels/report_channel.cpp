@@ -284,6 +284,7 @@ void ReportChannel::open_output(std::string_view device_name, Location where) {
   if (name.empty()) raise_failure(error::bad_file_name, where);
 
   const std::string_view kind = std::string_view(name).substr(0, 5);
+  printer_port_ = 0;
   std::unique_ptr<Device> device;
   with_memory(where, [&] {
     if (kind == "KYBD:") {
@@ -294,6 +295,7 @@ void ReportChannel::open_output(std::string_view device_name, Location where) {
       device = std::make_unique<NullDevice>();
     } else if (kind == "LPT1:" || kind == "LPT2:" || kind == "LPT3:") {
       const int port = kind[3] - '0';
+      printer_port_ = port;
       check(host_.printer(port).open(), where);
       device = std::make_unique<PrinterDevice>(host_.printer(port), printer_columns_[port - 1]);
     } else if (kind == "COM1:" || kind == "COM2:") {

@@ -33,6 +33,9 @@ class ReportChannel {
   // True on the null device, where no write can fail or be seen: a writer may leave out texts
   // it would only build for it.
   bool drops_output() const;
+  // The printer port (1 to 3) of the channel's last open, also once it is closed; 0 for any
+  // other device.
+  int printer_port() const { return printer_port_; }
 
   // Closes the device as soon as the report is complete: a capture or report file that fails
   // to close (a quota or network file system tells of lost writes only then) ends the run. The
@@ -50,6 +53,7 @@ class ReportChannel {
   Console& console_;
   std::unique_ptr<Device> device_;
   int printer_columns_[3] = {0, 0, 0};  // shared by everything that prints on a port
+  int printer_port_ = 0;
 };
 
 }  // namespace bw

@@ -56,10 +56,7 @@ ConsoleDevice open_console_device() {
   // A terminal that does not answer is taken to have its cursor on its last row, where a
   // prompt usually leaves it.
   int cursor_row = rows, cursor_column = 1;
-  if (!tty->cursor_position(cursor_row, cursor_column, kCursorAnswerWait)) {
-    cursor_row = rows;
-    cursor_column = 1;
-  }
+  tty->cursor_position(cursor_row, cursor_column, kCursorAnswerWait);
   const TerminalLayout layout = TerminalLayout::fit(rows, columns, cursor_row);
   const CursorPosition start = layout.model_position(cursor_row, cursor_column);
   tty->write(terminal_setup(layout, cursor_row, cursor_column));

@@ -26,15 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string device_variable(const char* kind, int port) {
-  return std::string("BWLOGSUM_") + kind + std::to_string(port);
-}
-
-std::string device_path(const char* kind, int port, const char* fallback_prefix) {
-  if (const char* path = std::getenv(device_variable(kind, port).c_str()); path && *path) {
-    return path;
+// The host device of a port: what its variable names, or the machine's own device.
+PortDevice port_device(const char* kind, int port, const char* fallback_prefix) {
+  PortDevice device{std::string("BWLOGSUM_") + kind + std::to_string(port), {}, false};
+  if (const char* path = std::getenv(device.variable.c_str()); path && *path) {
+    device.device = path;
+    device.from_variable = true;
+  } else {
+    device.device = fallback_prefix + std::to_string(port - 1);
   }
-  return fallback_prefix + std::to_string(port - 1);
+  return device;
 }
 
 // A pipe whose reader has gone raises SIGPIPE, which would end the whole program: on a pipe
@@ -163,10 +164,8 @@ class PosixPrinter final : public PrinterPort {
   // A printer is only tested by printing: a device that cannot be opened is no failure here,
   // but a printer that never answers; it is tried again at the next byte.
   Status open_device() {
-    const std::string variable = device_variable("LPT", port_);
-    const std::string path = device_path("LPT", port_, "/dev/lp");
-    const char* set = std::getenv(variable.c_str());
-    tried_ = {variable, path, set != nullptr && *set != '\0'};
+    tried_ = port_device("LPT", port_, "/dev/lp");
+    const std::string& path = tried_.device;
     has_lines_ = false;
     if (path.starts_with('|')) {
       // A print command starts at the first byte, not at the channel's open.
@@ -261,7 +260,7 @@ class PosixSerial final : public SerialPort {
 
   Result open(const SerialSettings& settings) override {
     close();
-    const std::string path = device_path("COM", port_, "/dev/ttyS");
+    const std::string path = port_device("COM", port_, "/dev/ttyS").device;
     const ReportTarget target = open_report_target(path, O_RDWR | O_NONBLOCK | O_APPEND, false);
     // A directory that could not be read counts, like a device that cannot be opened, as a port
     // that is not there.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 
@@ -22,8 +23,7 @@ bool has_form(std::string_view name, std::string_view form) {
   if (name.size() != form.size()) return false;
   for (std::size_t i = 0; i < form.size(); ++i) {
     const char c = name[i];
-    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    if (form[i] == '#' ? !(c >= '0' && c <= '9') : upper != form[i]) return false;
+    if (form[i] == '#' ? !(c >= '0' && c <= '9') : upper_cased_byte(c) != form[i]) return false;
   }
   return true;
 }

@@ -123,7 +123,6 @@ class TerminalView {
   // Taken again, at `layout`: the next draw draws the whole model.
   void take_again(const TerminalLayout& layout, bool erase);
   const TerminalLayout& layout() const { return layout_; }
-  TerminalOutput& output() { return output_; }
 
  private:
   TerminalLayout layout_;

@@ -39,17 +39,9 @@ struct Held {
 // The step that was running when a failure came, for a hint that fits it.
 enum class Step { start_up, scan, report, wrap_up };
 
-// The printer port a report device name chooses, 0 for none.
-int printer_port(const std::string& device_name) {
-  for (const char* port : {"LPT1:", "LPT2:", "LPT3:"}) {
-    if (device_name.starts_with(port)) return port[3] - '0';
-  }
-  return 0;
-}
-
 // What the operator can do about a failure, where a few words help; empty elsewhere.
 std::string hint_for(platform::Host& host, const Failure& failure, Step step,
-                     const std::optional<Options>& options) {
+                     const std::optional<Options>& options, const ReportChannel& report) {
   const bool in_report = step == Step::report && options;
   if (failure.number == error::file_not_found && (step == Step::scan || step == Step::wrap_up)) {
     const std::string directory = host.current_directory();
@@ -64,7 +56,7 @@ std::string hint_for(platform::Host& host, const Failure& failure, Step step,
                                failure.number == error::out_of_paper ||
                                failure.number == error::device_io_error;
   if (printer_failure && in_report) {
-    const int port = printer_port(options->device_name);
+    const int port = report.printer_port();
     if (port == 0) return {};
     const platform::PortDevice device = host.printer(port).device();
     if (device.device.empty()) return {};
@@ -93,20 +85,18 @@ int run_program(platform::Host& host) {
   }
 
   std::optional<Failure> failure;
-  Step step = Step::start_up;
-  // Each step is noted as it begins, for the hint of a failure in it.
-  const auto begin = [&step](Step next) { step = next; };
+  Step step = Step::start_up;  // noted as each step begins, for the hint of a failure in it
   std::optional<Options> options;
   try {
     options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
-    begin(Step::scan);
+    step = Step::scan;
     scan_log(held->log, held->console, held->calls);
-    begin(Step::report);
+    step = Step::report;
     write_report(held->report, held->console, held->calls, date, *options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    begin(Step::wrap_up);
+    step = Step::wrap_up;
     wrap_up(host.files(), host.clock(), held->console, date, options->archive_log);
   } catch (const Failure& raised) {
     failure = raised;
@@ -130,7 +120,8 @@ int run_program(platform::Host& host) {
   // Last, so that it follows the transcript where both reach one reader (a cron mail).
   try {
     if (failure && !host.console_on_terminal()) {
-      host.write_standard_error(diagnostic_line(*failure, hint_for(host, *failure, step, options)));
+      host.write_standard_error(
+          diagnostic_line(*failure, hint_for(host, *failure, step, options, held->report)));
     }
   } catch (const std::bad_alloc&) {
   }

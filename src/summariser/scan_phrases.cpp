@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/bytes.h"
 #include "base/location.h"
 
 namespace bw {
@@ -17,14 +18,6 @@ BW_LOCATION_RANGE(13000);
 namespace {
 
 constexpr std::size_t kLongestLine = 255;
-
-// Eight bytes as one number, the first byte lowest, on a processor of either byte order.
-std::uint64_t first_byte_lowest(const unsigned char* at) {
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
 
 constexpr std::uint8_t pair_sum(unsigned char first, unsigned char second) {
   return static_cast<std::uint8_t>(2 * first + second);
