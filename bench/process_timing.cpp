@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "empty_file.h"
+
 namespace {
 
 struct Options {
@@ -79,16 +81,8 @@ struct Sample {
   int status = 0;
 };
 
-void make_empty(const char* name) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || syncfs(fd) != 0 || close(fd) != 0) {
-    std::perror(name);
-    std::exit(1);
-  }
-}
-
 Sample run_once(const Options& options) {
-  if (options.empty) make_empty(options.empty);
+  if (options.empty) bw::bench::make_empty(options.empty);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) {

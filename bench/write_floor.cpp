@@ -2,7 +2,7 @@
 // sizes and in the same order, as a bare loop.
 //
 //   bench_floor record [--format perf|strace] [--expect-bytes B] SIZES < TRACE
-//   bench_floor replay [--runs N] SIZES CONTENT OUT
+//   bench_floor replay SIZES CONTENT OUT
 //
 // record reads a trace of a real run's writes and keeps the sizes of those to the one
 // descriptor above 2 (the report; the transcript on 1 and 2 is left out), one a line, in
@@ -13,16 +13,15 @@
 // Some perf builds deliver a sample twice: one thread cannot enter two calls in the same
 // nanosecond, so a record with the time and thread of the one before it is dropped. With
 // --expect-bytes, the sizes must add up to B (the report's size): a lost sample or one doubled
-// some other way would not.
+// some other way would not. The trace is judged here, where it is read, so that a caller can
+// try another way of tracing when it fails.
 //
-// replay writes CONTENT (the report that run made) to OUT in pieces of those sizes, each in one
-// write(2), as often as asked, and prints the figures as "key value" lines. The sizes must add
-// up to CONTENT's size, which checks the trace: a lost or doubled sample would not.
+// replay writes CONTENT (the report of a run like the traced one) to OUT in pieces of those
+// sizes, each in one write(2), once, and prints the figures as "key value" lines.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -35,12 +34,14 @@
 #include <string_view>
 #include <vector>
 
+#include "empty_file.h"
+
 namespace {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: bench_floor record [--format perf|strace] [--expect-bytes B] SIZES < TRACE\n"
-               "       bench_floor replay [--runs N] SIZES CONTENT OUT\n");
+               "       bench_floor replay SIZES CONTENT OUT\n");
   std::exit(2);
 }
 
@@ -163,20 +164,19 @@ std::string read_file(const char* name) {
 }
 
 // One replay, from the open to the close, as the program's report sees its file. The file is
-// emptied and its file system synced first, untimed, so that no run pays for the last's
-// writeback; bench_spawn --empty does the same for the program's runs.
+// emptied first, untimed, as bench_spawn --empty does for the program's runs.
 double replay_once(const std::vector<std::size_t>& sizes, const std::string& content,
                    const char* out_name) {
-  const int empty = open(out_name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (empty < 0 || syncfs(empty) != 0 || close(empty) != 0) {
-    fail(std::string(out_name) + ": " + std::strerror(errno));
-  }
+  bw::bench::make_empty(out_name);
   const auto start = std::chrono::steady_clock::now();
   const int fd = open(out_name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) fail(std::string(out_name) + ": " + std::strerror(errno));
-  const char* at = content.data();
+  std::size_t at = 0;
   for (const auto size : sizes) {
-    if (write(fd, at, size) != static_cast<ssize_t>(size)) {
+    // record has checked the sizes against the traced report; this only keeps a CONTENT that
+    // is not that report from being read past its end.
+    if (size > content.size() - at) fail("the sizes run past the end of the content");
+    if (write(fd, content.data() + at, size) != static_cast<ssize_t>(size)) {
       fail(std::string("write to ") + out_name + " failed or was short");
     }
     at += size;
@@ -187,32 +187,11 @@ double replay_once(const std::vector<std::size_t>& sizes, const std::string& con
 }
 
 int replay(int argc, char** argv) {
-  int runs = 5;
-  std::vector<const char*> names;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else {
-      names.push_back(argv[i]);
-    }
-  }
-  if (names.size() != 3) usage();
-  const auto sizes = read_sizes(names[0]);
-  const std::string content = read_file(names[1]);
-  std::size_t total = 0;
-  for (const auto size : sizes) total += size;
-  if (total != content.size()) {
-    fail("the sizes add up to " + std::to_string(total) + " bytes, " + names[1] + " holds " +
-         std::to_string(content.size()) + ": the trace lost or doubled writes");
-  }
-
-  std::vector<double> seconds;
-  for (int i = 0; i < runs; ++i) seconds.push_back(replay_once(sizes, content, names[2]));
-  std::sort(seconds.begin(), seconds.end());
-  std::printf("writes %zu\nbytes %zu\nruns %d\n", sizes.size(), total, runs);
-  std::printf("wall_seconds_median %.6f\nwall_seconds_min %.6f\n", seconds[seconds.size() / 2],
-              seconds.front());
+  if (argc != 5) usage();
+  const auto sizes = read_sizes(argv[2]);
+  const std::string content = read_file(argv[3]);
+  const double seconds = replay_once(sizes, content, argv[4]);
+  std::printf("writes %zu\nwall_seconds %.6f\n", sizes.size(), seconds);
   return 0;
 }
 

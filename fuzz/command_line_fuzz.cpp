@@ -40,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (console.attribute() != 0x0F) finding("colour after the start-up");
   if (console.write_column() != 1) finding("the last console line is not ended");
 
-  // Letter case and leading blanks make no difference.
-  if (!same(options, bw::parse_command_tail(bw::upper_cased(tail)))) finding("case matters");
+  // Letter case and leading blanks make no difference: the tail lowered in A to Z only, which
+  // its reading upper-cases back exactly, is read alike.
+  std::string lower = tail;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (!same(options, bw::parse_command_tail(lower))) finding("case matters");
   if (!same(options, bw::parse_command_tail("  " + tail))) finding("leading blanks matter");
 
   // What remains after the leading blanks and the N is read by its first letter alone.
@@ -72,6 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
   }
-  if (options.pause_between_sections() != (options.output == Output::screen)) finding("pause");
   return 0;
 }

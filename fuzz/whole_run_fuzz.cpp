@@ -116,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The call summary: one row for each call that has a name, none for the others.
   bw::testing::FakeHost again;
-  again.tail = host.tail;
   again.files_.files["BW.LOG"] = log;
   bw::Console console(again.video_, again.keyboard_);
   bw::LogReader log_reader(again.files_);
