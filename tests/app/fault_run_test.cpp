@@ -50,14 +50,6 @@ std::string many_calls(int calls) {
   return log;
 }
 
-// The fatal error report is the transcript's last line: "Error", the number, the location.
-bool ends_with_error_line(const std::string& transcript, int number) {
-  const auto lines = lines_of(transcript);
-  return !lines.empty() &&
-         std::regex_match(lines.back(), std::regex("Error " + std::to_string(number) +
-                                                   "  at pgm-ctr: [1-9][0-9]* ?"));
-}
-
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
 }
@@ -237,9 +229,10 @@ class FaultRuns : public ::testing::Test {
       EXPECT_EQ(result.signal, 0) << result.errors;
       EXPECT_EQ(result.exit_status, row.error) << result.output << result.errors;
       if (row.error != 0) {
-        EXPECT_TRUE(ends_with_error_line(result.output, row.error)) << result.output;
+        const auto told = final_error(result.output);
+        EXPECT_TRUE(told && told->first == row.error) << result.output;
         // Without a terminal, one line on standard error tells the same failure.
-        if (const auto told = final_error(result.output)) {
+        if (told) {
           EXPECT_TRUE(std::regex_match(
               result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
                                         ": [^\\n]+ \\(program location " +
@@ -449,7 +442,8 @@ TEST_F(FaultRuns, MemoryRunsOut) {
     const ProgramRun result = run_program(dir.path(), options);
     EXPECT_EQ(result.signal, 0) << result.errors;
     EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
-    EXPECT_TRUE(ends_with_error_line(result.output, 14)) << result.output;
+    const auto told = final_error(result.output);
+    EXPECT_TRUE(told && told->first == 14) << result.output;
     // The line on standard error, and nothing else there (no abort's message).
     EXPECT_TRUE(std::regex_match(
         result.errors,
@@ -664,7 +658,8 @@ TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
     EXPECT_EQ(statuses[0], 0) << "exactly one wins";
     EXPECT_TRUE(statuses[1] == 53 || statuses[1] == 58) << statuses[1];
     const ProgramRun& loser = first.exit_status == 0 ? second : first;
-    EXPECT_TRUE(ends_with_error_line(loser.output, statuses[1])) << loser.output;
+    const auto told = final_error(loser.output);
+    EXPECT_TRUE(told && told->first == statuses[1]) << loser.output;
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
     EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
   }

@@ -10,7 +10,6 @@
 #include <map>
 
 #include "process.h"
-#include "std_regex.h"
 
 namespace bw::testing {
 namespace {
@@ -54,7 +53,7 @@ std::function<std::string(Board&)> with(const std::string& variable, const std::
   };
 }
 
-// The line the run ends on: the error report, or the empty row after the farewell.
+// The last line that is not empty: the farewell comes before an empty row.
 std::string last_line(const std::string& transcript) {
   const auto lines = lines_of(transcript);
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
@@ -146,10 +145,8 @@ TEST(KeptFiles, TheReportNeverReplacesTheLogOrAnArchive) {
     const ProgramRun result = run_program(board.dir.path(), board.options);
     EXPECT_EQ(result.exit_status, c.status) << result.output << result.errors;
     if (c.status != 0) {
-      EXPECT_TRUE(std::regex_match(
-          last_line(result.output),
-          std::regex("Error " + std::to_string(c.status) + "  at pgm-ctr: [0-9]+")))
-          << result.output;
+      const auto told = final_error(result.output);
+      EXPECT_TRUE(told && told->first == c.status) << result.output;
     } else {
       EXPECT_NE(last_line(result.output).find("BW-Logsum down at"), std::string::npos)
           << result.output;

@@ -259,7 +259,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
 
 std::optional<std::pair<int, int>> final_error(const std::string& transcript) {
   const auto lines = lines_of(transcript);
-  static const std::regex form("Error (\\d+)  at pgm-ctr: (\\d+) ?");
+  static const std::regex form("Error ([1-9]\\d*)  at pgm-ctr: ([1-9]\\d*)");
   std::smatch match;
   if (lines.empty() || !std::regex_match(lines.back(), match, form)) return std::nullopt;
   return std::pair{std::stoi(match[1]), std::stoi(match[2])};

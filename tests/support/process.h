@@ -98,7 +98,7 @@ std::map<std::string, std::string> entries_below(const std::filesystem::path& di
 // The lines of a text, without their "\n".
 std::vector<std::string> lines_of(const std::string& text);
 
-// The number and the program location of the fatal error line "Error N  at pgm-ctr: L " that
+// The number and the program location of the fatal error line "Error N  at pgm-ctr: L" that
 // ends a transcript; nullopt when it ends otherwise.
 std::optional<std::pair<int, int>> final_error(const std::string& transcript);
 
