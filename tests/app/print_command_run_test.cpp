@@ -8,13 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "process.h"
 #include "std_regex.h"
@@ -178,10 +176,8 @@ class Spooler {
       pid_ = -1;
       return "cupsd could not be started";
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(socket_)) {
-      if (std::chrono::steady_clock::now() > deadline) return "cupsd did not start in 10 s";
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!wait_until([&] { return fs::exists(socket_); }, 10000)) {
+      return "cupsd did not start in 10 s";
     }
     const std::string add = "CUPS_SERVER='" + socket_ +
                             "' /usr/sbin/lpadmin -p office -E -v 'file://" +
@@ -195,14 +191,15 @@ class Spooler {
   // What the queue printed, once the spooler has no job left (or after 30 s).
   std::string printed() const {
     const std::string pending = "CUPS_SERVER='" + socket_ + "' lpstat -o office 2>/dev/null";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      FILE* jobs = ::popen(pending.c_str(), "r");
-      const bool idle = jobs && std::fgetc(jobs) == EOF;
-      if (jobs) ::pclose(jobs);
-      if (idle && fs::exists(root_ / "out" / "office.prn")) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // Each look runs lpstat: not every few milliseconds.
+    wait_until(
+        [&] {
+          FILE* jobs = ::popen(pending.c_str(), "r");
+          const bool idle = jobs && std::fgetc(jobs) == EOF;
+          if (jobs) ::pclose(jobs);
+          return idle && fs::exists(root_ / "out" / "office.prn");
+        },
+        30000, 50);
     std::ifstream in(root_ / "out" / "office.prn", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
