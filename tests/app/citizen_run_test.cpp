@@ -38,6 +38,12 @@ std::string plain_transcript(const std::string& log, const std::string& argument
   return run_program(dir.path(), RunOptions{{argument}, {}, kRunDay}).output;
 }
 
+// The terminal's wrap flag and scroll region, as tmux shows them.
+std::string modes(const TmuxSession& terminal) {
+  return terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
+}
+constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
+
 // An interactive shell with job control in a tmux pane of 80x25.
 class ShellInTmux : public ::testing::Test {
  protected:
@@ -57,14 +63,9 @@ class ShellInTmux : public ::testing::Test {
     wait_until([&] { return !dir.read(name).empty(); }, timeout_ms);
     return dir.read(name);
   }
-  std::string modes() const {
-    return terminal->display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
-  }
   ScratchDir dir;
   std::unique_ptr<TmuxSession> terminal;
 };
-
-constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
 
 TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTerminalAlone) {
   const std::string transcript = without_seconds(plain_transcript(kSampleLog, "NFNULL:"));
@@ -83,7 +84,7 @@ TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTermi
     ASSERT_EQ(written("status"), "0\n") << terminal->capture();
     EXPECT_EQ(without_seconds(dir.read("out")), transcript);
     ASSERT_EQ(written("after"), dir.read("before")) << "the terminal's modes";
-    EXPECT_EQ(modes(), kGivenBack);
+    EXPECT_EQ(modes(*terminal), kGivenBack);
     EXPECT_EQ(terminal->capture().find(kBanner), std::string::npos) << "drawn on the terminal";
   }
 }
@@ -92,7 +93,7 @@ TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
   type("stty -g > before; " + program("NFNULL:") + " & wait $!; echo $? > status; stty -g > after");
   ASSERT_EQ(written("status"), "0\n") << terminal->capture();
   ASSERT_EQ(written("after"), dir.read("before"));
-  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(modes(*terminal), kGivenBack);
   const std::string screen = terminal->capture();
   EXPECT_NE(screen.find(kBanner), std::string::npos) << screen;
   EXPECT_NE(screen.find("We hope you've registered Brindlewharf!"), std::string::npos) << screen;
@@ -106,7 +107,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
   ASSERT_TRUE(terminal->wait_for("Stopped")) << terminal->capture();
   type("stty -g > during");
   ASSERT_EQ(written("during"), dir.read("before")) << "the modes are the shell's while stopped";
-  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(modes(*terminal), kGivenBack);
 
   type("fg; echo $? > status");
   ASSERT_TRUE(wait_until([&] { return terminal->capture() == paused; }))
@@ -120,7 +121,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
     ASSERT_TRUE(wait_until([&] { return terminal->capture() != before_key; })) << pause;
   }
   EXPECT_EQ(written("status"), "0\n") << terminal->capture();
-  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(modes(*terminal), kGivenBack);
   EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
 }
 
@@ -218,8 +219,7 @@ TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual)
       EXPECT_NE(terminal.capture().find("We hope you've registered"), std::string::npos);
     }
     EXPECT_EQ(dir.read("after"), dir.read("before"));
-    EXPECT_EQ(terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}"),
-              kGivenBack);
+    EXPECT_EQ(modes(terminal), kGivenBack);
   }
 }
 

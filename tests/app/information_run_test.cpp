@@ -117,11 +117,7 @@ TEST(Information, OnATerminalTheUsageIsPlainLinesWhereThePromptWas) {
   ASSERT_TRUE(terminal.wait_for("end of usage"));
   const auto rows = terminal.rows();
   ASSERT_GT(rows.size(), usage.size());
-  for (std::size_t i = 0; i < usage.size(); ++i) {
-    std::string row = rows[i];
-    row.erase(row.find_last_not_of(' ') + 1);
-    EXPECT_EQ(row, usage[i]) << "row " << i + 1;
-  }
+  for (std::size_t i = 0; i < usage.size(); ++i) EXPECT_EQ(rows[i], usage[i]) << "row " << i + 1;
   EXPECT_EQ(rows[usage.size()].substr(0, 12), "end of usage");
 }
 
