@@ -79,24 +79,26 @@ std::vector<std::pair<std::string, std::string>> fake_clock_environment(const st
   return {{"LD_PRELOAD", preload}, {"FAKETIME", "@" + when}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
 }
 
-std::string program_command(const std::string& arguments, const std::string& when) {
+namespace {
+
+// "env" with the variables of a date fixed at `when`, quoted for the shell; "env" alone when
+// `when` is empty.
+std::string env_command(const std::string& when) {
   std::string command = "env";
   if (!when.empty()) {
     for (const auto& [name, value] : fake_clock_environment(when)) {
       command += " '" + name + "=" + value + "'";
     }
   }
-  return command + " " + BWLOGSUM_EXE + " " + arguments;
+  return command;
 }
-
-namespace {
 
 // The descriptors the clock library holds in a program of its own (its shared memory), counted
 // once by listing a program's descriptors with and without it.
 int fake_clock_descriptors() {
   static const int count = [] {
-    const auto descriptors = [](const std::string& environment) {
-      const std::string command = environment + " ls /proc/self/fd";
+    const auto descriptors = [](const std::string& when) {
+      const std::string command = env_command(when) + " ls /proc/self/fd";
       FILE* listing = popen(command.c_str(), "r");
       if (!listing) return 0;
       int lines = 0;
@@ -104,16 +106,16 @@ int fake_clock_descriptors() {
       pclose(listing);
       return lines;
     };
-    std::string environment = "env";
-    for (const auto& [key, value] : fake_clock_environment("1991-06-15 09:05:41")) {
-      environment += " '" + key + "=" + value + "'";
-    }
-    return std::max(0, descriptors(environment) - descriptors("env"));
+    return std::max(0, descriptors("1991-06-15 09:05:41") - descriptors(""));
   }();
   return count;
 }
 
 }  // namespace
+
+std::string program_command(const std::string& arguments, const std::string& when) {
+  return env_command(when) + " " + BWLOGSUM_EXE + " " + arguments;
+}
 
 bool others_can_execute(const fs::path& file) {
   const fs::path absolute = fs::absolute(file);
