@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
 const std::string kBanner = "\u25A0 Brindlewharf Log Summary firing up at ";
 const std::string kPause = "\u25A0 Press any key to continue...";
 
@@ -251,11 +250,7 @@ TEST_F(TerminalRuns, ANameThatHoldsControlsLeavesTheBannerInPlace) {
 // Pipes that close before the run ends, without a terminal.
 TEST(ClosedPipes, TheRunGoesOnAndArchivesTheLog) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  std::string many;
-  for (int call = 0; call < 5000; ++call) {
-    many += "> Jun 14 10:00:00 Nd1  Caller " + std::to_string(call) + " on-line at 2400 baud\r\n";
-    many += "> Jun 14 10:05:00 Nd1  User off-line\r\n";
-  }
+  const std::string many = many_calls(5000);
   const struct {
     const char* what;
     std::string log;
@@ -271,8 +266,7 @@ TEST(ClosedPipes, TheRunGoesOnAndArchivesTheLog) {
        }},
       {"the transcript into true", kSampleLog, "run Fr.txt | true",
        [](const ScratchDir& dir, const ProgramRun&) {
-         EXPECT_EQ(dir.read("R.TXT"),
-                   read_source_file("tests/summariser/golden/worked_example.txt"));
+         EXPECT_EQ(dir.read("R.TXT"), kSampleReport);
        }},
   };
   for (const auto& c : cases) {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
 
@@ -29,26 +30,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
-
-// `calls` callers, each with a logon, an upload and a logoff line.
-std::string many_calls(int calls) {
-  std::string log;
-  log.reserve(static_cast<std::size_t>(calls) * 150);
-  char line[160];
-  for (int i = 0; i < calls; ++i) {
-    std::snprintf(line, sizeof line,
-                  "> Jun 14 10:%02d:00 Nd1  Caller %07d on-line at 9600 baud\r\n"
-                  "> Jun 14 10:%02d:30 Nd1  Upload of C:\\UP\\F%07d.ZIP\r\n"
-                  "> Jun 14 11:00:00 Nd1  User off-line\r\n",
-                  i % 60, i, i % 60, i);
-    log += line;
-  }
-  return log;
-}
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();

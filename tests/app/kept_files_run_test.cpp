@@ -10,15 +10,13 @@
 #include <map>
 
 #include "process.h"
+#include "sample_runs.h"
 
 namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
 const std::string kOlder = "an older log\r\n";
 
 using Entries = std::map<std::string, std::string>;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 
 extern char** environ;
@@ -23,24 +24,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-
-// A log of `calls` calls, for a report larger than a pipe holds.
-std::string many_calls(int calls) {
-  std::string log;
-  for (int i = 0; i < calls; ++i) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "> Jun 14 10:%02d:00 Nd1  Caller %05d on-line at 2400 baud\r\n"
-                  "> Jun 14 10:59:00 Nd1  Download of D:\\FILES\\NEWS%04d.TXT\r\n"
-                  "> Jun 14 11:00:00 Nd1  User off-line\r\n",
-                  i % 60, i, i % 10000);
-    log += line;
-  }
-  return log;
-}
 
 // The run ended with error 57, told on the console and, last, on standard error with the print
 // command that LPT1: ran.
@@ -112,7 +95,7 @@ TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
       command.replace(at, 1, dir.path().string());
     }
     RunOptions options{{}};
-    options.fake_time = "1991-06-15 09:05:41";
+    options.fake_time = kRunDay;
     options.environment = {{"BWLOGSUM_LPT1", command}};
     c.check(dir, run_program(dir.path(), options), command);
   }
@@ -219,7 +202,7 @@ TEST(PrintCommand, ThroughARealSpooler) {
   ScratchDir board;
   board.write("BW.LOG", kSampleLog);
   RunOptions options{{}};
-  options.fake_time = "1991-06-15 09:05:41";
+  options.fake_time = kRunDay;
   options.environment = {{"BWLOGSUM_LPT1", "|lp -d office"}, {"CUPS_SERVER", spooler.socket()}};
   const ProgramRun run = run_program(board.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 
 namespace bw::testing {
@@ -13,10 +14,6 @@ namespace {
 
 // The transcript shows code page 437 as UTF-8: the bullet FEh is "■".
 const std::string kBullet = "\u25A0";
-
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
