@@ -191,6 +191,19 @@ struct FaultRun {
 
 std::string none(Scene&) { return ""; }
 
+// The run as the user nobody, the directory's permissions and the log's set to `directory` and
+// `log`; a reason when this machine cannot make it.
+std::string as_nobody(Scene& s, fs::perms directory, fs::perms log) {
+  if (!is_root()) return "needs root to run as nobody";
+  if (!others_can_execute(BWLOGSUM_EXE)) {
+    return "the built program lies where other users cannot run it";
+  }
+  fs::permissions(s.dir.path(), directory);
+  fs::permissions(s.dir / "BW.LOG", log);
+  s.options.as_nobody = true;
+  return "";
+}
+
 class FaultRuns : public ::testing::Test {
  protected:
   void run_table(const std::vector<FaultRun>& table) {
@@ -396,14 +409,7 @@ TEST_F(FaultRuns, Logs) {
        {"NFNULL:"},
        75,
        [](Scene& s) {
-         if (!is_root()) return std::string("needs root to run as nobody");
-         if (!others_can_execute(BWLOGSUM_EXE)) {
-           return std::string("the built program lies where other users cannot run it");
-         }
-         fs::permissions(s.dir.path(), fs::perms::all);
-         fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write);
-         s.options.as_nobody = true;
-         return std::string();
+         return as_nobody(s, fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
        },
        nullptr},
   });
@@ -529,17 +535,9 @@ TEST_F(FaultRuns, Renames) {
 // name for missing, when the directory cannot be read.
 TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  const auto as_nobody = [](Scene& s, fs::perms directory) {
-    if (!is_root()) return std::string("needs root to run as nobody");
-    if (!others_can_execute(BWLOGSUM_EXE)) {
-      return std::string("the built program lies where other users cannot run it");
-    }
-    fs::permissions(s.dir.path(), directory);
-    fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write |
-                                          fs::perms::group_read | fs::perms::others_read);
-    s.options.as_nobody = true;
-    return std::string();
-  };
+  // A log that every user may read and only its owner write.
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
   const auto error_after_rename_line = [](int number) {
     return [number](Scene&, const ProgramRun& result) {
       EXPECT_NE(result.output.find("Renaming log file...\nError " + std::to_string(number) + " "),
@@ -553,11 +551,14 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
   const fs::perms others_search = fs::perms::owner_all | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read |
                                   fs::perms::others_exec;
+  const fs::perms others_write_not_read = fs::perms::owner_all | fs::perms::group_write |
+                                          fs::perms::group_exec | fs::perms::others_write |
+                                          fs::perms::others_exec;
   run_table({
       {"a directory the user may not write to",
        {"FNULL:"},
        75,
-       [&](Scene& s) { return as_nobody(s, others_search); },
+       [&](Scene& s) { return as_nobody(s, others_search, readable); },
        [&](Scene& s, const ProgramRun& result) {
          error_after_rename_line(75)(s, result);
          EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
@@ -565,15 +566,14 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
       {"a sticky directory and a log of another user",
        {"FNULL:"},
        75,
-       [&](Scene& s) { return as_nobody(s, fs::perms::all | fs::perms::sticky_bit); },
+       [&](Scene& s) { return as_nobody(s, fs::perms::all | fs::perms::sticky_bit, readable); },
        error_after_rename_line(75)},
       {"a directory the user may write to but not read",
        {"FNULL:"},
        75,
        [&](Scene& s) {
          s.dir.write("bw140691.log", "yesterday's log");
-         return as_nobody(s, fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
-                                 fs::perms::others_write | fs::perms::others_exec);
+         return as_nobody(s, others_write_not_read, readable);
        },
        [&](Scene& s, const ProgramRun& result) {
          error_after_rename_line(75)(s, result);
