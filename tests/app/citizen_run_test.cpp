@@ -32,9 +32,7 @@ std::string without_seconds(std::string text) {
 
 // The transcript of the same run without a terminal.
 std::string plain_transcript(const std::string& log, const std::string& argument) {
-  ScratchDir dir;
-  dir.write("BW.LOG", log);
-  return run_program(dir.path(), RunOptions{{argument}, {}, kRunDay}).output;
+  return reference_run(log, argument, kRunDay).run.output;
 }
 
 // The terminal's wrap flag and scroll region, as tmux shows them.

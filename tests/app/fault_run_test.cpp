@@ -140,6 +140,20 @@ struct Scene {
   std::string log;       // the log the run starts with
 };
 
+// The run starts with `log`.
+void start_with(Scene& s, std::string log) {
+  s.log = std::move(log);
+  s.dir.write("BW.LOG", s.log);
+}
+
+// LPT1 on a FIFO that the test reads; `held` bytes unread hold the program, 0 for as many as a
+// pipe holds by default.
+void printer_on_a_fifo(Scene& s, int held = 0) {
+  s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+  if (held > 0) s.printer->hold_at_most(held);
+  s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+}
+
 // COM1 on a pseudo-terminal whose far side reads what comes while the program runs, or reads
 // nothing, so that the line fills up.
 std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
@@ -310,11 +324,8 @@ TEST_F(FaultRuns, Printers) {
        {"NP"},
        57,
        [](Scene& s) {
-         s.log = many_calls(200);  // a report larger than the pipe holds
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.printer->hold_at_most(4096);
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(200));  // a report larger than the pipe holds
+         printer_on_a_fifo(s, 4096);
          s.options.while_running = [&s](int) {
            s.printer->take(100);
            s.printer->hang_up();  // the far side goes away: the next byte meets EPIPE
@@ -322,33 +333,26 @@ TEST_F(FaultRuns, Printers) {
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
-         ScratchDir clean;
-         clean.write("BW.LOG", s.log);
-         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
-         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
-         EXPECT_EQ(s.printer->printed, clean.read("R.TXT").substr(0, 100));
+         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+         ASSERT_EQ(clean.run.exit_status, 0);
+         EXPECT_EQ(s.printer->printed, clean.report.substr(0, 100));
        }},
       {"printer that stops taking bytes",
        {"NP"},
        24,
        [](Scene& s) {
-         s.log = many_calls(3000);  // a report far larger than the pipe holds
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(3000));  // a report far larger than the pipe holds
+         printer_on_a_fifo(s);
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
          // What the pipe took is what was printed, and it is the report's beginning.
          s.printer->drain();
          EXPECT_GT(s.printer->printed.size(), 4000u);
-         ScratchDir clean;
-         clean.write("BW.LOG", s.log);
-         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
-         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
-         const std::string report = clean.read("R.TXT");
-         EXPECT_LT(s.printer->printed.size(), report.size());
-         EXPECT_TRUE(is_prefix(s.printer->printed, report));
+         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+         ASSERT_EQ(clean.run.exit_status, 0);
+         EXPECT_LT(s.printer->printed.size(), clean.report.size());
+         EXPECT_TRUE(is_prefix(s.printer->printed, clean.report));
        }},
   });
 }
@@ -380,8 +384,7 @@ TEST_F(FaultRuns, SerialPorts) {
        {"NFCOM1:1200,O,7,2"},
        24,
        [](Scene& s) {
-         s.log = many_calls(3000);  // a report far larger than the line holds
-         s.dir.write("BW.LOG", s.log);
+         start_with(s, many_calls(3000));  // a report far larger than the line holds
          return serial_line_on_a_pty(s, false);
        },
        [](Scene& s, const ProgramRun&) { expect_line_as_found(*s.line); }},
@@ -507,11 +510,8 @@ TEST_F(FaultRuns, Renames) {
        [](Scene& s) {
          // A report larger than the pipe holds: the program waits on the printer while the
          // log goes.
-         s.log = many_calls(200);
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.printer->hold_at_most(4096);
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(200));
+         printer_on_a_fifo(s, 4096);
          s.options.while_running = [&s](int) {
            if (s.printer->wait_for_bytes()) fs::remove(s.dir / "BW.LOG");
            s.printer->read_to_end();
@@ -519,12 +519,10 @@ TEST_F(FaultRuns, Renames) {
          return std::string();
        },
        [](Scene& s, const ProgramRun& result) {
-         ScratchDir clean;
-         clean.write("BW.LOG", s.log);
-         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
-         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
-         EXPECT_GT(clean.read("R.TXT").size(), 8192u);
-         EXPECT_EQ(s.printer->printed, clean.read("R.TXT"));
+         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+         ASSERT_EQ(clean.run.exit_status, 0);
+         EXPECT_GT(clean.report.size(), 8192u);
+         EXPECT_EQ(s.printer->printed, clean.report);
          EXPECT_NE(result.output.find("Renaming log file...\nError 53 "), std::string::npos);
          EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
        }},
@@ -600,11 +598,8 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
        [](Scene& s) {
          if (sanitized()) return std::string("the sanitizers' runtime needs descriptors to end");
          s.dir.write("bw140691.log", "yesterday's log");
-         s.log = many_calls(200);  // more report than the pipe holds
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.printer->hold_at_most(4096);
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(200));  // more report than the pipe holds
+         printer_on_a_fifo(s, 4096);
          s.options.while_running = [&s](int pid) {
            // The program waits on the printer: from now on it may have descriptors 0-2 only.
            if (s.printer->wait_for_bytes()) {
@@ -648,10 +643,9 @@ TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
 
 TEST_F(FaultRuns, InterruptedDuringTheScanAndTheReport) {
   const std::string log = many_calls(100000);
-  ScratchDir clean;
-  clean.write("BW.LOG", log);
-  ASSERT_EQ(run_program(clean.path(), RunOptions{{"NFR.TXT"}}).exit_status, 0);
-  const std::string full_report = clean.read("R.TXT");
+  const auto clean = reference_run(log, "NFR.TXT", "");
+  ASSERT_EQ(clean.run.exit_status, 0);
+  const std::string& full_report = clean.report;
 
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));

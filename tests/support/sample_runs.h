@@ -1,6 +1,6 @@
 #pragma once
 // What runs of the built program start from: the sample log, the report it gives, the day they
-// run on, and logs made to size.
+// run on, logs made to size, and a clean run for another to be compared with.
 #include <cstdio>
 #include <string>
 
@@ -28,6 +28,21 @@ inline std::string many_calls(int calls) {
     log += line;
   }
   return log;
+}
+
+// A run of `log` with one argument in a directory of its own, under the clock `when` (empty for
+// the real one), for another run to be compared with: its outcome and what it left in R.TXT.
+struct ReferenceRun {
+  ProgramRun run;
+  std::string report;
+};
+inline ReferenceRun reference_run(const std::string& log, const std::string& argument,
+                                  const std::string& when) {
+  ScratchDir dir;
+  dir.write("BW.LOG", log);
+  ReferenceRun reference{run_program(dir.path(), RunOptions{{argument}, {}, when}), ""};
+  reference.report = dir.read("R.TXT");
+  return reference;
 }
 
 }  // namespace bw::testing
