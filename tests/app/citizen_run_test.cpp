@@ -161,12 +161,12 @@ bool has_ended(int pid) {
 }
 
 TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
-  for (const std::string& hang_up : {std::string("SIGHUP"), std::string("")}) {
-    SCOPED_TRACE(hang_up.empty() ? "SIGHUP ignored" : "SIGHUP");
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP");
     ScratchDir dir;
     dir.write("BW.LOG", kSampleLog);
     TmuxSession terminal(
-        std::string(hang_up.empty() ? "trap '' HUP; " : "") + "echo $$ > pid; exec " + program("S"),
+        std::string(ignored ? "trap '' HUP; " : "") + "echo $$ > pid; exec " + program("S"),
         dir.path());
     ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
     const int pid = std::stoi(dir.read("pid"));

@@ -120,12 +120,10 @@ class FifoPrinter {
   int fd_ = -1;
 };
 
-// One run of the table: what the machine is made to do, and what must come of it.
 // A pseudo-terminal standing in for a serial line: the test holds the far (master) side.
 struct PtyLine {
   int master = -1;
-  std::string port;  // the slave side's name, the port the program opens
-  termios found{};   // the line's settings before the run
+  termios found{};  // the line's settings before the run
   ~PtyLine() {
     if (master >= 0) close(master);
   }
@@ -162,9 +160,8 @@ std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
   char name[256];
   if (openpty(&line->master, &slave, name, nullptr, nullptr) != 0) return "no pty";
   close(slave);
-  line->port = name;
   tcgetattr(line->master, &line->found);
-  s.options.environment["BWLOGSUM_COM1"] = line->port;
+  s.options.environment["BWLOGSUM_COM1"] = name;  // the slave side, the port the program opens
   const int master = line->master;
   s.line = std::move(line);
   if (!far_side_reads) return "";
@@ -192,6 +189,7 @@ void expect_line_as_found(const PtyLine& line) {
   EXPECT_EQ(now.c_lflag, line.found.c_lflag);
 }
 
+// One run of the table: what the machine is made to do, and what must come of it.
 struct FaultRun {
   std::string name;
   std::vector<std::string> arguments;

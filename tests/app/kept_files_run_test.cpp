@@ -44,6 +44,17 @@ std::function<std::string(Board&)> shell(const std::string& command) {
   };
 }
 
+// Sets up a case with an older log at `name`, then `command` (when there is one) in the scratch
+// directory.
+std::function<std::string(Board&)> older_log(const std::string& name,
+                                             const std::string& command = "") {
+  return [name, command](Board& b) {
+    fs::create_directories((b.dir / name).parent_path());
+    b.dir.write(name, kOlder);
+    return command.empty() ? std::string() : shell(command)(b);
+  };
+}
+
 std::function<std::string(Board&)> with(const std::string& variable, const std::string& value) {
   return [variable, value](Board& b) {
     b.options.environment[variable] = value;
@@ -90,18 +101,17 @@ TEST(KeptFiles, TheReportNeverReplacesTheLogOrAnArchive) {
        log_alone},
       {"the archive of an earlier run that day",
        {"FBW140691.LOG"},
-       shell("printf 'an older log\\r\\n' > BW140691.LOG"),
+       older_log("BW140691.LOG"),
        75,
        {{"BW.LOG", kSampleLog}, {"BW140691.LOG", kOlder}}},
       {"a hard link to an older archive",
        {"Freport.txt"},
-       shell("printf 'an older log\\r\\n' > bw130691.log && ln bw130691.log REPORT.TXT"),
+       older_log("bw130691.log", "ln bw130691.log REPORT.TXT"),
        75,
        {{"BW.LOG", kSampleLog}, {"bw130691.log", kOlder}, {"REPORT.TXT", kOlder}}},
       {"a symlink to an archive kept elsewhere",
        {"Freport.txt"},
-       shell("mkdir old && printf 'an older log\\r\\n' > old/BW010191.LOG && "
-             "ln -s old/BW010191.LOG REPORT.TXT"),
+       older_log("old/BW010191.LOG", "ln -s old/BW010191.LOG REPORT.TXT"),
        75,
        {{"BW.LOG", kSampleLog},
         {"old", "(dir)"},
