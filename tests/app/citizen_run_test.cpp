@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -94,6 +95,33 @@ TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
   const std::string screen = terminal->capture();
   EXPECT_NE(screen.find(kBanner), std::string::npos) << screen;
   EXPECT_NE(screen.find("We hope you've registered Brindlewharf!"), std::string::npos) << screen;
+
+  // A drawn screen shows the same words, in colour. Here the rows from the banner to the farewell
+  // are the transcript's lines, in the terminal's own colours.
+  const auto transcript = lines_of(without_seconds(plain_transcript(kSampleLog, "NFNULL:")));
+  const auto starts_with_banner = [](const std::string& line) { return line.starts_with(kBanner); };
+  const auto banner = std::find_if(transcript.begin(), transcript.end(), starts_with_banner);
+  const auto farewell = std::find_if(banner, transcript.end(), [](const std::string& line) {
+    return line.find("BW-Logsum down at") != std::string::npos;
+  });
+  ASSERT_NE(farewell, transcript.end());
+  const std::vector<std::string> told(banner, farewell + 1);
+  const auto rows = terminal->rows();
+  const auto at = static_cast<std::size_t>(
+      std::find_if(rows.begin(), rows.end(), starts_with_banner) - rows.begin());
+  ASSERT_LE(at + told.size(), rows.size()) << screen;
+  std::vector<std::string> shown;
+  for (std::size_t row = at; row < at + told.size(); ++row) {
+    shown.push_back(without_seconds(rows[row]));
+  }
+  EXPECT_EQ(shown, told);
+  const auto cells = decode_capture(terminal->capture(true));
+  for (std::size_t row = at; row < at + told.size() && row < cells.size(); ++row) {
+    EXPECT_TRUE(std::all_of(
+        cells[row].begin(), cells[row].end(),
+        [](const ScreenCell& cell) { return cell.foreground == 7 && cell.background == 0; }))
+        << "row " << row + 1 << " in colour";
+  }
 }
 
 TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
