@@ -205,21 +205,47 @@ TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
   }
 }
 
+// The process of the built program whose directory is `dir`; 0 when there is none.
+int program_running_in(const fs::path& dir) {
+  const fs::path program = fs::canonical(BWLOGSUM_EXE);
+  const fs::path where = fs::canonical(dir);
+  std::error_code ignored;
+  for (auto entry = fs::directory_iterator("/proc", ignored); entry != fs::directory_iterator();
+       entry.increment(ignored)) {
+    const std::string name = entry->path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry->path() / "exe", ignored) == program &&
+        fs::read_symlink(entry->path() / "cwd", ignored) == where) {
+      return std::stoi(name);
+    }
+  }
+  return 0;
+}
+
+int threads_of(int pid) {
+  std::error_code ignored;
+  const fs::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ignored);
+  return static_cast<int>(std::distance(tasks, fs::directory_iterator()));
+}
+
+// At a pause the program's thread waits for a key: a drawing thread, had one started, would be
+// there beside it.
 TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual) {
   if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
   const struct {
     const char* what;
     std::function<std::string(ScratchDir&)> command;  // "" when this machine cannot make it
   } cases[] = {
+      // Enough for the program, not for it and a thread's stack of the usual 8 MiB.
       {"12000 KiB of address space",
-       [](ScratchDir&) { return "ulimit -v 12000; exec " + program("NFNULL:"); }},
+       [](ScratchDir&) { return "ulimit -s 8192; ulimit -v 12000; exec " + program("S"); }},
       {"one process for the user, as nobody",
        [](ScratchDir& dir) -> std::string {
          if (geteuid() != 0 || !have_command("setpriv") || !have_command("prlimit")) return "";
          if (!others_can_execute(BWLOGSUM_EXE)) return "";  // as the other runs as nobody
          fs::permissions(dir.path(), fs::perms::all);
          return "exec setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 " +
-                program("NFNULL:");
+                program("S");
        }},
   };
   for (const auto& c : cases) {
@@ -234,15 +260,20 @@ TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual)
     }
     TmuxSession terminal("stty -g > before; (" + command + "); echo $? > status; stty -g > after",
                          dir.path());
-    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); })) << terminal.capture();
-    const std::string status = dir.read("status");
-    EXPECT_TRUE(status == "0\n" || status == "14\n") << status << terminal.capture();
-    if (status == "14\n") {
-      EXPECT_NE(terminal.capture().find("Error 14 "), std::string::npos);
-    }
-    if (status == "0\n") {
-      EXPECT_NE(terminal.capture().find("We hope you've registered"), std::string::npos);
-    }
+    ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
+    int pid = 0;
+    ASSERT_TRUE(wait_until([&] { return (pid = program_running_in(dir.path())) != 0; }, 5000));
+    EXPECT_EQ(threads_of(pid), 1) << "a drawing thread started";
+    // A key for each pause, until the run is over.
+    ASSERT_TRUE(wait_until(
+        [&] {
+          terminal.send_keys({"x"});
+          return !dir.read("after").empty();
+        },
+        20000, 100))
+        << terminal.capture();
+    EXPECT_EQ(dir.read("status"), "0\n") << terminal.capture();
+    EXPECT_NE(terminal.capture().find("We hope you've registered"), std::string::npos);
     EXPECT_EQ(dir.read("after"), dir.read("before"));
     EXPECT_EQ(modes(terminal), kGivenBack);
   }
