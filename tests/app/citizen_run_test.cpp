@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
 
@@ -19,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
 const std::string kBanner = "\u25A0 Brindlewharf Log Summary firing up at ";
 const std::string kPause = "\u25A0 Press any key to continue...";
 
@@ -33,10 +33,14 @@ std::string without_seconds(std::string text) {
 
 // The transcript of the same run without a terminal.
 std::string plain_transcript(const std::string& log, const std::string& argument) {
-  ScratchDir dir;
-  dir.write("BW.LOG", log);
-  return run_program(dir.path(), RunOptions{{argument}, {}, kRunDay}).output;
+  return reference_run(log, argument, kRunDay).run.output;
 }
+
+// The terminal's wrap flag and scroll region, as tmux shows them.
+std::string modes(const TmuxSession& terminal) {
+  return terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
+}
+constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
 
 // An interactive shell with job control in a tmux pane of 80x25.
 class ShellInTmux : public ::testing::Test {
@@ -57,14 +61,9 @@ class ShellInTmux : public ::testing::Test {
     wait_until([&] { return !dir.read(name).empty(); }, timeout_ms);
     return dir.read(name);
   }
-  std::string modes() const {
-    return terminal->display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
-  }
   ScratchDir dir;
   std::unique_ptr<TmuxSession> terminal;
 };
-
-constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
 
 TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTerminalAlone) {
   const std::string transcript = without_seconds(plain_transcript(kSampleLog, "NFNULL:"));
@@ -83,7 +82,7 @@ TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTermi
     ASSERT_EQ(written("status"), "0\n") << terminal->capture();
     EXPECT_EQ(without_seconds(dir.read("out")), transcript);
     ASSERT_EQ(written("after"), dir.read("before")) << "the terminal's modes";
-    EXPECT_EQ(modes(), kGivenBack);
+    EXPECT_EQ(modes(*terminal), kGivenBack);
     EXPECT_EQ(terminal->capture().find(kBanner), std::string::npos) << "drawn on the terminal";
   }
 }
@@ -92,10 +91,37 @@ TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
   type("stty -g > before; " + program("NFNULL:") + " & wait $!; echo $? > status; stty -g > after");
   ASSERT_EQ(written("status"), "0\n") << terminal->capture();
   ASSERT_EQ(written("after"), dir.read("before"));
-  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(modes(*terminal), kGivenBack);
   const std::string screen = terminal->capture();
   EXPECT_NE(screen.find(kBanner), std::string::npos) << screen;
   EXPECT_NE(screen.find("We hope you've registered Brindlewharf!"), std::string::npos) << screen;
+
+  // A drawn screen shows the same words, in colour. Here the rows from the banner to the farewell
+  // are the transcript's lines, in the terminal's own colours.
+  const auto transcript = lines_of(without_seconds(plain_transcript(kSampleLog, "NFNULL:")));
+  const auto starts_with_banner = [](const std::string& line) { return line.starts_with(kBanner); };
+  const auto banner = std::find_if(transcript.begin(), transcript.end(), starts_with_banner);
+  const auto farewell = std::find_if(banner, transcript.end(), [](const std::string& line) {
+    return line.find("BW-Logsum down at") != std::string::npos;
+  });
+  ASSERT_NE(farewell, transcript.end());
+  const std::vector<std::string> told(banner, farewell + 1);
+  const auto rows = terminal->rows();
+  const auto at = static_cast<std::size_t>(
+      std::find_if(rows.begin(), rows.end(), starts_with_banner) - rows.begin());
+  ASSERT_LE(at + told.size(), rows.size()) << screen;
+  std::vector<std::string> shown;
+  for (std::size_t row = at; row < at + told.size(); ++row) {
+    shown.push_back(without_seconds(rows[row]));
+  }
+  EXPECT_EQ(shown, told);
+  const auto cells = decode_capture(terminal->capture(true));
+  for (std::size_t row = at; row < at + told.size() && row < cells.size(); ++row) {
+    EXPECT_TRUE(std::all_of(
+        cells[row].begin(), cells[row].end(),
+        [](const ScreenCell& cell) { return cell.foreground == 7 && cell.background == 0; }))
+        << "row " << row + 1 << " in colour";
+  }
 }
 
 TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
@@ -106,7 +132,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
   ASSERT_TRUE(terminal->wait_for("Stopped")) << terminal->capture();
   type("stty -g > during");
   ASSERT_EQ(written("during"), dir.read("before")) << "the modes are the shell's while stopped";
-  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(modes(*terminal), kGivenBack);
 
   type("fg; echo $? > status");
   ASSERT_TRUE(wait_until([&] { return terminal->capture() == paused; }))
@@ -120,7 +146,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
     ASSERT_TRUE(wait_until([&] { return terminal->capture() != before_key; })) << pause;
   }
   EXPECT_EQ(written("status"), "0\n") << terminal->capture();
-  EXPECT_EQ(modes(), kGivenBack);
+  EXPECT_EQ(modes(*terminal), kGivenBack);
   EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
 }
 
@@ -163,12 +189,12 @@ bool has_ended(int pid) {
 }
 
 TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
-  for (const std::string& hang_up : {std::string("SIGHUP"), std::string("")}) {
-    SCOPED_TRACE(hang_up.empty() ? "SIGHUP ignored" : "SIGHUP");
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP");
     ScratchDir dir;
     dir.write("BW.LOG", kSampleLog);
     TmuxSession terminal(
-        std::string(hang_up.empty() ? "trap '' HUP; " : "") + "echo $$ > pid; exec " + program("S"),
+        std::string(ignored ? "trap '' HUP; " : "") + "echo $$ > pid; exec " + program("S"),
         dir.path());
     ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
     const int pid = std::stoi(dir.read("pid"));
@@ -179,21 +205,47 @@ TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
   }
 }
 
+// The process of the built program whose directory is `dir`; 0 when there is none.
+int program_running_in(const fs::path& dir) {
+  const fs::path program = fs::canonical(BWLOGSUM_EXE);
+  const fs::path where = fs::canonical(dir);
+  std::error_code ignored;
+  for (auto entry = fs::directory_iterator("/proc", ignored); entry != fs::directory_iterator();
+       entry.increment(ignored)) {
+    const std::string name = entry->path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry->path() / "exe", ignored) == program &&
+        fs::read_symlink(entry->path() / "cwd", ignored) == where) {
+      return std::stoi(name);
+    }
+  }
+  return 0;
+}
+
+int threads_of(int pid) {
+  std::error_code ignored;
+  const fs::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ignored);
+  return static_cast<int>(std::distance(tasks, fs::directory_iterator()));
+}
+
+// At a pause the program's thread waits for a key: a drawing thread, had one started, would be
+// there beside it.
 TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual) {
   if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
   const struct {
     const char* what;
     std::function<std::string(ScratchDir&)> command;  // "" when this machine cannot make it
   } cases[] = {
+      // Enough for the program, not for it and a thread's stack of the usual 8 MiB.
       {"12000 KiB of address space",
-       [](ScratchDir&) { return "ulimit -v 12000; exec " + program("NFNULL:"); }},
+       [](ScratchDir&) { return "ulimit -s 8192; ulimit -v 12000; exec " + program("S"); }},
       {"one process for the user, as nobody",
        [](ScratchDir& dir) -> std::string {
          if (geteuid() != 0 || !have_command("setpriv") || !have_command("prlimit")) return "";
          if (!others_can_execute(BWLOGSUM_EXE)) return "";  // as the other runs as nobody
          fs::permissions(dir.path(), fs::perms::all);
          return "exec setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 " +
-                program("NFNULL:");
+                program("S");
        }},
   };
   for (const auto& c : cases) {
@@ -208,18 +260,22 @@ TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual)
     }
     TmuxSession terminal("stty -g > before; (" + command + "); echo $? > status; stty -g > after",
                          dir.path());
-    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); })) << terminal.capture();
-    const std::string status = dir.read("status");
-    EXPECT_TRUE(status == "0\n" || status == "14\n") << status << terminal.capture();
-    if (status == "14\n") {
-      EXPECT_NE(terminal.capture().find("Error 14 "), std::string::npos);
-    }
-    if (status == "0\n") {
-      EXPECT_NE(terminal.capture().find("We hope you've registered"), std::string::npos);
-    }
+    ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
+    int pid = 0;
+    ASSERT_TRUE(wait_until([&] { return (pid = program_running_in(dir.path())) != 0; }, 5000));
+    EXPECT_EQ(threads_of(pid), 1) << "a drawing thread started";
+    // A key for each pause, until the run is over.
+    ASSERT_TRUE(wait_until(
+        [&] {
+          terminal.send_keys({"x"});
+          return !dir.read("after").empty();
+        },
+        20000, 100))
+        << terminal.capture();
+    EXPECT_EQ(dir.read("status"), "0\n") << terminal.capture();
+    EXPECT_NE(terminal.capture().find("We hope you've registered"), std::string::npos);
     EXPECT_EQ(dir.read("after"), dir.read("before"));
-    EXPECT_EQ(terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}"),
-              kGivenBack);
+    EXPECT_EQ(modes(terminal), kGivenBack);
   }
 }
 
@@ -251,11 +307,7 @@ TEST_F(TerminalRuns, ANameThatHoldsControlsLeavesTheBannerInPlace) {
 // Pipes that close before the run ends, without a terminal.
 TEST(ClosedPipes, TheRunGoesOnAndArchivesTheLog) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  std::string many;
-  for (int call = 0; call < 5000; ++call) {
-    many += "> Jun 14 10:00:00 Nd1  Caller " + std::to_string(call) + " on-line at 2400 baud\r\n";
-    many += "> Jun 14 10:05:00 Nd1  User off-line\r\n";
-  }
+  const std::string many = many_calls(5000);
   const struct {
     const char* what;
     std::string log;
@@ -271,8 +323,7 @@ TEST(ClosedPipes, TheRunGoesOnAndArchivesTheLog) {
        }},
       {"the transcript into true", kSampleLog, "run Fr.txt | true",
        [](const ScratchDir& dir, const ProgramRun&) {
-         EXPECT_EQ(dir.read("R.TXT"),
-                   read_source_file("tests/summariser/golden/worked_example.txt"));
+         EXPECT_EQ(dir.read("R.TXT"), kSampleReport);
        }},
   };
   for (const auto& c : cases) {

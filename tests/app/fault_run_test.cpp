@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
 
@@ -29,34 +30,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
-
-// `calls` callers, each with a logon, an upload and a logoff line.
-std::string many_calls(int calls) {
-  std::string log;
-  log.reserve(static_cast<std::size_t>(calls) * 150);
-  char line[160];
-  for (int i = 0; i < calls; ++i) {
-    std::snprintf(line, sizeof line,
-                  "> Jun 14 10:%02d:00 Nd1  Caller %07d on-line at 9600 baud\r\n"
-                  "> Jun 14 10:%02d:30 Nd1  Upload of C:\\UP\\F%07d.ZIP\r\n"
-                  "> Jun 14 11:00:00 Nd1  User off-line\r\n",
-                  i % 60, i, i % 60, i);
-    log += line;
-  }
-  return log;
-}
-
-// The fatal error report is the transcript's last line: "Error", the number, the location.
-bool ends_with_error_line(const std::string& transcript, int number) {
-  const auto lines = lines_of(transcript);
-  return !lines.empty() &&
-         std::regex_match(lines.back(), std::regex("Error " + std::to_string(number) +
-                                                   "  at pgm-ctr: [1-9][0-9]* ?"));
-}
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
@@ -147,12 +120,10 @@ class FifoPrinter {
   int fd_ = -1;
 };
 
-// One run of the table: what the machine is made to do, and what must come of it.
 // A pseudo-terminal standing in for a serial line: the test holds the far (master) side.
 struct PtyLine {
   int master = -1;
-  std::string port;  // the slave side's name, the port the program opens
-  termios found{};   // the line's settings before the run
+  termios found{};  // the line's settings before the run
   ~PtyLine() {
     if (master >= 0) close(master);
   }
@@ -167,6 +138,20 @@ struct Scene {
   std::string log;       // the log the run starts with
 };
 
+// The run starts with `log`.
+void start_with(Scene& s, std::string log) {
+  s.log = std::move(log);
+  s.dir.write("BW.LOG", s.log);
+}
+
+// LPT1 on a FIFO that the test reads; `held` bytes unread hold the program, 0 for as many as a
+// pipe holds by default.
+void printer_on_a_fifo(Scene& s, int held = 0) {
+  s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
+  if (held > 0) s.printer->hold_at_most(held);
+  s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+}
+
 // COM1 on a pseudo-terminal whose far side reads what comes while the program runs, or reads
 // nothing, so that the line fills up.
 std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
@@ -175,9 +160,8 @@ std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
   char name[256];
   if (openpty(&line->master, &slave, name, nullptr, nullptr) != 0) return "no pty";
   close(slave);
-  line->port = name;
   tcgetattr(line->master, &line->found);
-  s.options.environment["BWLOGSUM_COM1"] = line->port;
+  s.options.environment["BWLOGSUM_COM1"] = name;  // the slave side, the port the program opens
   const int master = line->master;
   s.line = std::move(line);
   if (!far_side_reads) return "";
@@ -205,6 +189,7 @@ void expect_line_as_found(const PtyLine& line) {
   EXPECT_EQ(now.c_lflag, line.found.c_lflag);
 }
 
+// One run of the table: what the machine is made to do, and what must come of it.
 struct FaultRun {
   std::string name;
   std::vector<std::string> arguments;
@@ -217,6 +202,19 @@ struct FaultRun {
 };
 
 std::string none(Scene&) { return ""; }
+
+// The run as the user nobody, the directory's permissions and the log's set to `directory` and
+// `log`; a reason when this machine cannot make it.
+std::string as_nobody(Scene& s, fs::perms directory, fs::perms log) {
+  if (!is_root()) return "needs root to run as nobody";
+  if (!others_can_execute(BWLOGSUM_EXE)) {
+    return "the built program lies where other users cannot run it";
+  }
+  fs::permissions(s.dir.path(), directory);
+  fs::permissions(s.dir / "BW.LOG", log);
+  s.options.as_nobody = true;
+  return "";
+}
 
 class FaultRuns : public ::testing::Test {
  protected:
@@ -237,9 +235,10 @@ class FaultRuns : public ::testing::Test {
       EXPECT_EQ(result.signal, 0) << result.errors;
       EXPECT_EQ(result.exit_status, row.error) << result.output << result.errors;
       if (row.error != 0) {
-        EXPECT_TRUE(ends_with_error_line(result.output, row.error)) << result.output;
+        const auto told = final_error(result.output);
+        EXPECT_TRUE(told && told->first == row.error) << result.output;
         // Without a terminal, one line on standard error tells the same failure.
-        if (const auto told = final_error(result.output)) {
+        if (told) {
           EXPECT_TRUE(std::regex_match(
               result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
                                         ": [^\\n]+ \\(program location " +
@@ -323,11 +322,8 @@ TEST_F(FaultRuns, Printers) {
        {"NP"},
        57,
        [](Scene& s) {
-         s.log = many_calls(200);  // a report larger than the pipe holds
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.printer->hold_at_most(4096);
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(200));  // a report larger than the pipe holds
+         printer_on_a_fifo(s, 4096);
          s.options.while_running = [&s](int) {
            s.printer->take(100);
            s.printer->hang_up();  // the far side goes away: the next byte meets EPIPE
@@ -335,33 +331,26 @@ TEST_F(FaultRuns, Printers) {
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
-         ScratchDir clean;
-         clean.write("BW.LOG", s.log);
-         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
-         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
-         EXPECT_EQ(s.printer->printed, clean.read("R.TXT").substr(0, 100));
+         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+         ASSERT_EQ(clean.run.exit_status, 0);
+         EXPECT_EQ(s.printer->printed, clean.report.substr(0, 100));
        }},
       {"printer that stops taking bytes",
        {"NP"},
        24,
        [](Scene& s) {
-         s.log = many_calls(3000);  // a report far larger than the pipe holds
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(3000));  // a report far larger than the pipe holds
+         printer_on_a_fifo(s);
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
          // What the pipe took is what was printed, and it is the report's beginning.
          s.printer->drain();
          EXPECT_GT(s.printer->printed.size(), 4000u);
-         ScratchDir clean;
-         clean.write("BW.LOG", s.log);
-         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
-         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
-         const std::string report = clean.read("R.TXT");
-         EXPECT_LT(s.printer->printed.size(), report.size());
-         EXPECT_TRUE(is_prefix(s.printer->printed, report));
+         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+         ASSERT_EQ(clean.run.exit_status, 0);
+         EXPECT_LT(s.printer->printed.size(), clean.report.size());
+         EXPECT_TRUE(is_prefix(s.printer->printed, clean.report));
        }},
   });
 }
@@ -393,8 +382,7 @@ TEST_F(FaultRuns, SerialPorts) {
        {"NFCOM1:1200,O,7,2"},
        24,
        [](Scene& s) {
-         s.log = many_calls(3000);  // a report far larger than the line holds
-         s.dir.write("BW.LOG", s.log);
+         start_with(s, many_calls(3000));  // a report far larger than the line holds
          return serial_line_on_a_pty(s, false);
        },
        [](Scene& s, const ProgramRun&) { expect_line_as_found(*s.line); }},
@@ -422,14 +410,7 @@ TEST_F(FaultRuns, Logs) {
        {"NFNULL:"},
        75,
        [](Scene& s) {
-         if (!is_root()) return std::string("needs root to run as nobody");
-         if (!others_can_execute(BWLOGSUM_EXE)) {
-           return std::string("the built program lies where other users cannot run it");
-         }
-         fs::permissions(s.dir.path(), fs::perms::all);
-         fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write);
-         s.options.as_nobody = true;
-         return std::string();
+         return as_nobody(s, fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
        },
        nullptr},
   });
@@ -449,7 +430,8 @@ TEST_F(FaultRuns, MemoryRunsOut) {
     const ProgramRun result = run_program(dir.path(), options);
     EXPECT_EQ(result.signal, 0) << result.errors;
     EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
-    EXPECT_TRUE(ends_with_error_line(result.output, 14)) << result.output;
+    const auto told = final_error(result.output);
+    EXPECT_TRUE(told && told->first == 14) << result.output;
     // The line on standard error, and nothing else there (no abort's message).
     EXPECT_TRUE(std::regex_match(
         result.errors,
@@ -526,11 +508,8 @@ TEST_F(FaultRuns, Renames) {
        [](Scene& s) {
          // A report larger than the pipe holds: the program waits on the printer while the
          // log goes.
-         s.log = many_calls(200);
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.printer->hold_at_most(4096);
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(200));
+         printer_on_a_fifo(s, 4096);
          s.options.while_running = [&s](int) {
            if (s.printer->wait_for_bytes()) fs::remove(s.dir / "BW.LOG");
            s.printer->read_to_end();
@@ -538,12 +517,10 @@ TEST_F(FaultRuns, Renames) {
          return std::string();
        },
        [](Scene& s, const ProgramRun& result) {
-         ScratchDir clean;
-         clean.write("BW.LOG", s.log);
-         RunOptions same_day{{"NFR.TXT"}, {}, s.options.fake_time};
-         ASSERT_EQ(run_program(clean.path(), same_day).exit_status, 0);
-         EXPECT_GT(clean.read("R.TXT").size(), 8192u);
-         EXPECT_EQ(s.printer->printed, clean.read("R.TXT"));
+         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+         ASSERT_EQ(clean.run.exit_status, 0);
+         EXPECT_GT(clean.report.size(), 8192u);
+         EXPECT_EQ(s.printer->printed, clean.report);
          EXPECT_NE(result.output.find("Renaming log file...\nError 53 "), std::string::npos);
          EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
        }},
@@ -554,17 +531,9 @@ TEST_F(FaultRuns, Renames) {
 // name for missing, when the directory cannot be read.
 TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  const auto as_nobody = [](Scene& s, fs::perms directory) {
-    if (!is_root()) return std::string("needs root to run as nobody");
-    if (!others_can_execute(BWLOGSUM_EXE)) {
-      return std::string("the built program lies where other users cannot run it");
-    }
-    fs::permissions(s.dir.path(), directory);
-    fs::permissions(s.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write |
-                                          fs::perms::group_read | fs::perms::others_read);
-    s.options.as_nobody = true;
-    return std::string();
-  };
+  // A log that every user may read and only its owner write.
+  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
   const auto error_after_rename_line = [](int number) {
     return [number](Scene&, const ProgramRun& result) {
       EXPECT_NE(result.output.find("Renaming log file...\nError " + std::to_string(number) + " "),
@@ -578,11 +547,14 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
   const fs::perms others_search = fs::perms::owner_all | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read |
                                   fs::perms::others_exec;
+  const fs::perms others_write_not_read = fs::perms::owner_all | fs::perms::group_write |
+                                          fs::perms::group_exec | fs::perms::others_write |
+                                          fs::perms::others_exec;
   run_table({
       {"a directory the user may not write to",
        {"FNULL:"},
        75,
-       [&](Scene& s) { return as_nobody(s, others_search); },
+       [&](Scene& s) { return as_nobody(s, others_search, readable); },
        [&](Scene& s, const ProgramRun& result) {
          error_after_rename_line(75)(s, result);
          EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
@@ -590,15 +562,14 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
       {"a sticky directory and a log of another user",
        {"FNULL:"},
        75,
-       [&](Scene& s) { return as_nobody(s, fs::perms::all | fs::perms::sticky_bit); },
+       [&](Scene& s) { return as_nobody(s, fs::perms::all | fs::perms::sticky_bit, readable); },
        error_after_rename_line(75)},
       {"a directory the user may write to but not read",
        {"FNULL:"},
        75,
        [&](Scene& s) {
          s.dir.write("bw140691.log", "yesterday's log");
-         return as_nobody(s, fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
-                                 fs::perms::others_write | fs::perms::others_exec);
+         return as_nobody(s, others_write_not_read, readable);
        },
        [&](Scene& s, const ProgramRun& result) {
          error_after_rename_line(75)(s, result);
@@ -625,11 +596,8 @@ TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
        [](Scene& s) {
          if (sanitized()) return std::string("the sanitizers' runtime needs descriptors to end");
          s.dir.write("bw140691.log", "yesterday's log");
-         s.log = many_calls(200);  // more report than the pipe holds
-         s.dir.write("BW.LOG", s.log);
-         s.printer = std::make_unique<FifoPrinter>(s.dir / "lp");
-         s.printer->hold_at_most(4096);
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lp").string();
+         start_with(s, many_calls(200));  // more report than the pipe holds
+         printer_on_a_fifo(s, 4096);
          s.options.while_running = [&s](int pid) {
            // The program waits on the printer: from now on it may have descriptors 0-2 only.
            if (s.printer->wait_for_bytes()) {
@@ -664,7 +632,8 @@ TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
     EXPECT_EQ(statuses[0], 0) << "exactly one wins";
     EXPECT_TRUE(statuses[1] == 53 || statuses[1] == 58) << statuses[1];
     const ProgramRun& loser = first.exit_status == 0 ? second : first;
-    EXPECT_TRUE(ends_with_error_line(loser.output, statuses[1])) << loser.output;
+    const auto told = final_error(loser.output);
+    EXPECT_TRUE(told && told->first == statuses[1]) << loser.output;
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
     EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
   }
@@ -672,10 +641,9 @@ TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
 
 TEST_F(FaultRuns, InterruptedDuringTheScanAndTheReport) {
   const std::string log = many_calls(100000);
-  ScratchDir clean;
-  clean.write("BW.LOG", log);
-  ASSERT_EQ(run_program(clean.path(), RunOptions{{"NFR.TXT"}}).exit_status, 0);
-  const std::string full_report = clean.read("R.TXT");
+  const auto clean = reference_run(log, "NFR.TXT", "");
+  ASSERT_EQ(clean.run.exit_status, 0);
+  const std::string& full_report = clean.report;
 
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE("signal " + std::to_string(signal_number));

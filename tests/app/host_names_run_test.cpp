@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "sample_runs.h"
 
 namespace bw::testing {
 namespace {
@@ -32,11 +33,11 @@ TEST(HostNames, ReportFileNamesInUtf8) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
+    dir.write("BW.LOG", kSampleLog);
     for (const auto& name : c.existing) dir.write(name, "old contents");
     RunOptions options{.arguments = {"N" + c.argument},
                        .environment = {{"LANG", "C.UTF-8"}},
-                       .fake_time = "1991-06-15 09:05:41"};
+                       .fake_time = kRunDay};
     const ProgramRun result = run_program(dir.path(), options);
     EXPECT_EQ(result.exit_status, 0) << c.name << "\n" << result.output;
     EXPECT_NE(result.output.find("\u25A0 Output to file (" + c.shown + ") requested."),

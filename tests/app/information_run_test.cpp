@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
 
@@ -82,11 +83,10 @@ TEST(Information, OnlyTheExactWordAloneAsksForIt) {
   const std::vector<std::string> near_misses[] = {
       {"--help", "N"}, {"x", "--help"}, {"--HELP"}, {"-H"}, {"--versions"}, {" --help"},
   };
-  const std::string log = read_source_file("samples/BW.LOG");
   for (const auto& arguments : near_misses) {
     SCOPED_TRACE(arguments[0]);
     ScratchDir dir;
-    dir.write("BW.LOG", log);
+    dir.write("BW.LOG", kSampleLog);
     const ProgramRun run = run_program(dir.path(), RunOptions{arguments});
     EXPECT_EQ(run.exit_status, 64) << run.output;
     EXPECT_EQ(run.output.find("Usage:"), std::string::npos);
@@ -117,11 +117,7 @@ TEST(Information, OnATerminalTheUsageIsPlainLinesWhereThePromptWas) {
   ASSERT_TRUE(terminal.wait_for("end of usage"));
   const auto rows = terminal.rows();
   ASSERT_GT(rows.size(), usage.size());
-  for (std::size_t i = 0; i < usage.size(); ++i) {
-    std::string row = rows[i];
-    row.erase(row.find_last_not_of(' ') + 1);
-    EXPECT_EQ(row, usage[i]) << "row " << i + 1;
-  }
+  for (std::size_t i = 0; i < usage.size(); ++i) EXPECT_EQ(rows[i], usage[i]) << "row " << i + 1;
   EXPECT_EQ(rows[usage.size()].substr(0, 12), "end of usage");
 }
 

@@ -192,10 +192,18 @@ TEST_F(DebianPackage, HoldsTheManualPageTheLicenceAndAChangelogOfItsVersion) {
       << changelog;
 }
 
-TEST_F(DebianPackage, LintianFindsNeitherErrorsNorWarnings) {
-  if (!have_command("lintian")) {
-    GTEST_SKIP() << "lintian is not installed (tools/run-tests installs it when run as root)";
+// The package for lintian: without lintian, nothing is packed.
+class LintedDebianPackage : public DebianPackage {
+ protected:
+  void SetUp() override {
+    if (!have_command("lintian")) {
+      GTEST_SKIP() << "lintian is not installed (tools/run-tests installs it when run as root)";
+    }
+    DebianPackage::SetUp();
   }
+};
+
+TEST_F(LintedDebianPackage, FindsNeitherErrorsNorWarnings) {
   // It leaves files of its own in its temporary directory, here one the test removes.
   ScratchDir temporary;
   const Shell lint =

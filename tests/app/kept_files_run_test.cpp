@@ -10,16 +10,13 @@
 #include <map>
 
 #include "process.h"
-#include "std_regex.h"
+#include "sample_runs.h"
 
 namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // archives as BW140691.LOG
 const std::string kOlder = "an older log\r\n";
 
 using Entries = std::map<std::string, std::string>;
@@ -47,6 +44,17 @@ std::function<std::string(Board&)> shell(const std::string& command) {
   };
 }
 
+// Sets up a case with an older log at `name`, then `command` (when there is one) in the scratch
+// directory.
+std::function<std::string(Board&)> older_log(const std::string& name,
+                                             const std::string& command = "") {
+  return [name, command](Board& b) {
+    fs::create_directories((b.dir / name).parent_path());
+    b.dir.write(name, kOlder);
+    return command.empty() ? std::string() : shell(command)(b);
+  };
+}
+
 std::function<std::string(Board&)> with(const std::string& variable, const std::string& value) {
   return [variable, value](Board& b) {
     b.options.environment[variable] = value;
@@ -54,7 +62,7 @@ std::function<std::string(Board&)> with(const std::string& variable, const std::
   };
 }
 
-// The line the run ends on: the error report, or the empty row after the farewell.
+// The last line that is not empty: the farewell comes before an empty row.
 std::string last_line(const std::string& transcript) {
   const auto lines = lines_of(transcript);
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
@@ -93,18 +101,17 @@ TEST(KeptFiles, TheReportNeverReplacesTheLogOrAnArchive) {
        log_alone},
       {"the archive of an earlier run that day",
        {"FBW140691.LOG"},
-       shell("printf 'an older log\\r\\n' > BW140691.LOG"),
+       older_log("BW140691.LOG"),
        75,
        {{"BW.LOG", kSampleLog}, {"BW140691.LOG", kOlder}}},
       {"a hard link to an older archive",
        {"Freport.txt"},
-       shell("printf 'an older log\\r\\n' > bw130691.log && ln bw130691.log REPORT.TXT"),
+       older_log("bw130691.log", "ln bw130691.log REPORT.TXT"),
        75,
        {{"BW.LOG", kSampleLog}, {"bw130691.log", kOlder}, {"REPORT.TXT", kOlder}}},
       {"a symlink to an archive kept elsewhere",
        {"Freport.txt"},
-       shell("mkdir old && printf 'an older log\\r\\n' > old/BW010191.LOG && "
-             "ln -s old/BW010191.LOG REPORT.TXT"),
+       older_log("old/BW010191.LOG", "ln -s old/BW010191.LOG REPORT.TXT"),
        75,
        {{"BW.LOG", kSampleLog},
         {"old", "(dir)"},
@@ -146,10 +153,8 @@ TEST(KeptFiles, TheReportNeverReplacesTheLogOrAnArchive) {
     const ProgramRun result = run_program(board.dir.path(), board.options);
     EXPECT_EQ(result.exit_status, c.status) << result.output << result.errors;
     if (c.status != 0) {
-      EXPECT_TRUE(std::regex_match(
-          last_line(result.output),
-          std::regex("Error " + std::to_string(c.status) + "  at pgm-ctr: [0-9]+")))
-          << result.output;
+      const auto told = final_error(result.output);
+      EXPECT_TRUE(told && told->first == c.status) << result.output;
     } else {
       EXPECT_NE(last_line(result.output).find("BW-Logsum down at"), std::string::npos)
           << result.output;

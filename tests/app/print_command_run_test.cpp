@@ -8,15 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 
 extern char** environ;
@@ -25,24 +24,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-
-// A log of `calls` calls, for a report larger than a pipe holds.
-std::string many_calls(int calls) {
-  std::string log;
-  for (int i = 0; i < calls; ++i) {
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "> Jun 14 10:%02d:00 Nd1  Caller %05d on-line at 2400 baud\r\n"
-                  "> Jun 14 10:59:00 Nd1  Download of D:\\FILES\\NEWS%04d.TXT\r\n"
-                  "> Jun 14 11:00:00 Nd1  User off-line\r\n",
-                  i % 60, i, i % 10000);
-    log += line;
-  }
-  return log;
-}
 
 // The run ended with error 57, told on the console and, last, on standard error with the print
 // command that LPT1: ran.
@@ -114,7 +95,7 @@ TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
       command.replace(at, 1, dir.path().string());
     }
     RunOptions options{{}};
-    options.fake_time = "1991-06-15 09:05:41";
+    options.fake_time = kRunDay;
     options.environment = {{"BWLOGSUM_LPT1", command}};
     c.check(dir, run_program(dir.path(), options), command);
   }
@@ -178,10 +159,8 @@ class Spooler {
       pid_ = -1;
       return "cupsd could not be started";
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(socket_)) {
-      if (std::chrono::steady_clock::now() > deadline) return "cupsd did not start in 10 s";
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!wait_until([&] { return fs::exists(socket_); }, 10000)) {
+      return "cupsd did not start in 10 s";
     }
     const std::string add = "CUPS_SERVER='" + socket_ +
                             "' /usr/sbin/lpadmin -p office -E -v 'file://" +
@@ -195,14 +174,15 @@ class Spooler {
   // What the queue printed, once the spooler has no job left (or after 30 s).
   std::string printed() const {
     const std::string pending = "CUPS_SERVER='" + socket_ + "' lpstat -o office 2>/dev/null";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      FILE* jobs = ::popen(pending.c_str(), "r");
-      const bool idle = jobs && std::fgetc(jobs) == EOF;
-      if (jobs) ::pclose(jobs);
-      if (idle && fs::exists(root_ / "out" / "office.prn")) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // Each look runs lpstat: not every few milliseconds.
+    wait_until(
+        [&] {
+          FILE* jobs = ::popen(pending.c_str(), "r");
+          const bool idle = jobs && std::fgetc(jobs) == EOF;
+          if (jobs) ::pclose(jobs);
+          return idle && fs::exists(root_ / "out" / "office.prn");
+        },
+        30000, 50);
     std::ifstream in(root_ / "out" / "office.prn", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
@@ -222,7 +202,7 @@ TEST(PrintCommand, ThroughARealSpooler) {
   ScratchDir board;
   board.write("BW.LOG", kSampleLog);
   RunOptions options{{}};
-  options.fake_time = "1991-06-15 09:05:41";
+  options.fake_time = kRunDay;
   options.environment = {{"BWLOGSUM_LPT1", "|lp -d office"}, {"CUPS_SERVER", spooler.socket()}};
   const ProgramRun run = run_program(board.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;

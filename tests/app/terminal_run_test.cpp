@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
 
@@ -20,9 +21,7 @@ namespace {
 const std::string kBullet = "\u25A0";
 
 // The shell command of a run on 15 June 1991.
-std::string program(const std::string& arguments) {
-  return program_command(arguments, "1991-06-15 09:05:41");
-}
+std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
 
 std::string text_of(const std::vector<ScreenCell>& row) {
   std::string text;
@@ -41,7 +40,7 @@ class TerminalRun : public ::testing::Test {
 };
 
 TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
-  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", kSampleLog);
   TmuxSession terminal(program("NFNULL:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const auto screen = decode_capture(terminal.capture(true));
@@ -106,7 +105,7 @@ TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir scratch;
-    scratch.write("BW.LOG", read_source_file("samples/BW.LOG"));
+    scratch.write("BW.LOG", kSampleLog);
     if (c.archive_exists) scratch.write("BW140691.LOG", "an older log");
     TmuxSession terminal(program("FNULL:"), scratch.path());
     ASSERT_EQ(terminal.wait_exit(), c.status) << terminal.capture();
@@ -126,8 +125,7 @@ TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
       const int error_row = static_cast<int>(line + 1 - screen.begin()) + 1;
       EXPECT_EQ(terminal.cursor(), std::make_pair(error_row + 1, 1));
     }
-    EXPECT_EQ(scratch.read("BW140691.LOG"),
-              c.archive_exists ? "an older log" : read_source_file("samples/BW.LOG"));
+    EXPECT_EQ(scratch.read("BW140691.LOG"), c.archive_exists ? "an older log" : kSampleLog);
   }
 }
 
@@ -147,7 +145,7 @@ TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
 
   // Had the terminal obeyed a clear or a cursor move, it would no longer show what the console
   // holds: the transcript of the same run without a terminal gives the console's last screen.
-  RunOptions options{.arguments = {"NFSCRN:"}, .fake_time = "1991-06-15 09:05:41"};
+  RunOptions options{.arguments = {"NFSCRN:"}, .fake_time = kRunDay};
   const ProgramRun plain = run_program(dir.path(), options);
   std::vector<std::string> transcript;
   std::istringstream in(plain.output);
@@ -172,7 +170,7 @@ TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
 }
 
 TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
-  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", kSampleLog);
   TmuxSession terminal(program("NS"), dir.path());
   const std::string prompt = kBullet + " Press any key to continue...";
   const std::vector<std::string> keys = {"Space", "Enter", "F1", "x"};
@@ -240,7 +238,7 @@ TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
 }
 
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {
-  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", kSampleLog);
   TmuxSession terminal(
       "stty -g > before; " + program("NFNULL:") + "; stty -g > after; seq 1 40; printf last",
       dir.path());
@@ -254,7 +252,7 @@ TEST_F(TerminalRun, TerminalIsLeftAsFound) {
 
 // On a terminal the console's error line tells the failure; standard error stays empty.
 TEST_F(TerminalRun, AFailureOnATerminalIsToldOnTheConsoleAlone) {
-  dir.write("BW.LOG", read_source_file("samples/BW.LOG"));
+  dir.write("BW.LOG", kSampleLog);
   TmuxSession terminal(program("X") + " 2>errors.txt", dir.path());
   ASSERT_EQ(terminal.wait_exit(), 64);
   EXPECT_TRUE(terminal.wait_for("Error 64  at pgm-ctr: ")) << terminal.capture();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 
 namespace bw::testing {
@@ -13,10 +14,6 @@ namespace {
 
 // The transcript shows code page 437 as UTF-8: the bullet FEh is "■".
 const std::string kBullet = "\u25A0";
-
-const std::string kSampleLog = read_source_file("samples/BW.LOG");
-const std::string kSampleReport = read_source_file("tests/summariser/golden/worked_example.txt");
-constexpr const char* kRunDay = "1991-06-15 09:05:41";  // the log is of 14 June 1991
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -215,18 +212,18 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     RunOptions options{.arguments = c.arguments, .fake_time = kRunDay};
     const ProgramRun result = run_program(scratch.path(), options);
     EXPECT_EQ(result.exit_status, c.error) << c.name << "\n" << result.output;
+    // The error line is the last: nothing after the report.
+    const auto told = final_error(result.output);
+    ASSERT_TRUE(told) << c.name << "\n" << result.output;
+    EXPECT_EQ(told->first, c.error) << c.name;
     const auto lines = lines_of(result.output);
-    const int at = find_line(lines, "Error " + std::to_string(c.error) + "  at pgm-ctr: ");
-    ASSERT_GT(at, 0) << c.name << "\n" << result.output;
-    EXPECT_EQ(lines[at - 1], c.line_before) << c.name;
-    EXPECT_TRUE(std::regex_match(lines[at], std::regex("Error \\d+  at pgm-ctr: \\d+")))
-        << lines[at];
-    location_of[c.error] = lines[at].substr(lines[at].find(':') + 2);
+    ASSERT_GE(lines.size(), 2u) << c.name;
+    EXPECT_EQ(lines[lines.size() - 2], c.line_before) << c.name;
+    location_of[c.error] = std::to_string(told->second);
     EXPECT_EQ(result.errors, "bwlogsum: error " + std::to_string(c.error) + ": " + c.told +
                                  " (program location " + location_of[c.error] + ")" + c.hint +
                                  (c.error == 53 ? directory : "") + "\n")
         << c.name;
-    EXPECT_EQ(at + 1, static_cast<int>(lines.size())) << c.name << ": nothing after the report";
     const auto names = scratch.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "BW.LOG"), c.log_present ? 1 : 0) << c.name;
     EXPECT_EQ(std::count(names.begin(), names.end(), "REPORT.TXT"), 0) << c.name;

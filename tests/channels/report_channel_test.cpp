@@ -199,6 +199,9 @@ TEST_F(ReportChannelTest, APrinterStatusFailsAtTheFirstRefusedByte) {
     out.open_output("LPT1:");  // opening tests nothing
     EXPECT_EQ(failure_number([&] { out.write_text("ABCDE"); }), number) << int(status);
     EXPECT_EQ(fresh.printers_[0].printed, "AB");
+    // The end of the failed run lets the printer go without waiting for it.
+    out.close_quietly();
+    EXPECT_EQ(fresh.printers_[0].abandons, 1);
   }
 }
 

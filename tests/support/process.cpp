@@ -57,11 +57,11 @@ bool have_command(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+bool wait_until(const std::function<bool()>& done, int timeout_ms, int every_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(every_ms));
   }
   return true;
 }
@@ -79,24 +79,26 @@ std::vector<std::pair<std::string, std::string>> fake_clock_environment(const st
   return {{"LD_PRELOAD", preload}, {"FAKETIME", "@" + when}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
 }
 
-std::string program_command(const std::string& arguments, const std::string& when) {
+namespace {
+
+// "env" with the variables of a date fixed at `when`, quoted for the shell; "env" alone when
+// `when` is empty.
+std::string env_command(const std::string& when) {
   std::string command = "env";
   if (!when.empty()) {
     for (const auto& [name, value] : fake_clock_environment(when)) {
       command += " '" + name + "=" + value + "'";
     }
   }
-  return command + " " + BWLOGSUM_EXE + " " + arguments;
+  return command;
 }
-
-namespace {
 
 // The descriptors the clock library holds in a program of its own (its shared memory), counted
 // once by listing a program's descriptors with and without it.
 int fake_clock_descriptors() {
   static const int count = [] {
-    const auto descriptors = [](const std::string& environment) {
-      const std::string command = environment + " ls /proc/self/fd";
+    const auto descriptors = [](const std::string& when) {
+      const std::string command = env_command(when) + " ls /proc/self/fd";
       FILE* listing = popen(command.c_str(), "r");
       if (!listing) return 0;
       int lines = 0;
@@ -104,16 +106,16 @@ int fake_clock_descriptors() {
       pclose(listing);
       return lines;
     };
-    std::string environment = "env";
-    for (const auto& [key, value] : fake_clock_environment("1991-06-15 09:05:41")) {
-      environment += " '" + key + "=" + value + "'";
-    }
-    return std::max(0, descriptors(environment) - descriptors("env"));
+    return std::max(0, descriptors("1991-06-15 09:05:41") - descriptors(""));
   }();
   return count;
 }
 
 }  // namespace
+
+std::string program_command(const std::string& arguments, const std::string& when) {
+  return env_command(when) + " " + BWLOGSUM_EXE + " " + arguments;
+}
 
 bool others_can_execute(const fs::path& file) {
   const fs::path absolute = fs::absolute(file);
@@ -259,7 +261,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
 
 std::optional<std::pair<int, int>> final_error(const std::string& transcript) {
   const auto lines = lines_of(transcript);
-  static const std::regex form("Error (\\d+)  at pgm-ctr: (\\d+) ?");
+  static const std::regex form("Error ([1-9]\\d*)  at pgm-ctr: ([1-9]\\d*)");
   std::smatch match;
   if (lines.empty() || !std::regex_match(lines.back(), match, form)) return std::nullopt;
   return std::pair{std::stoi(match[1]), std::stoi(match[2])};

@@ -59,8 +59,9 @@ ProgramRun run_program(const std::filesystem::path& dir, const RunOptions& optio
 
 bool have_command(const std::string& name);
 
-// Asks `done` every few milliseconds until it holds; false when `timeout_ms` passed first.
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
+// Asks `done` every `every_ms` milliseconds until it holds; false when `timeout_ms` passed
+// first.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000, int every_ms = 2);
 
 // Whether the tests (and so the program) are built with the address sanitizer, whose runtime
 // needs address space and descriptors of its own.
@@ -98,7 +99,7 @@ std::map<std::string, std::string> entries_below(const std::filesystem::path& di
 // The lines of a text, without their "\n".
 std::vector<std::string> lines_of(const std::string& text);
 
-// The number and the program location of the fatal error line "Error N  at pgm-ctr: L " that
+// The number and the program location of the fatal error line "Error N  at pgm-ctr: L" that
 // ends a transcript; nullopt when it ends otherwise.
 std::optional<std::pair<int, int>> final_error(const std::string& transcript);
 

@@ -117,7 +117,7 @@ std::optional<int> TmuxSession::wait_exit(int timeout_ms) const {
 }
 
 std::pair<int, int> TmuxSession::cursor() const {
-  const std::string position = tmux("display -p '#{cursor_y} #{cursor_x}'");
+  const std::string position = display("#{cursor_y} #{cursor_x}");
   int y = 0, x = 0;
   std::sscanf(position.c_str(), "%d %d", &y, &x);
   return {y + 1, x + 1};
