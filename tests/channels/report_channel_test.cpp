@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -294,18 +293,12 @@ TEST_F(ReportChannelTest, APrinterThatStopsTakingBytesAnywhereFailsAsTheByteRule
       ReportChannel out(fresh, screen);
       fresh.printers_[0].status_at[static_cast<int>(refused)] = status;
       out.open_output("LPT1:");
-      std::optional<Failure> failure;
-      try {
-        play(out, kPrinterScript);
-      } catch (const Failure& raised) {
-        failure = raised;
-      }
-      const std::string label = "byte " + std::to_string(refused) + " " + std::to_string(status);
-      ASSERT_TRUE(failure) << label;
-      EXPECT_EQ(failure->number, number) << label;
-      EXPECT_EQ(failure->where.value(), 4711) << label;
-      EXPECT_EQ(fresh.printers_[0].printed, rule.sent) << label;
-      EXPECT_EQ(out.write_position(), rule.columns + 1) << label;
+      SCOPED_TRACE("byte " + std::to_string(refused) + " " + std::to_string(status));
+      const Failure failure = testing::failure_of([&] { play(out, kPrinterScript); });
+      EXPECT_EQ(failure.number, number);
+      EXPECT_EQ(failure.where.value(), 4711);
+      EXPECT_EQ(fresh.printers_[0].printed, rule.sent);
+      EXPECT_EQ(out.write_position(), rule.columns + 1);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_number.h"
 #include "step_fixture.h"
 
 namespace bw {
@@ -75,13 +76,7 @@ struct Scanner {
   void scan() { scan_log(parts.log, parts.console, parts.calls); }
   // The failure that the scan raises.
   Failure failure() {
-    try {
-      scan();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    ADD_FAILURE() << "the scan raised no failure";
-    return {};
+    return testing::failure_of([&] { scan(); });
   }
   std::string row(int row) const { return row_text(host.video_.last, row); }
 };
