@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "failure_number.h"
+#include "frame_print.h"
 #include "step_fixture.h"
 
 namespace bw {
@@ -121,9 +122,7 @@ TEST_F(ReportTest, OnTheNullDeviceNothingIsWrittenAndTheConsoleEndsAsForAFile) {
   }
   EXPECT_EQ(file.host.files_.files.at("SUMMARY.TXT"), golden("worked_example.txt"));
   EXPECT_TRUE(null.host.files_.files.empty());
-  EXPECT_TRUE(null.console.frame() == file.console.frame());
-  EXPECT_EQ(null.console.cursor_row(), file.console.cursor_row());
-  EXPECT_EQ(null.console.write_column(), file.console.write_column());
+  EXPECT_EQ(null.console.frame(), file.console.frame());
   EXPECT_EQ(null.console.attribute(), file.console.attribute());
   EXPECT_TRUE(null.report.drops_output());
   EXPECT_FALSE(file.report.drops_output());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure_number.h"
+#include "frame_print.h"
 #include "step_fixture.h"
 
 namespace bw {
@@ -383,10 +384,7 @@ struct FourTexts {
 
 void expect_same_console(const Scanner& scanner, const FourTexts& four, const std::string& label) {
   const Console& console = scanner.parts.console;
-  ASSERT_TRUE(console.frame() == four.console.frame()) << label;
-  ASSERT_EQ(console.cursor_row(), four.console.cursor_row()) << label;
-  ASSERT_EQ(console.write_column(), four.console.write_column()) << label;
-  ASSERT_EQ(console.frame().wrap_pending, four.console.frame().wrap_pending) << label;
+  ASSERT_EQ(console.frame(), four.console.frame()) << label;
   ASSERT_EQ(scanner.host.video_.scrolled_off, four.host.video_.scrolled_off) << label;
 }
 
