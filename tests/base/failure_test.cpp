@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 
+#include "process.h"
 #include "std_regex.h"
 
 namespace bw {
@@ -75,12 +75,12 @@ TEST(ProgramLocations, EveryProgramFileDeclaresARangeOfItsOwn) {
   const std::regex declaration(R"(\nBW_LOCATION_RANGE\((\d+)\);)");
   std::map<int, std::string> owner;
   for (const char* dir : {"app", "channels", "summariser"}) {
+    int files = 0;
     for (const auto& entry : fs::directory_iterator(source / dir)) {
       if (entry.path().extension() != ".cpp") continue;
+      ++files;
       const std::string name = std::string(dir) + "/" + entry.path().filename().string();
-      std::ifstream in(entry.path());
-      const std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+      const std::string text = testing::read_source_file("src/" + name);
       auto found = std::sregex_iterator(text.begin(), text.end(), declaration);
       ASSERT_NE(found, std::sregex_iterator()) << name << " declares no BW_LOCATION_RANGE";
       const int base = std::stoi((*found)[1]);
@@ -91,6 +91,7 @@ TEST(ProgramLocations, EveryProgramFileDeclaresARangeOfItsOwn) {
       const auto [at, fresh] = owner.emplace(base, name);
       EXPECT_TRUE(fresh) << name << " shares range " << base << " with " << at->second;
     }
+    EXPECT_GT(files, 0) << "no program files in src/" << dir;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "failure_number.h"
 #include "fake_host.h"
+#include "frame_print.h"
 
 namespace bw {
 namespace {
@@ -172,10 +173,7 @@ TEST(ConsoleRuns, ALongTextActsAsItsBytesOneByOne) {
       for (char byte : text) bytes.write(std::string(1, byte));
       const std::string where = text.substr(0, 3) + " from " + std::to_string(start.row) + "," +
                                 std::to_string(start.column);
-      EXPECT_TRUE(whole.frame() == bytes.frame()) << where;
-      EXPECT_EQ(whole.frame().row, bytes.frame().row) << where;
-      EXPECT_EQ(whole.frame().column, bytes.frame().column) << where;
-      EXPECT_EQ(whole.frame().wrap_pending, bytes.frame().wrap_pending) << where;
+      EXPECT_EQ(whole.frame(), bytes.frame()) << where;
       EXPECT_EQ(whole_video.scrolled_off, bytes_video.scrolled_off) << where;
       EXPECT_EQ(whole_video.beeps, bytes_video.beeps) << where;
     }

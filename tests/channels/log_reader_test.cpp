@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "failure_number.h"
 #include "fake_host.h"
 #include "reference_log_reader.h"
 
 namespace bw {
 namespace {
 
+using testing::failure_of;
 using testing::FakeFiles;
 using testing::FaultPlan;
 
@@ -66,16 +68,6 @@ struct Channel {
     reader.open("BW.LOG");
   }
 };
-
-Failure failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no failure was raised";
-  return {};
-}
 
 std::string x(std::size_t count) { return std::string(count, 'x'); }
 

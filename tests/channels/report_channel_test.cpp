@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,39 +204,9 @@ TEST_F(ReportChannelTest, APrinterStatusFailsAtTheFirstRefusedByte) {
   }
 }
 
-// The printer's rule written out byte by byte, as the port once took them: each byte sent by
-// itself, the column count after it, and the run stopped at the first byte refused.
-class BytePrinter {
- public:
-  explicit BytePrinter(std::size_t refused_byte) : refused_(refused_byte) {}
-  bool text(std::string_view text) {
-    const int length = static_cast<int>(text.size());
-    if (length >= 1 && length <= 80 && columns + length > 80 && !line_end()) return false;
-    for (char byte : text) {
-      if (!send(byte)) return false;
-      if (++columns == 80 && !line_end()) return false;
-    }
-    return true;
-  }
-  bool line_end() {
-    if (!send('\r') || !send('\n')) return false;
-    columns = 0;
-    return true;
-  }
-  std::string sent;
-  int columns = 0;
-
- private:
-  bool send(char byte) {
-    if (sent.size() + 1 == refused_) return false;
-    sent += byte;
-    return true;
-  }
-  std::size_t refused_;
-};
-
-// Texts and line ends that meet every part of the rule: the fit rule, a text longer than a
-// line, a text that fills one, a line end right after, a lone CR among the text's own bytes.
+// Texts and line ends that meet every part of the rule: the fit rule (for a text of a whole
+// line too), a text longer than a line, a text that fills one, a line end right after, a lone
+// CR among the text's own bytes.
 const std::vector<std::string> kPrinterScript = {
     std::string(75, 'a'),
     "0123456789",
@@ -250,6 +219,7 @@ const std::vector<std::string> kPrinterScript = {
     "\r\n\x0c",
     std::string(79, 'd'),
     "ef",
+    std::string(80, 'f'),
     "",
     "\n",
     std::string(160, 'g'),
@@ -267,48 +237,92 @@ void play(ReportChannel& out, const std::vector<std::string>& script) {
   }
 }
 
-TEST_F(ReportChannelTest, EachPrinterTextIsOneWriteOfTheBytesTheByteRuleSends) {
-  BytePrinter rule(0);
-  for (const std::string& step : kPrinterScript) step == "\n" ? rule.line_end() : rule.text(step);
+// What the script prints, piece by piece, written out by hand: kLineEnd is a line end the
+// channel sends (the script's own or one the rule adds); every other piece is bytes of texts,
+// each a column.
+const std::string kLineEnd = "\r\n";
+const std::vector<std::string> kPrinted = {
+    std::string(75, 'a'),
+    kLineEnd,  // ten digits do not fit after 75 columns
+    "0123456789",
+    kLineEnd,
+    std::string(80, 'b'),
+    kLineEnd,  // a text longer than a line: each full line ends itself
+    std::string(10, 'b'),
+    kLineEnd,
+    std::string(80, 'c'),
+    kLineEnd,  // a text that fills the line ends it
+    kLineEnd,  // and the script's line end after it is an empty line
+    "x",
+    "\r\n\x0c",
+    kLineEnd,  // the text's own bytes are 3 columns: 79 no longer fit
+    std::string(79, 'd'),
+    kLineEnd,  // nor do 2 after 79
+    "ef",
+    kLineEnd,  // a text of a whole line starts anew too
+    std::string(80, 'f'),
+    kLineEnd,
+    kLineEnd,
+    std::string(80, 'g'),
+    kLineEnd,
+    std::string(80, 'g'),
+    kLineEnd,
+    "hij",
+};
+
+std::string whole_printed_output() {
+  std::string whole;
+  for (const std::string& piece : kPrinted) whole += piece;
+  return whole;
+}
+
+// The column count once the port has taken the first `taken` bytes of the output: the text
+// bytes since the last line end it took whole; one cut after its CR leaves the count as it was.
+int columns_after(std::size_t taken) {
+  int columns = 0;
+  for (const std::string& piece : kPrinted) {
+    const std::size_t took = std::min(taken, piece.size());
+    taken -= took;
+    if (piece != kLineEnd) {
+      columns += static_cast<int>(took);
+    } else if (took == kLineEnd.size()) {
+      columns = 0;
+    }
+  }
+  return columns;
+}
+
+TEST_F(ReportChannelTest, EachPrinterTextIsOneWriteOfTheBytesTheRuleLaysOut) {
   channel.open_output("LPT1:");
   play(channel, kPrinterScript);
-  EXPECT_EQ(printed(), rule.sent);
-  EXPECT_EQ(channel.write_position(), rule.columns + 1);
+  EXPECT_EQ(printed(), whole_printed_output());
+  EXPECT_EQ(channel.write_position(), 4);  // after "hij"
   // The empty text sends nothing.
   EXPECT_EQ(host.printers_[0].writes, static_cast<int>(kPrinterScript.size()) - 1);
 }
 
-TEST_F(ReportChannelTest, APrinterThatStopsTakingBytesAnywhereFailsAsTheByteRuleSays) {
-  BytePrinter whole(0);
-  for (const std::string& step : kPrinterScript) step == "\n" ? whole.line_end() : whole.text(step);
+// Whatever byte the port refuses, the outcome is the one of a port that took the bytes one at a
+// time: those before it printed, the column count where they left it, the refusal's error.
+TEST_F(ReportChannelTest, APrinterThatStopsTakingBytesAnywhereFailsAtThatByte) {
+  const std::string whole = whole_printed_output();
   const std::pair<std::uint8_t, int> refusals[] = {
       {ps::out_of_paper, error::out_of_paper},
       {ps::io_error | ps::time_out, error::device_io_error},
       {ps::time_out, error::device_time_out},
   };
-  for (std::size_t refused = 1; refused <= whole.sent.size(); ++refused) {
+  for (std::size_t refused = 1; refused <= whole.size(); ++refused) {
     for (const auto& [status, number] : refusals) {
-      BytePrinter rule(refused);
-      for (const std::string& step : kPrinterScript) {
-        if (!(step == "\n" ? rule.line_end() : rule.text(step))) break;
-      }
       FakeHost fresh;
       Console screen(fresh.video_, fresh.keyboard_);
       ReportChannel out(fresh, screen);
       fresh.printers_[0].status_at[static_cast<int>(refused)] = status;
       out.open_output("LPT1:");
-      std::optional<Failure> failure;
-      try {
-        play(out, kPrinterScript);
-      } catch (const Failure& raised) {
-        failure = raised;
-      }
-      const std::string label = "byte " + std::to_string(refused) + " " + std::to_string(status);
-      ASSERT_TRUE(failure) << label;
-      EXPECT_EQ(failure->number, number) << label;
-      EXPECT_EQ(failure->where.value(), 4711) << label;
-      EXPECT_EQ(fresh.printers_[0].printed, rule.sent) << label;
-      EXPECT_EQ(out.write_position(), rule.columns + 1) << label;
+      SCOPED_TRACE("byte " + std::to_string(refused) + " " + std::to_string(status));
+      const Failure failure = testing::failure_of([&] { play(out, kPrinterScript); });
+      EXPECT_EQ(failure.number, number);
+      EXPECT_EQ(failure.where.value(), 4711);
+      EXPECT_EQ(fresh.printers_[0].printed, whole.substr(0, refused - 1));
+      EXPECT_EQ(out.write_position(), columns_after(refused - 1) + 1);
     }
   }
 }

@@ -27,8 +27,7 @@ TEST(PosixMemory, BlocksAreWritableAndLargeOnesAlignedToALargePage) {
     if (c.large_pages && c.bytes % Memory::kLargePage == 0) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % Memory::kLargePage, 0u) << c.bytes;
     }
-    std::memset(block, 0x5A, c.bytes);
-    EXPECT_EQ(static_cast<unsigned char*>(block)[c.bytes - 1], 0x5A);
+    std::memset(block, 0x5A, c.bytes);  // a block that cannot be written whole ends the test here
     memory.give_back(block, c.bytes, c.large_pages);
   }
 }

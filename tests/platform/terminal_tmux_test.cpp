@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/host_text.h"
 #include "platform/transcript_view.h"
 #include "platform/tty_keyboard.h"
+#include "process.h"
 
 namespace bw::platform {
 namespace {
@@ -35,10 +37,6 @@ std::string run(const std::string& command, int* status = nullptr) {
   const int result = pclose(pipe);
   if (status) *status = result;
   return output;
-}
-
-bool have(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string read_file(const fs::path& path) {
@@ -142,7 +140,7 @@ std::string difference(const Pane& pane, const Frame& model) {
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have("tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (!bw::testing::have_command("tmux")) GTEST_SKIP() << "tmux is not installed";
     char folder[] = "/tmp/bwterm-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     folder_ = folder;
@@ -321,20 +319,21 @@ TEST_F(TerminalInTmux, ARunEndedAtAWaitGivesTheTerminalBack) {
   }
 }
 
+// The driver in a session of its own, so without a controlling terminal.
+bw::testing::ProgramRun run_driver(const bw::testing::ScratchDir& folder,
+                                   std::vector<std::string> ending = {}) {
+  ending.insert(ending.begin(), folder.path().string());
+  return bw::testing::run_program(folder.path(), {.arguments = ending, .program = CONSOLE_DRIVER});
+}
+
 TEST(TerminalTranscript, WithoutATerminalTheConsoleIsAPlainTranscriptOnStandardOutput) {
-  if (!have("setsid") || !have("timeout")) GTEST_SKIP() << "setsid is not installed";
-  char folder[] = "/tmp/bwtranscript-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string out = std::string(folder) + "/out";
-  const int status = std::system(("timeout 60 setsid -w " + std::string(CONSOLE_DRIVER) + " " +
-                                  folder + " < /dev/null > " + out + " 2>&1")
-                                     .c_str());
-  const std::string transcript = read_file(out);
+  const bw::testing::ScratchDir folder;
+  const bw::testing::ProgramRun run = run_driver(folder);
+  const std::string& transcript = run.output;
+  ASSERT_EQ(run.exit_status, 0) << run.errors << transcript;
+  EXPECT_EQ(run.errors, "");
   SavedFrame final;
-  const bool finished = bw::testing::load_frame(std::string(folder) + "/final.frame", final);
-  fs::remove_all(folder);
-  ASSERT_EQ(status, 0) << transcript;
-  ASSERT_TRUE(finished);
+  ASSERT_TRUE(bw::testing::load_frame(folder / "final.frame", final));
   EXPECT_EQ(final.start.row, 1);
   EXPECT_EQ(final.start.column, 1);
 
@@ -357,16 +356,10 @@ TEST(TerminalTranscript, WithoutATerminalTheConsoleIsAPlainTranscriptOnStandardO
 // The transcript is held in blocks; a deadly signal still writes what it held: every row that
 // had left the window by then, those since the last key wait included.
 TEST(TerminalTranscript, ASignalThatEndsTheRunWritesWhatTheTranscriptHeld) {
-  if (!have("setsid") || !have("timeout")) GTEST_SKIP() << "setsid is not installed";
-  char folder[] = "/tmp/bwtranscript-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string out = std::string(folder) + "/out";
-  const int status = std::system(("timeout 60 setsid -w " + std::string(CONSOLE_DRIVER) + " " +
-                                  folder + " F5 sigterm < /dev/null > " + out + " 2>/dev/null")
-                                     .c_str());
-  const std::string transcript = read_file(out);
-  fs::remove_all(folder);
-  EXPECT_NE(status, 0) << "the run was not ended by the signal";
+  const bw::testing::ScratchDir folder;
+  const bw::testing::ProgramRun run = run_driver(folder, {"F5", "sigterm"});
+  const std::string& transcript = run.output;
+  EXPECT_EQ(run.signal, SIGTERM) << "exit status " << run.exit_status << run.errors;
 
   struct EndedAtTheWait {};
   std::string expected;

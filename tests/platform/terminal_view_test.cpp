@@ -16,6 +16,7 @@
 #include "platform/host_text.h"
 #include "platform/terminal_video.h"
 #include "support/fake_host.h"
+#include "support/process.h"
 
 namespace bw::platform {
 namespace {
@@ -393,12 +394,8 @@ TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
   // change, so the next one is the first that can show it.
   const int drawn_before = fixture.writes.load(std::memory_order_acquire);
   // The program writes nothing more (a slow printer, say): the screen must still catch up.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (fixture.writes.load(std::memory_order_acquire) == drawn_before &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GT(fixture.writes.load(std::memory_order_acquire), drawn_before)
+  ASSERT_TRUE(testing::wait_until(
+      [&] { return fixture.writes.load(std::memory_order_acquire) > drawn_before; }, 10000))
       << "the last change never drawn";
   EXPECT_EQ(fixture.terminal.text(24).substr(0, 13), "Counted 4999 ");
   EXPECT_LT(fixture.writes.load(), kChanges / 10) << "changes were not coalesced";
@@ -535,37 +532,35 @@ TEST(TerminalVideo, TheDrawingThreadStopsTheJobWithoutTheProgram) {
   fixture.console.write("working");
   fixture.events = terminal_event::stop;
   fixture.wake();  // as the signal's handler does
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (fixture.stops == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(testing::wait_until([&] { return fixture.stops != 0; }, 5000));
   EXPECT_EQ(fixture.stops, 1);
   fixture.console.finish();
   EXPECT_TRUE(fixture.terminal.wrap_on);
 }
 
-TEST(TerminalVideo, ADrawThatFailsHoldsNoLockAndIsDrawnWholeLater) {
-  for (const auto drawing :
-       {TerminalVideo::Drawing::program_thread, TerminalVideo::Drawing::own_thread}) {
-    ViewFixture fixture({}, kRows, kColumns, drawing);
-    Console& console = fixture.console;
-    if (drawing == TerminalVideo::Drawing::program_thread) {
-      fixture.fail_at_write = 0;
-      EXPECT_THROW(console.write("first"), std::bad_alloc);  // the first draw, in this thread
-    } else {
-      console.write("first");
-      fixture.fail_at_write = 1;  // the drawing thread's first late draw
-      console.write(" late");
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (fixture.fail_at_write != -1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      ASSERT_EQ(fixture.fail_at_write, -1) << "the late draw never came";
-    }
-    console.write(" second");  // would hang on a lock left held
-    console.finish();
-    expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
-  }
+// After a draw that failed: no lock is left held (the next change would hang on it) and the
+// frame is drawn whole.
+void expect_drawn_whole_after_the_failure(ViewFixture& fixture) {
+  fixture.console.write(" second");
+  fixture.console.finish();
+  expect_shows(fixture.terminal, fixture.console.frame(), TerminalLayout{});
+}
+
+TEST(TerminalVideo, ADrawThatFailsInTheProgramThreadHoldsNoLockAndIsDrawnWholeLater) {
+  ViewFixture fixture;
+  fixture.fail_at_write = 0;
+  EXPECT_THROW(fixture.console.write("first"), std::bad_alloc);  // the first draw, in this thread
+  expect_drawn_whole_after_the_failure(fixture);
+}
+
+TEST(TerminalVideo, ALateDrawThatFailsInItsOwnThreadHoldsNoLockAndIsDrawnWholeLater) {
+  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  fixture.console.write("first");
+  fixture.fail_at_write = 1;  // the drawing thread's first late draw
+  fixture.console.write(" late");
+  ASSERT_TRUE(testing::wait_until([&] { return fixture.fail_at_write == -1; }, 5000))
+      << "the late draw never came";
+  expect_drawn_whole_after_the_failure(fixture);
 }
 
 TEST(TerminalView, FinishDrawsAndGivesTheTerminalBack) {

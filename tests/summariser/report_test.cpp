@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "failure_number.h"
+#include "frame_print.h"
 #include "step_fixture.h"
 
 namespace bw {
@@ -121,9 +122,7 @@ TEST_F(ReportTest, OnTheNullDeviceNothingIsWrittenAndTheConsoleEndsAsForAFile) {
   }
   EXPECT_EQ(file.host.files_.files.at("SUMMARY.TXT"), golden("worked_example.txt"));
   EXPECT_TRUE(null.host.files_.files.empty());
-  EXPECT_TRUE(null.console.frame() == file.console.frame());
-  EXPECT_EQ(null.console.cursor_row(), file.console.cursor_row());
-  EXPECT_EQ(null.console.write_column(), file.console.write_column());
+  EXPECT_EQ(null.console.frame(), file.console.frame());
   EXPECT_EQ(null.console.attribute(), file.console.attribute());
   EXPECT_TRUE(null.report.drops_output());
   EXPECT_FALSE(file.report.drops_output());
@@ -261,11 +260,10 @@ TEST_F(ReportTest, CallRowColumns) {
   };
   for (const auto& c : cases) {
     Reporter one("R.TXT", Output::file);
-    FakeHost& fresh = one.host;
     one.calls.set_name_entry({c.name_entry});
     one.calls.set_call_line({c.call_line});
     one.write();
-    const auto lines = crlf_lines(fresh.files_.files.at("R.TXT"));
+    const auto lines = crlf_lines(one.host.files_.files.at("R.TXT"));
     const std::vector<std::string> rows(lines.begin() + 7, lines.begin() + 7 + c.rows.size());
     EXPECT_EQ(rows, c.rows) << c.call_line;
     EXPECT_EQ(lines[7 + c.rows.size()], "") << c.call_line;
@@ -289,11 +287,10 @@ TEST_F(ReportTest, MessagesStandTwoToALine) {
   };
   for (const auto& c : cases) {
     Reporter one("R.TXT", Output::file);
-    FakeHost& fresh = one.host;
     one.calls.set_name_entry({" ", "Ada"});
     for (const auto& message : c.messages) one.calls.add_item(ItemList::messages, {message});
     one.write();
-    const auto lines = crlf_lines(fresh.files_.files.at("R.TXT"));
+    const auto lines = crlf_lines(one.host.files_.files.at("R.TXT"));
     const auto user = std::find(lines.begin(), lines.end(), "----- User:  Ada");
     const auto program_head = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
       return line.starts_with("    EXTERNAL");
@@ -348,11 +345,10 @@ TEST_F(ReportTest, Failures) {
   };
   for (const Case& c : cases) {
     Reporter one(c.device, Output::file);
-    FakeHost& fresh = one.host;
     bw::fill_worked_example(one.calls);
-    c.arrange(fresh);
+    c.arrange(one.host);
     EXPECT_EQ(failure_number([&] { one.write(); }), c.number) << c.what;
-    EXPECT_EQ(c.delivered(fresh), c.expected) << c.what;
+    EXPECT_EQ(c.delivered(one.host), c.expected) << c.what;
     EXPECT_EQ(testing::row_text(one.console.frame(), 1).substr(0, kPrefix.size()), kPrefix)
         << c.what;
   }

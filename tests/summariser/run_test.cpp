@@ -10,6 +10,7 @@
 
 #include "base/failure.h"
 #include "fake_host.h"
+#include "process.h"
 
 namespace bw {
 namespace {
@@ -23,13 +24,23 @@ std::string golden(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The host of a run: 6 February (so the run summarises the 5th), an empty log, no keyboard.
+void set_up_the_day(FakeHost& host) {
+  host.clock_.time = {1991, 2, 6, 7, 30, 0};
+  host.files_.files["BW.LOG"] = "";
+  host.keyboard_.is_present = false;
+}
+
+// The console's row where the cursor stands, without its trailing blanks.
+std::string cursor_row(const FakeHost& host) {
+  const platform::Frame& frame = host.video_.last;
+  std::string row = testing::row_text(frame, frame.row);
+  return row.erase(row.find_last_not_of(' ') + 1);
+}
+
 class WholeRunTest : public ::testing::Test {
  protected:
-  WholeRunTest() {
-    host.clock_.time = {1991, 2, 6, 7, 30, 0};  // summarises 5 February
-    host.files_.files["BW.LOG"] = "";
-    host.keyboard_.is_present = false;
-  }
+  WholeRunTest() { set_up_the_day(host); }
   FakeHost host;
 };
 
@@ -71,9 +82,7 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
-    fresh.clock_.time = host.clock_.time;
-    fresh.files_.files["BW.LOG"] = "";
-    fresh.keyboard_.is_present = false;
+    set_up_the_day(fresh);
     fresh.tail = c.tail;
     c.fail(fresh);
     EXPECT_EQ(run_program(fresh), c.number);
@@ -104,17 +113,20 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
     const char* what;
     const char* tail;
     std::function<void(FakeHost&)> set_up;
+    int number;        // 0 for a run that ends well
     std::string line;  // "L" stands for the program location
   } cases[] = {
       {"no log", " FR.TXT", [](FakeHost& h) { h.files_.files.erase("BW.LOG"); },
+       error::file_not_found,
        "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from the "
        "current directory, /srv/bbs\n"},
-      {"no device", " NX", nullptr,
+      {"no device", " NX", nullptr, error::bad_file_name,
        "bwlogsum: error 64: bad file name (program location L); the command line names no "
        "report device (see bwlogsum --help)\n"},
-      {"serial settings", " FCOM1:FAST", nullptr,
+      {"serial settings", " FCOM1:FAST", nullptr, error::bad_file_name,
        "bwlogsum: error 64: bad file name (program location L)\n"},
       {"printer that does not answer", "", [](FakeHost& h) { h.printers_[0].status_at[1] = 0x01; },
+       error::device_time_out,
        "bwlogsum: error 24: device time-out (program location L); the printer LPT1: is "
        "/dev/lp0, as nothing is set in BWLOGSUM_LPT1\n"},
       {"printer set by its variable", " FLPT2:",
@@ -122,6 +134,7 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
          h.printers_[1].status_at[5] = 0x01;
          h.printers_[1].host_device = {"BWLOGSUM_LPT2", "|lp -d office", true};
        },
+       error::device_time_out,
        "bwlogsum: error 24: device time-out (program location L); the printer LPT2: is "
        "|lp -d office, from BWLOGSUM_LPT2\n"},
       {"print command that failed", " P",
@@ -129,32 +142,34 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
          h.printers_[0].close_status = Status::device(device_code::general_failure);
          h.printers_[0].host_device = {"BWLOGSUM_LPT1", "|lp -d office", true};
        },
+       error::device_io_error,
        "bwlogsum: error 57: device I/O error (program location L); the printer LPT1: is "
        "|lp -d office, from BWLOGSUM_LPT1\n"},
       {"serial port that does not answer", " FCOM2:",
        [](FakeHost& h) { h.serials_[1].send_result = platform::SerialPort::Result::time_out; },
-       "bwlogsum: error 24: device time-out (program location L)\n"},
+       error::device_time_out, "bwlogsum: error 24: device time-out (program location L)\n"},
       {"archive taken", " FNULL:", [](FakeHost& h) { h.files_.files["BW050291.LOG"] = "old"; },
+       error::file_already_exists,
        "bwlogsum: error 58: file already exists (program location L)\n"},
-      {"a normal end", " FNULL:", nullptr, ""},
+      {"a normal end", " FNULL:", nullptr, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const bool on_terminal : {false, true}) {
       FakeHost fresh;
-      fresh.clock_.time = host.clock_.time;
-      fresh.files_.files["BW.LOG"] = "";
-      fresh.keyboard_.is_present = false;
+      set_up_the_day(fresh);
       fresh.on_terminal = on_terminal;
       fresh.tail = c.tail;
       if (c.set_up) c.set_up(fresh);
-      run_program(fresh);
+      EXPECT_EQ(run_program(fresh), c.number);
+      const auto error = testing::final_error(cursor_row(fresh));  // the console's error line
       std::string line = c.line;
-      if (const auto at = line.find(" L)"); at != std::string::npos) {
-        const platform::Frame& frame = fresh.video_.last;
-        std::string shown = testing::row_text(frame, frame.row).substr(0, frame.column - 1);
-        shown = shown.substr(shown.rfind(": ") + 2);
-        line.replace(at + 1, 1, shown.substr(0, shown.size() - 1));
+      if (c.number == 0) {
+        EXPECT_FALSE(error) << cursor_row(fresh);
+      } else {
+        ASSERT_TRUE(error) << cursor_row(fresh);
+        EXPECT_EQ(error->first, c.number);
+        line.replace(line.find(" L)") + 1, 1, std::to_string(error->second));
       }
       // On a terminal the console's error line is all.
       EXPECT_EQ(fresh.standard_error, on_terminal ? "" : line);

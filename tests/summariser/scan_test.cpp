@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "failure_number.h"
+#include "frame_print.h"
 #include "step_fixture.h"
 
 namespace bw {
@@ -63,27 +65,18 @@ std::string padded(std::string text) {
 
 constexpr std::string_view kReading = "\xFE Reading BW.LOG... ";
 
-struct Scanner {
-  testing::StepFixture parts;
-  FakeHost& host = parts.host;
-  CallTable& calls = parts.calls;
-
-  explicit Scanner(std::string log, int start_row = 3) {
-    host.files_.files["BW.LOG"] = std::move(log);
-    parts.console.place_cursor(start_row, 1);
+struct Scanner : testing::StepFixture {
+  explicit Scanner(std::string contents, int start_row = 3) {
+    host.files_.files["BW.LOG"] = std::move(contents);
+    console.place_cursor(start_row, 1);
   }
-  void scan() { scan_log(parts.log, parts.console, parts.calls); }
+  void scan() { scan_log(log, console, calls); }
   // The failure that the scan raises.
   Failure failure() {
-    try {
-      scan();
-    } catch (const Failure& failure) {
-      return failure;
-    }
-    ADD_FAILURE() << "the scan raised no failure";
-    return {};
+    return testing::failure_of([&] { scan(); });
   }
-  std::string row(int row) const { return row_text(host.video_.last, row); }
+  // The row with its trailing blanks.
+  std::string whole_row(int row) const { return row_text(screen(), row); }
 };
 
 std::string scanned_table(const std::string& log) {
@@ -116,11 +109,11 @@ TEST(Scan, WorkedExample) {
             " P:[Running DOS program CHESS.EXE]\n"
             "{ Sysop}{local 23:50 for 0 hrs 20 mins}\n"
             "{}{}\n");
-  EXPECT_EQ(scanner.row(5), padded(std::string(kReading) + "done!"));
+  EXPECT_EQ(scanner.whole_row(5), padded(std::string(kReading) + "done!"));
   EXPECT_EQ(scanner.host.video_.last.at(5, 1).attr, 0x0C) << "the scan writes in light red";
   EXPECT_EQ(scanner.host.video_.last.row, 6);
   EXPECT_EQ(scanner.host.video_.last.column, 1);
-  EXPECT_FALSE(scanner.parts.log.is_open());
+  EXPECT_FALSE(scanner.log.is_open());
   EXPECT_EQ(scanner.host.files_.open_handles(), 0);
 }
 
@@ -309,7 +302,7 @@ TEST(Scan, ProgressShowsEachNameAndWipesALongerOne) {
   Scanner scanner(log, 4);
   scanner.host.plan.fail_at = operations_of(log);
   EXPECT_EQ(scanner.failure().number, error::path_file_access_error);
-  EXPECT_EQ(scanner.row(4), padded(std::string(kReading) + "(Bob)"));
+  EXPECT_EQ(scanner.whole_row(4), padded(std::string(kReading) + "(Bob)"));
   EXPECT_EQ(scanner.host.video_.last.column, 41);  // after the 15 blanks
 }
 
@@ -321,14 +314,14 @@ TEST(Scan, ANameIsShownAsItsGlyphsAndNeverObeyed) {
       "Feed";
   const std::string log = log_of({event("14:35", name + " on-line at 2400 baud")});
   Scanner scanner(log, 4);
-  Console& console = scanner.parts.console;
+  Console& console = scanner.console;
   console.place_cursor(2, 1);
   console.write("banner");
   console.place_cursor(4, 1);
   scanner.host.plan.fail_at = operations_of(log);
   scanner.failure();
-  EXPECT_EQ(scanner.row(2), padded("banner"));
-  EXPECT_EQ(scanner.row(4), padded(std::string(kReading) + "(" + name + ")"));
+  EXPECT_EQ(scanner.whole_row(2), padded("banner"));
+  EXPECT_EQ(scanner.whole_row(4), padded(std::string(kReading) + "(" + name + ")"));
   EXPECT_EQ(scanner.host.video_.beeps, 0);
 }
 
@@ -353,13 +346,13 @@ TEST(Scan, LongNamesFollowTheConsoleFitRule) {
   for (const LongNameCase& c : cases) {
     Scanner scanner(log_of({event("14:35", name.substr(0, c.length) + " on-line at 2400 baud")}),
                     7);
-    Console& console = scanner.parts.console;
+    Console& console = scanner.console;
     console.place_cursor(8, 1);
     console.write(dots);
     console.place_cursor(7, 1);
     scanner.scan();
-    EXPECT_EQ(scanner.row(7), c.progress_row) << c.length;
-    EXPECT_EQ(scanner.row(8), c.next_row) << c.length;
+    EXPECT_EQ(scanner.whole_row(7), c.progress_row) << c.length;
+    EXPECT_EQ(scanner.whole_row(8), c.next_row) << c.length;
   }
 }
 
@@ -387,11 +380,8 @@ struct FourTexts {
 };
 
 void expect_same_console(const Scanner& scanner, const FourTexts& four, const std::string& label) {
-  const Console& console = scanner.parts.console;
-  ASSERT_TRUE(console.frame() == four.console.frame()) << label;
-  ASSERT_EQ(console.cursor_row(), four.console.cursor_row()) << label;
-  ASSERT_EQ(console.write_column(), four.console.write_column()) << label;
-  ASSERT_EQ(console.frame().wrap_pending, four.console.frame().wrap_pending) << label;
+  const Console& console = scanner.console;
+  ASSERT_EQ(console.frame(), four.console.frame()) << label;
   ASSERT_EQ(scanner.host.video_.scrolled_off, four.host.video_.scrolled_off) << label;
 }
 
@@ -429,8 +419,8 @@ TEST(Scan, TheProgressTextIsFourConsoleTexts) {
     for (const int start_row : {7, 24}) {
       const std::string log = log_of(logons_of(names));
       Scanner scanner(log, start_row);
-      scanner.parts.console.write(std::string(80, '.'));
-      scanner.parts.console.place_cursor(start_row, 1);
+      scanner.console.write(std::string(80, '.'));
+      scanner.console.place_cursor(start_row, 1);
       scanner.host.plan.fail_at = operations_of(log);
       scanner.failure();
       std::string label = "on row " + std::to_string(start_row) + ":";
@@ -450,8 +440,8 @@ TEST(Scan, AFailingReadFindsTheNamesMetShown) {
   const std::string log = log_of(lines);
   ASSERT_GT(operations_of(log), 5);  // open, size, three reads or more, close
   Scanner failing(log, 7);
-  failing.parts.console.write(std::string(80, '.'));
-  failing.parts.console.place_cursor(7, 1);
+  failing.console.write(std::string(80, '.'));
+  failing.console.place_cursor(7, 1);
   failing.host.plan.fail_at = 4;  // the read after the open's
   failing.host.plan.fail_with = Status::device(device_code::read_fault);
   EXPECT_EQ(failing.failure().number, error::disk_media_error);
@@ -463,10 +453,10 @@ TEST(Scan, TheProgressRowKeepsItsNumberWhenTheScreenScrolls) {
   Scanner scanner(log_of({event("14:35", name + " on-line at 2400 baud")}), 24);
   scanner.scan();
   // The name scrolled the screen, "done!" went to row 24, and its line end scrolled again.
-  EXPECT_EQ(scanner.row(22), padded(std::string(kReading) + "("));
-  EXPECT_EQ(scanner.row(23),
+  EXPECT_EQ(scanner.whole_row(22), padded(std::string(kReading) + "("));
+  EXPECT_EQ(scanner.whole_row(23),
             padded(name.substr(0, 20) + "done!" + std::string(30, ' ') + name.substr(55) + ")"));
-  EXPECT_EQ(scanner.row(24), padded(""));
+  EXPECT_EQ(scanner.whole_row(24), padded(""));
 }
 
 TEST(Scan, FailuresEndTheScan) {
@@ -474,7 +464,7 @@ TEST(Scan, FailuresEndTheScan) {
   missing.host.files_.files.clear();
   const Failure not_found = missing.failure();
   EXPECT_EQ(not_found.number, error::file_not_found);
-  EXPECT_EQ(missing.row(3), padded(std::string(kReading)));
+  EXPECT_EQ(missing.whole_row(3), padded(std::string(kReading)));
 
   Scanner refused("");
   refused.host.files_.refuse["BW.LOG"] = Status::system(system_code::access_denied);

@@ -20,6 +20,7 @@ struct CommandCase {
   bool archive;
   std::string device;
   Output output;
+  bool pauses = false;  // between the report's sections
 };
 
 // The rows from row 7 on: rows 2-5 hold the banner, row 6 the empty line after it.
@@ -32,8 +33,8 @@ std::vector<std::string> option_lines(const StepFixture& f) {
 TEST(StartUp, CommandLineExamples) {
   const CommandCase cases[] = {
       {"", {kPrinterAssumed}, true, "LPT1:", Output::printer_assumed},
-      {"S", {"\xFE Screen output requested."}, true, "SCRN:", Output::screen},
-      {"ns", {kRenameOff, "\xFE Screen output requested."}, false, "SCRN:", Output::screen},
+      {"S", {"\xFE Screen output requested."}, true, "SCRN:", Output::screen, true},
+      {"ns", {kRenameOff, "\xFE Screen output requested."}, false, "SCRN:", Output::screen, true},
       {"N", {kRenameOff, kPrinterAssumed}, false, "LPT1:", Output::printer_assumed},
       {"freport.txt",
        {"\xFE Output to file (REPORT.TXT) requested."},
@@ -57,7 +58,7 @@ TEST(StartUp, CommandLineExamples) {
       {"F", {"\xFE Output to file () requested."}, true, "", Output::file},
       // Edge cases
       {"   ", {kPrinterAssumed}, true, "LPT1:", Output::printer_assumed},
-      {"  s", {"\xFE Screen output requested."}, true, "SCRN:", Output::screen},
+      {"  s", {"\xFE Screen output requested."}, true, "SCRN:", Output::screen, true},
       {"NN", {kRenameOff}, false, "", Output::none},
       {"\tS", {}, true, "", Output::none},
       {"Fday.txt  ",
@@ -78,7 +79,7 @@ TEST(StartUp, CommandLineExamples) {
     EXPECT_EQ(options.archive_log, c.archive) << c.typed;
     EXPECT_EQ(options.device_name, c.device) << c.typed;
     EXPECT_EQ(options.output, c.output) << c.typed;
-    EXPECT_EQ(options.pause_between_sections(), c.output == Output::screen) << c.typed;
+    EXPECT_EQ(options.pause_between_sections(), c.pauses) << c.typed;
     EXPECT_EQ(f.host.plan.operations, 0) << "the start-up touched a file or a port";
   }
 }

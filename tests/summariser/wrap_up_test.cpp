@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "failure_number.h"
 #include "step_fixture.h"
 
 namespace bw {
@@ -21,11 +22,6 @@ const std::string kRenaming = "\xFE Renaming log file... done!";
 
 const SummaryDate k14June1991{14, 6, "140691"};
 
-std::string row(const Console& console, int number) {
-  std::string text = testing::row_text(console.frame(), number);
-  return text.erase(text.find_last_not_of(' ') + 1);
-}
-
 // The report went to the printer: its progress line is still open, in light green.
 void after_a_printed_report(StepFixture& f) {
   f.host.files_.files["BW.LOG"] = "the day's log";
@@ -38,27 +34,24 @@ void wrap_up(StepFixture& f, bool archive_log, const SummaryDate& date = k14June
   bw::wrap_up(f.host.files_, f.host.clock_, f.console, date, archive_log);
 }
 
-class WrapUpTest : public ::testing::Test {
+class WrapUpTest : public ::testing::Test, public StepFixture {
  protected:
-  WrapUpTest() { after_a_printed_report(f); }
-  StepFixture f;
-  FakeHost& host = f.host;
-  Console& console = f.console;
+  WrapUpTest() { after_a_printed_report(*this); }
 };
 
 TEST_F(WrapUpTest, RenamesTheLogAndSaysGoodbye) {
   ASSERT_EQ(kFarewell.size(), 80u);
-  wrap_up(f, true);
+  wrap_up(*this, true);
 
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 0u);
   EXPECT_EQ(host.files_.files.at("BW140691.LOG"), "the day's log");
 
-  EXPECT_EQ(row(console, 1), "\xFE Producing log summary... done!");
-  EXPECT_EQ(row(console, 2), kRenaming);
-  EXPECT_EQ(row(console, 3), "");
-  EXPECT_EQ(row(console, 4), kFarewell);
+  EXPECT_EQ(row(1), "\xFE Producing log summary... done!");
+  EXPECT_EQ(row(2), kRenaming);
+  EXPECT_EQ(row(3), "");
+  EXPECT_EQ(row(4), kFarewell);
   // The farewell fills the row, so its line end leaves an empty row after it.
-  EXPECT_EQ(row(console, 5), "");
+  EXPECT_EQ(row(5), "");
   EXPECT_EQ(console.cursor_row(), 6);
   EXPECT_EQ(console.write_column(), 1);
 
@@ -71,18 +64,18 @@ TEST_F(WrapUpTest, RenamesTheLogAndSaysGoodbye) {
 
 TEST_F(WrapUpTest, WithTheOptionNTheLogKeepsItsName) {
   const int before = host.plan.operations;
-  wrap_up(f, false);
+  wrap_up(*this, false);
   EXPECT_EQ(host.plan.operations, before);  // not even looked up
   EXPECT_EQ(host.files_.files.at("BW.LOG"), "the day's log");
   EXPECT_EQ(host.files_.files.size(), 1u);
-  EXPECT_EQ(row(console, 1), "\xFE Producing log summary... done!");
-  EXPECT_EQ(row(console, 2), "");
-  EXPECT_EQ(row(console, 3), kFarewell);
+  EXPECT_EQ(row(1), "\xFE Producing log summary... done!");
+  EXPECT_EQ(row(2), "");
+  EXPECT_EQ(row(3), kFarewell);
 }
 
 TEST_F(WrapUpTest, TheArchiveCarriesTheSummaryDateNotTheRunDate) {
   host.clock_.time = {1992, 3, 1, 0, 30, 0};
-  wrap_up(f, true, day_before(host.clock_.now()));
+  wrap_up(*this, true, day_before(host.clock_.now()));
   EXPECT_EQ(host.files_.files.at("BW290292.LOG"), "the day's log");
 }
 
@@ -90,10 +83,10 @@ TEST_F(WrapUpTest, TheFarewellOnTheLastRowIsFollowedByAnEmptyRowToo) {
   StepFixture late;
   late.console.place_cursor(22, 1);
   wrap_up(late, false);
-  EXPECT_EQ(row(late.console, 20), "done!");
-  EXPECT_EQ(row(late.console, 21), "");
-  EXPECT_EQ(row(late.console, 22), kFarewell);
-  EXPECT_EQ(row(late.console, 23), "");
+  EXPECT_EQ(late.row(20), "done!");
+  EXPECT_EQ(late.row(21), "");
+  EXPECT_EQ(late.row(22), kFarewell);
+  EXPECT_EQ(late.row(23), "");
   EXPECT_EQ(late.console.cursor_row(), 24);
   EXPECT_EQ(late.console.write_column(), 1);
 }
@@ -127,19 +120,13 @@ TEST_F(WrapUpTest, RenameFailures) {
   };
   for (const auto& c : cases) {
     StepFixture one;
-    FakeHost& fresh = one.host;
-    fresh.files_.files["BW.LOG"] = "the day's log";
-    c.arrange(fresh);
-    const auto files_before = fresh.files_.files;
-    try {
-      wrap_up(one, true);
-      ADD_FAILURE() << c.what << ": no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number, c.number) << c.what;
-    }
-    EXPECT_EQ(fresh.files_.files, files_before) << c.what;
+    one.host.files_.files["BW.LOG"] = "the day's log";
+    c.arrange(one.host);
+    const auto files_before = one.host.files_.files;
+    EXPECT_EQ(testing::failure_number([&] { wrap_up(one, true); }), c.number) << c.what;
+    EXPECT_EQ(one.host.files_.files, files_before) << c.what;
     // Written before the look-up, and left open for the error report's line end: no "done!".
-    EXPECT_EQ(row(one.console, 2), "\xFE Renaming log file...") << c.what;
+    EXPECT_EQ(one.row(2), "\xFE Renaming log file...") << c.what;
     EXPECT_EQ(one.console.cursor_row(), 2) << c.what;
     EXPECT_EQ(one.console.write_column(), 24) << c.what;
     EXPECT_EQ(testing::screen_text(one.console.frame()).find("BW-Logsum down"), std::string::npos)

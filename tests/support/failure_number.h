@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 
 #include "base/failure.h"
@@ -13,6 +15,17 @@ inline int failure_number(const std::function<void()>& operation) {
     return failure.number;
   }
   return 0;
+}
+
+// The failure that `operation` raises; when it raises none, the test fails and this is number 0.
+inline Failure failure_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no failure was raised";
+  return {};
 }
 
 }  // namespace bw::testing
