@@ -85,18 +85,21 @@ int run_program(platform::Host& host) {
   }
 
   std::optional<Failure> failure;
-  Step step = Step::start_up;  // noted as each step begins, for the hint of a failure in it
+  Step step = Step::start_up;
+  // Each step is noted as it begins, for the hint of a failure in it. (Through a call: the
+  // analyser, which does not follow a throw into the handler, takes a plain store for dead.)
+  const auto begin = [&step](Step next) { step = next; };
   std::optional<Options> options;
   try {
     options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
-    step = Step::scan;
+    begin(Step::scan);
     scan_log(held->log, held->console, held->calls);
-    step = Step::report;
+    begin(Step::report);
     write_report(held->report, held->console, held->calls, date, *options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    step = Step::wrap_up;
+    begin(Step::wrap_up);
     wrap_up(host.files(), host.clock(), held->console, date, options->archive_log);
   } catch (const Failure& raised) {
     failure = raised;
