@@ -1,5 +1,6 @@
 // Times the log scan alone: BW.LOG of a directory read into the call table through the real
-// file layer, with a screen that shows nothing. Prints one "key value" line per figure.
+// file layer, with the console a transcript that goes nowhere. Prints one "key value" line per
+// figure.
 //
 //   bench_scan [--runs N] DIR
 #include <sys/resource.h>
@@ -14,9 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bench_host.h"
-#include "channels/console.h"
 #include "channels/log_reader.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/transcript_view.h"
+#include "platform/posix_files.h"
+#include "platform/posix_memory.h"
 #include "summariser/call_table.h"
 #include "summariser/scan.h"
 
@@ -29,10 +33,13 @@ struct ScanResult {
 };
 
 ScanResult scan_once() {
-  bw::bench::BenchHost host;
-  bw::Console console(host.video(), host.keyboard());
-  bw::LogReader log(host.files());
-  auto calls = std::make_unique<bw::CallTable>(host.memory());
+  bw::TranscriptView video([](std::string_view) {});
+  bw::NoKeyboard keyboard;
+  bw::platform::PosixFiles files;
+  bw::platform::PosixMemory memory;
+  bw::Console console(video, keyboard);
+  bw::LogReader log(files);
+  auto calls = std::make_unique<bw::CallTable>(memory);
   const auto start = std::chrono::steady_clock::now();
   try {
     bw::scan_log(log, console, *calls);

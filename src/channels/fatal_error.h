@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "channels/console.h"
+#include "console/console.h"
 
 namespace bw {
 

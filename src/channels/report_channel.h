@@ -8,7 +8,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
-#include "channels/console.h"
+#include "console/console.h"
 #include "platform/host.h"
 
 namespace bw {

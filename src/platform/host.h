@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/keyboard.h"
+#include "console/video.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
-#include "platform/video.h"
 
 namespace bw::platform {
 

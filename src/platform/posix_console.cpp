@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "console/terminal_keyboard.h"
+#include "console/terminal_video.h"
+#include "console/transcript_view.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_transcript.h"
 #include "platform/posix_tty.h"
-#include "platform/terminal_video.h"
-#include "platform/transcript_view.h"
-#include "platform/tty_keyboard.h"
 
 namespace bw::platform {
 
@@ -28,16 +28,17 @@ class SharedTerminalVideo : private TerminalHold, public TerminalVideo {
         TerminalVideo(layout, start, *this->tty, Drawing::own_thread) {}
 };
 
-class SharedTtyKeyboard : public Keyboard {
+class SharedTerminalKeyboard : public Keyboard {
  public:
-  explicit SharedTtyKeyboard(std::shared_ptr<Tty> tty) : tty_(std::move(tty)), keyboard_(*tty_) {}
+  explicit SharedTerminalKeyboard(std::shared_ptr<Tty> tty)
+      : tty_(std::move(tty)), keyboard_(*tty_) {}
   bool present() override { return keyboard_.present(); }
   std::string poll() override { return keyboard_.poll(); }
   void idle() override { keyboard_.idle(); }
 
  private:
   std::shared_ptr<Tty> tty_;
-  TtyKeyboard keyboard_;
+  TerminalKeyboard keyboard_;
 };
 
 }  // namespace
@@ -61,7 +62,7 @@ ConsoleDevice open_console_device() {
   const CursorPosition start = layout.model_position(cursor_row, cursor_column);
   tty->write(terminal_setup(layout, cursor_row, cursor_column));
   return {std::make_unique<SharedTerminalVideo>(tty, layout, start),
-          std::make_unique<SharedTtyKeyboard>(tty), true};
+          std::make_unique<SharedTerminalKeyboard>(tty), true};
 }
 
 }  // namespace bw::platform

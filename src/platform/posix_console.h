@@ -4,8 +4,8 @@
 // standard output and no keyboard, and no terminal's modes touched.
 #include <memory>
 
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace bw::platform {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/host_text.h"
 #include "base/text.h"
-#include "platform/host_text.h"
 #include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"

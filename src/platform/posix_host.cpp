@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/host_text.h"
 #include "platform/host.h"
-#include "platform/host_text.h"
 #include "platform/posix_console.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"

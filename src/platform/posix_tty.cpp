@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix_io.h"
 #include "platform/posix_signals.h"
 
 namespace bw::platform {
@@ -209,6 +210,8 @@ void Tty::wait(int timeout_ms) {
 }
 
 void Tty::wake() { wake_drawing(wake_write_); }
+
+void Tty::drawing_thread_started() { block_signals_in_this_thread(); }
 
 bool Tty::hung_up() const { return hung_up_ || g_hang_up_signal.load(); }
 

@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal_view.h"
+#include "console/terminal_keyboard.h"
+#include "console/terminal_view.h"
 
 namespace bw::platform {
 
-class Tty final : public TerminalOutput {
+class Tty final : public TerminalOutput, public TerminalInput {
  public:
   // Null unless standard output is the controlling terminal and the process is in the
   // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
@@ -41,13 +42,12 @@ class Tty final : public TerminalOutput {
   void stop_in_background() override;
   void wait(int timeout_ms) override;
   void wake() override;
+  void drawing_thread_started() override;
 
-  // Appends whatever input is waiting, without waiting.
-  void read_waiting(std::string& into);
-  // Waits up to `timeout_ms` for input.
-  void wait_for_input(int timeout_ms);
+  void read_waiting(std::string& into) override;
+  void wait_for_input(int timeout_ms) override;
   // The terminal hung up (or SIGHUP came): no key will come any more.
-  bool hung_up() const;
+  bool hung_up() const override;
 
  private:
   explicit Tty(int fd, const termios& saved) : fd_(fd), saved_(saved) {}

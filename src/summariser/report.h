@@ -1,8 +1,8 @@
 #pragma once
 // The fourth step: the day's summary report, a title line and five sections from the call
 // table, on the device the command line chose.
-#include "channels/console.h"
 #include "channels/report_channel.h"
+#include "console/console.h"
 #include "summariser/call_table.h"
 #include "summariser/start_up.h"
 #include "summariser/summary_date.h"

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "channels/console.h"
 #include "channels/fatal_error.h"
 #include "channels/log_reader.h"
 #include "channels/report_channel.h"
+#include "console/console.h"
 #include "summariser/call_table.h"
 #include "summariser/report.h"
 #include "summariser/scan.h"

@@ -251,7 +251,7 @@ class Scan {
   }
 
   // A text from column 21 up to this length ends before column 80.
-  static constexpr std::size_t kPendingRoom = platform::kColumns - kProgressColumn;
+  static constexpr std::size_t kPendingRoom = kColumns - kProgressColumn;
   static constexpr std::size_t kAround = 2 + kProgressBlanks.size();  // "(", ")" and blanks
   static constexpr int kNamesPerShow = 64;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "channels/console.h"
+#include "console/console.h"
 #include "platform/clock.h"
 
 namespace bw {

@@ -1,7 +1,7 @@
 #pragma once
 // The last step: the progress line completed, the log filed away under the summary date, and
 // the farewell. The end of the program itself (closing what is open) is run_program's.
-#include "channels/console.h"
+#include "console/console.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "summariser/summary_date.h"

@@ -69,30 +69,34 @@ TEST(ProgramLocations, AnOperationReportsTheLineThatCalledIt) {
 }
 
 // A file declares its range where it stands; two files with one range would share numbers.
+// Every file that raises a failure, or names the place of one, needs a range.
 TEST(ProgramLocations, EveryProgramFileDeclaresARangeOfItsOwn) {
   namespace fs = std::filesystem;
   const fs::path source = BWLOGSUM_SOURCE_DIR "/src";
   const std::regex declaration(R"(\nBW_LOCATION_RANGE\((\d+)\);)");
+  const std::regex raises(R"(\b(raise_failure|check|with_memory)\(|BW_HERE)");
   std::map<int, std::string> owner;
-  for (const char* dir : {"app", "channels", "summariser"}) {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(source / dir)) {
-      if (entry.path().extension() != ".cpp") continue;
-      ++files;
-      const std::string name = std::string(dir) + "/" + entry.path().filename().string();
-      const std::string text = testing::read_source_file("src/" + name);
-      auto found = std::sregex_iterator(text.begin(), text.end(), declaration);
-      ASSERT_NE(found, std::sregex_iterator()) << name << " declares no BW_LOCATION_RANGE";
-      const int base = std::stoi((*found)[1]);
-      EXPECT_EQ(std::next(found), std::sregex_iterator()) << name << " declares two ranges";
-      EXPECT_EQ(base % 1000, 0) << name;
-      // Every location must fit the 16-bit number the report shows.
-      EXPECT_TRUE(base >= 1000 && base <= 31000) << name << ": " << base;
-      const auto [at, fresh] = owner.emplace(base, name);
-      EXPECT_TRUE(fresh) << name << " shares range " << base << " with " << at->second;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(source)) {
+    const std::string name = fs::relative(entry.path(), source).generic_string();
+    // The base defines the failures and their places; it raises none of its own.
+    if (entry.path().extension() != ".cpp" || name.starts_with("base/")) continue;
+    const std::string text = testing::read_source_file("src/" + name);
+    auto found = std::sregex_iterator(text.begin(), text.end(), declaration);
+    if (found == std::sregex_iterator()) {
+      EXPECT_FALSE(std::regex_search(text, raises)) << name << " declares no BW_LOCATION_RANGE";
+      continue;
     }
-    EXPECT_GT(files, 0) << "no program files in src/" << dir;
+    ++files;
+    const int base = std::stoi((*found)[1]);
+    EXPECT_EQ(std::next(found), std::sregex_iterator()) << name << " declares two ranges";
+    EXPECT_EQ(base % 1000, 0) << name;
+    // Every location must fit the 16-bit number the report shows.
+    EXPECT_TRUE(base >= 1000 && base <= 31000) << name << ": " << base;
+    const auto [at, fresh] = owner.emplace(base, name);
+    EXPECT_TRUE(fresh) << name << " shares range " << base << " with " << at->second;
   }
+  EXPECT_GT(files, 0) << "no program file in src/ declares a range";
 }
 
 // The range a file declares is what its locations are numbered from; a location given by its

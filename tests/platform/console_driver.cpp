@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "channels/console.h"
+#include "console/console.h"
 #include "platform/console_script.h"
 #include "platform/posix_console.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   const std::string end_by = argc > 3 ? argv[3] : "";
   bw::platform::ConsoleDevice device = bw::platform::open_console_device();
   bw::Console console(*device.video, *device.keyboard);
-  const bw::platform::CursorPosition start{console.frame().row, console.frame().column};
+  const bw::CursorPosition start{console.frame().row, console.frame().column};
   bw::testing::run_console_script(console, *device.video, *device.keyboard, [&](const char* name) {
     bw::testing::save_frame(folder + "/" + name + ".frame", console.frame(), start);
     if (name != end_at) return;

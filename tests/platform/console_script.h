@@ -8,23 +8,22 @@
 #include <functional>
 #include <string>
 
-#include "channels/console.h"
+#include "console/console.h"
 
 namespace bw::testing {
 
 struct SavedFrame {
-  platform::Frame frame;
-  platform::CursorPosition start;
+  Frame frame;
+  CursorPosition start;
 };
 
-inline void save_frame(const std::string& path, const platform::Frame& frame,
-                       platform::CursorPosition start) {
+inline void save_frame(const std::string& path, const Frame& frame, CursorPosition start) {
   const std::string part = path + ".part";
   {
     std::ofstream out(part, std::ios::binary);
-    for (int row = 1; row <= platform::kRows; ++row) {
-      for (int column = 1; column <= platform::kColumns; ++column) {
-        const platform::Cell& cell = frame.at(row, column);
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        const Cell& cell = frame.at(row, column);
         out.put(static_cast<char>(cell.ch)).put(static_cast<char>(cell.attr));
       }
     }
@@ -40,9 +39,9 @@ inline bool load_frame(const std::string& path, SavedFrame& saved) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() != saved.frame.cells.size() * 2 + 5) return false;
   std::size_t i = 0;
-  for (int row = 1; row <= platform::kRows; ++row) {
-    for (int column = 1; column <= platform::kColumns; ++column) {
-      platform::Cell& cell = saved.frame.at(row, column);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      Cell& cell = saved.frame.at(row, column);
       cell.ch = static_cast<std::uint8_t>(bytes[i++]);
       cell.attr = static_cast<std::uint8_t>(bytes[i++]);
     }
@@ -80,8 +79,7 @@ inline void write_last_lines(Console& console) {
 }
 
 // `at_wait` is called with the name of each wait once the terminal shows the model.
-inline void run_console_script(Console& console, platform::Video& video,
-                               platform::Keyboard& keyboard,
+inline void run_console_script(Console& console, Video& video, Keyboard& keyboard,
                                const std::function<void(const char*)>& at_wait) {
   console.write("\x0C");
   console.set_colour(12, 0);

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "channels/console.h"
+#include "base/host_text.h"
+#include "console/console.h"
+#include "console/terminal_keyboard.h"
+#include "console/transcript_view.h"
 #include "platform/console_script.h"
-#include "platform/host_text.h"
-#include "platform/transcript_view.h"
-#include "platform/tty_keyboard.h"
 #include "process.h"
 
 namespace bw::platform {

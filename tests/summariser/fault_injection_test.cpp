@@ -112,7 +112,7 @@ std::optional<std::string> file(const FakeHost& host, const std::string& name) {
 Outcome outcome_of(FakeHost& host, int status) {
   Outcome out;
   out.status = status;
-  const platform::Frame& frame = host.video_.last;
+  const Frame& frame = host.video_.last;
   out.error_line = testing::row_text(frame, frame.row).substr(0, frame.column - 1);
   const std::string screen = testing::screen_text(frame);
   out.farewell = screen.find("BW-Logsum down at") != std::string::npos;
@@ -266,7 +266,7 @@ TEST_F(FaultInjection, EveryFileOperationFailsInTurnWithEveryFailureItCanMeet) {
 
 // The platform stand-ins whose own bookkeeping may allocate: that memory is the test's, not
 // the program's, so no failure is injected there.
-class Unmetered : public platform::Files, public platform::Video {
+class Unmetered : public platform::Files, public Video {
  public:
   explicit Unmetered(FakeHost& host) : files_(host.files_), video_(host.video_) {}
 
@@ -306,17 +306,15 @@ class Unmetered : public platform::Files, public platform::Video {
     Scope s;
     return files_.rename(from, to);
   }
-  platform::CursorPosition start_cursor() override { return video_.start_cursor(); }
-  void row_scrolled_off(const platform::Cell* row) override {
+  CursorPosition start_cursor() override { return video_.start_cursor(); }
+  void row_scrolled_off(const Cell* row) override {
     Scope s;
     video_.row_scrolled_off(row);
   }
-  void change(const platform::Frame& frame, platform::ModelChange change) override {
-    video_.change(frame, change);
-  }
-  void flush(const platform::Frame& frame) override { video_.flush(frame); }
+  void change(const Frame& frame, ModelChange change) override { video_.change(frame, change); }
+  void flush(const Frame& frame) override { video_.flush(frame); }
   void beep() override { video_.beep(); }
-  void finish(const platform::Frame& frame) override { video_.finish(frame); }
+  void finish(const Frame& frame) override { video_.finish(frame); }
 
  private:
   testing::FakeFiles& files_;
@@ -327,7 +325,7 @@ class MeteredHost : public FakeHost {
  public:
   MeteredHost() : unmetered_(*this) {}
   platform::Files& files() override { return unmetered_; }
-  platform::Video& video() override { return unmetered_; }
+  Video& video() override { return unmetered_; }
 
  private:
   Unmetered unmetered_;

@@ -179,7 +179,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
   fill_worked_example();
   to("SCRN:", Output::screen);
   host.keyboard_.keys = {"x", std::string("\0;", 2), "\r", " ", "left over"};
-  std::vector<platform::Frame> at_pause;
+  std::vector<Frame> at_pause;
   host.keyboard_.on_poll = [&] { at_pause.push_back(run.console.frame()); };
   write_report();
 
@@ -189,7 +189,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
   // Everything that was on the screen, oldest row first.
   std::vector<std::string> shown;
   for (const auto& row : host.video_.scrolled_off) shown.push_back(trimmed(row));
-  for (int row = 1; row <= platform::kWindowRows; ++row) {
+  for (int row = 1; row <= kWindowRows; ++row) {
     shown.push_back(trimmed(testing::row_text(run.console.frame(), row)));
   }
   while (!shown.empty() && shown.back().empty()) shown.pop_back();
@@ -213,7 +213,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
   at_pause.push_back(run.console.frame());
   int pause_rows = 0;
   for (const auto& frame : at_pause) {
-    for (int row = 1; row <= platform::kWindowRows; ++row) {
+    for (int row = 1; row <= kWindowRows; ++row) {
       const std::string text = testing::row_text(frame, row);
       std::uint8_t colour = kLightGreen;
       if (text.starts_with(kPause)) {
@@ -221,7 +221,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
         ++pause_rows;
       }
       if (text.starts_with(kPrefix)) colour = kLightRed;
-      for (int column = 1; column <= platform::kColumns; ++column) {
+      for (int column = 1; column <= kColumns; ++column) {
         if (text[column - 1] != ' ') {
           EXPECT_EQ(frame.at(row, column).attr, colour) << text;
         }

@@ -33,7 +33,7 @@ void set_up_the_day(FakeHost& host) {
 
 // The console's row where the cursor stands, without its trailing blanks.
 std::string cursor_row(const FakeHost& host) {
-  const platform::Frame& frame = host.video_.last;
+  const Frame& frame = host.video_.last;
   std::string row = testing::row_text(frame, frame.row);
   return row.erase(row.find_last_not_of(' ') + 1);
 }

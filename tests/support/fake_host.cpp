@@ -2,16 +2,16 @@
 
 namespace bw::testing {
 
-std::string row_text(const platform::Frame& frame, int row) {
+std::string row_text(const Frame& frame, int row) {
   std::string text;
-  for (int column = 1; column <= platform::kColumns; ++column)
+  for (int column = 1; column <= kColumns; ++column)
     text += static_cast<char>(frame.at(row, column).ch);
   return text;
 }
 
-std::string screen_text(const platform::Frame& frame) {
+std::string screen_text(const Frame& frame) {
   std::string text;
-  for (int row = 1; row <= platform::kRows; ++row) {
+  for (int row = 1; row <= kRows; ++row) {
     std::string line = row_text(frame, row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (row > 1) text += '\n';
@@ -20,10 +20,9 @@ std::string screen_text(const platform::Frame& frame) {
   return text;
 }
 
-void FakeVideo::row_scrolled_off(const platform::Cell* row) {
+void FakeVideo::row_scrolled_off(const Cell* row) {
   std::string text;
-  for (int column = 0; column < platform::kColumns; ++column)
-    text += static_cast<char>(row[column].ch);
+  for (int column = 0; column < kColumns; ++column) text += static_cast<char>(row[column].ch);
   scrolled_off.push_back(text);
 }
 

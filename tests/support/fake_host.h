@@ -15,37 +15,37 @@
 namespace bw::testing {
 
 // Row text of a frame: the code page 437 bytes of one row, trailing blanks kept.
-std::string row_text(const platform::Frame& frame, int row);
+std::string row_text(const Frame& frame, int row);
 // All 25 rows, trailing blanks removed, joined by "\n".
-std::string screen_text(const platform::Frame& frame);
+std::string screen_text(const Frame& frame);
 
-class FakeVideo : public platform::Video {
+class FakeVideo : public Video {
  public:
-  platform::CursorPosition start{1, 1};
+  CursorPosition start{1, 1};
   std::vector<std::string> scrolled_off;  // rows that left the window, oldest first
   int beeps = 0;
   int flushes = 0;
   bool finished = false;
-  platform::Frame last;
+  Frame last;
 
-  platform::CursorPosition start_cursor() override { return start; }
-  void row_scrolled_off(const platform::Cell* row) override;
-  void change(const platform::Frame& frame, platform::ModelChange change) override {
+  CursorPosition start_cursor() override { return start; }
+  void row_scrolled_off(const Cell* row) override;
+  void change(const Frame& frame, ModelChange change) override {
     change();
     last = frame;
   }
-  void flush(const platform::Frame& frame) override {
+  void flush(const Frame& frame) override {
     last = frame;
     ++flushes;
   }
   void beep() override { ++beeps; }
-  void finish(const platform::Frame& frame) override {
+  void finish(const Frame& frame) override {
     last = frame;
     finished = true;
   }
 };
 
-class FakeKeyboard : public platform::Keyboard {
+class FakeKeyboard : public Keyboard {
  public:
   bool is_present = true;
   std::deque<std::string> keys;
@@ -187,8 +187,8 @@ class FakeHost : public platform::Host {
   FakeSerial serials_[2];
 
   std::string command_tail() override { return tail; }
-  platform::Video& video() override { return video_; }
-  platform::Keyboard& keyboard() override { return keyboard_; }
+  Video& video() override { return video_; }
+  Keyboard& keyboard() override { return keyboard_; }
   platform::Files& files() override { return files_; }
   platform::Clock& clock() override { return clock_; }
   platform::PrinterPort& printer(int port) override { return printers_[port - 1]; }

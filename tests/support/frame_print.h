@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "platform/video.h"
+#include "console/video.h"
 
-namespace bw::platform {
+namespace bw {
 
 inline void PrintTo(const Frame& frame, std::ostream* out) {
   *out << "{cursor " << frame.row << "," << frame.column
@@ -38,4 +38,4 @@ inline void PrintTo(const Frame& frame, std::ostream* out) {
   *out << "}";
 }
 
-}  // namespace bw::platform
+}  // namespace bw

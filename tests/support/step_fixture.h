@@ -1,8 +1,8 @@
 #pragma once
 // The parts a step works on, over a fake host, for tests of the steps.
-#include "channels/console.h"
 #include "channels/log_reader.h"
 #include "channels/report_channel.h"
+#include "console/console.h"
 #include "fake_host.h"
 #include "summariser/call_table.h"
 
@@ -15,7 +15,7 @@ struct StepFixture {
   ReportChannel report{host, console};
   CallTable calls;
 
-  const platform::Frame& screen() const { return host.video_.last; }
+  const Frame& screen() const { return host.video_.last; }
   // Row text with trailing blanks removed.
   std::string row(int r) const {
     std::string text = row_text(screen(), r);

@@ -1,4 +1,4 @@
-#include "platform/terminal_view.h"
+#include "console/terminal_view.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "channels/console.h"
-#include "platform/host_text.h"
-#include "platform/terminal_video.h"
+#include "base/host_text.h"
+#include "console/console.h"
+#include "console/terminal_video.h"
 #include "support/fake_host.h"
 #include "support/process.h"
 
-namespace bw::platform {
+namespace bw {
 namespace {
 
 // The part of a VT terminal that the view may use. Anything else, a raw control byte above
@@ -674,4 +674,4 @@ TEST(TerminalLayout, StaysOnASmallTerminal) {
 }
 
 }  // namespace
-}  // namespace bw::platform
+}  // namespace bw

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace bw::platform {
+namespace bw {
 
 // One code page 437 byte as UTF-8 (the glyph, control bytes included: 01h is a smiley).
 std::string_view cp437_glyph(unsigned char byte);
@@ -15,4 +15,4 @@ std::string utf8_to_cp437(std::string_view text);
 // The program's arguments as one command tail: joined by single blanks, leading blanks dropped.
 std::string command_tail_from(int argc, char** argv);
 
-}  // namespace bw::platform
+}  // namespace bw

@@ -1,9 +1,9 @@
-#include "platform/host_text.h"
+#include "base/host_text.h"
 
 #include <array>
 #include <cstdint>
 
-namespace bw::platform {
+namespace bw {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::string command_tail_from(int argc, char** argv) {
                                                   : std::string_view(tail).substr(first));
 }
 
-}  // namespace bw::platform
+}  // namespace bw

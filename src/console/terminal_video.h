@@ -5,10 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/terminal_view.h"
-#include "platform/video.h"
+#include "console/terminal_view.h"
+#include "console/video.h"
 
-namespace bw::platform {
+namespace bw {
 
 // The first change is drawn at once, later ones at most once per drawing interval, and always
 // before a key wait and at the end, so that thousands of console writes cost a lock each.
@@ -64,4 +64,4 @@ class TerminalVideo : public Video {
   bool stopping_ = false;
 };
 
-}  // namespace bw::platform
+}  // namespace bw

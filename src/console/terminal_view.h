@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/video.h"
+#include "console/video.h"
 
-namespace bw::platform {
+namespace bw {
 
 // Where the 80x25 model stands on the terminal.
 struct TerminalLayout {
@@ -100,6 +100,8 @@ class TerminalOutput {
   // signal that changes the events wakes it too.
   virtual void wait(int timeout_ms) = 0;
   virtual void wake() = 0;
+  // The drawing thread's first call from its own thread: signals stay with the program's.
+  virtual void drawing_thread_started() {}
 };
 
 // Draws the model on a terminal: each draw sends only what changed since the last one. When to
@@ -134,4 +136,4 @@ class TerminalView {
   bool finished_ = false;
 };
 
-}  // namespace bw::platform
+}  // namespace bw

@@ -1,12 +1,12 @@
-#include "platform/transcript_view.h"
+#include "console/transcript_view.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host_text.h"
+#include "base/host_text.h"
 
-namespace bw::platform {
+namespace bw {
 
 namespace {
 
@@ -134,4 +134,4 @@ void TranscriptView::finish(const Frame& frame) {
   flush_();
 }
 
-}  // namespace bw::platform
+}  // namespace bw

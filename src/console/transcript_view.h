@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/video.h"
+#include "console/video.h"
 
-namespace bw::platform {
+namespace bw {
 
 // One row as a transcript line: the UTF-8 glyphs, trailing blanks removed, "\n".
 std::string transcript_line(const Cell* row);
@@ -39,4 +39,4 @@ class TranscriptView : public Video {
   std::string line_;  // kept from row to row, so that a row costs no allocation
 };
 
-}  // namespace bw::platform
+}  // namespace bw

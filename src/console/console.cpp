@@ -1,4 +1,4 @@
-#include "channels/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 
@@ -6,13 +6,8 @@ namespace bw {
 
 BW_LOCATION_RANGE(8000);
 
-using platform::kColumns;
-using platform::kRows;
-using platform::kWindowRows;
-
-Console::Console(platform::Video& video, platform::Keyboard& keyboard)
-    : video_(video), keyboard_(keyboard) {
-  const platform::CursorPosition start = video_.start_cursor();
+Console::Console(Video& video, Keyboard& keyboard) : video_(video), keyboard_(keyboard) {
+  const CursorPosition start = video_.start_cursor();
   frame_.row = start.row;
   frame_.column = start.column;
 }
@@ -64,7 +59,7 @@ void Console::write_now(std::string_view text, bool obey_controls) {
       ++i;
     } else if (!frame_.wrap_pending && frame_.column < kColumns) {
       // Glyphs that end before the last column move nothing but the cursor's column.
-      platform::Cell* cell = &frame_.at(frame_.row, frame_.column);
+      Cell* cell = &frame_.at(frame_.row, frame_.column);
       const std::size_t room = static_cast<std::size_t>(kColumns - frame_.column);
       const std::size_t most = std::min(room, size - i);
       std::size_t n = 0;
@@ -167,7 +162,7 @@ void Console::next_row() {
 void Console::scroll() {
   video_.row_scrolled_off(&frame_.at(1, 1));
   frame_.scroll_window();
-  std::fill_n(&frame_.at(kWindowRows, 1), kColumns, platform::Cell{' ', attribute_});
+  std::fill_n(&frame_.at(kWindowRows, 1), kColumns, Cell{' ', attribute_});
   frame_.row = kWindowRows;
   frame_.column = 1;
 }

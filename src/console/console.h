@@ -1,14 +1,14 @@
 #pragma once
 // The console: an 80x25 colour text screen held as a model, with the PC's rules for writing,
-// wrapping and scrolling, and the keyboard. The model is the truth; the platform's video view
-// only shows it.
+// wrapping and scrolling, and the keyboard. The model is the truth; a view (terminal_video.h,
+// transcript_view.h) only shows it.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/failure.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "console/keyboard.h"
+#include "console/video.h"
 
 namespace bw {
 
@@ -23,7 +23,7 @@ constexpr int black = 0;
 
 class Console {
  public:
-  Console(platform::Video& video, platform::Keyboard& keyboard);
+  Console(Video& video, Keyboard& keyboard);
 
   // Writes the text at the cursor without ending the line (fit rule, control bytes, wrap).
   void write(std::string_view text);
@@ -45,7 +45,7 @@ class Console {
   // The column at which the next byte will stand (1 after a text ended in wrap-pending).
   int write_column() const;
   std::uint8_t attribute() const { return attribute_; }
-  const platform::Frame& frame() const { return frame_; }
+  const Frame& frame() const { return frame_; }
 
   // End of the run: draw the last frame and give the terminal back.
   void finish();
@@ -59,9 +59,9 @@ class Console {
   void next_row();
   void scroll();
 
-  platform::Video& video_;
-  platform::Keyboard& keyboard_;
-  platform::Frame frame_;
+  Video& video_;
+  Keyboard& keyboard_;
+  Frame frame_;
   std::uint8_t attribute_ = 0x07;
 };
 

@@ -1,4 +1,4 @@
-#include "channels/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -155,10 +155,10 @@ TEST(ConsoleRuns, ALongTextActsAsItsBytesOneByOne) {
       std::string(80, 'h') + "\x07" + std::string(80, 'i') + "\x1f" + std::string(30, 'j'),
       std::string(120, 'k') + "\x0c" + std::string(100, 'l'),
   };
-  const platform::CursorPosition starts[] = {{1, 1},   {12, 37}, {24, 1},  {24, 79},
-                                             {24, 80}, {25, 1},  {25, 80}, {23, 80}};
+  const CursorPosition starts[] = {{1, 1},   {12, 37}, {24, 1},  {24, 79},
+                                   {24, 80}, {25, 1},  {25, 80}, {23, 80}};
   for (const std::string& text : texts) {
-    for (const platform::CursorPosition start : starts) {
+    for (const CursorPosition start : starts) {
       FakeVideo whole_video, bytes_video;
       FakeKeyboard keyboard;
       Console whole(whole_video, keyboard), bytes(bytes_video, keyboard);
@@ -257,9 +257,9 @@ TEST(ConsoleGlyphs, EveryByteTakesOneCellAndTheLayoutOfAnyText) {
   const std::string controls = "\x07\x09\x0A\x0B\x0C\x0D\x1C\x1D\x1E\x1F";
   const std::string texts[] = {every_byte, controls, std::string(75, '\x0C') + controls,
                                controls + std::string(3, '\x0D')};
-  const platform::CursorPosition starts[] = {{1, 1}, {5, 75}, {24, 1}, {24, 71}, {24, 80}};
+  const CursorPosition starts[] = {{1, 1}, {5, 75}, {24, 1}, {24, 71}, {24, 80}};
   for (const std::string& text : texts) {
-    for (const platform::CursorPosition start : starts) {
+    for (const CursorPosition start : starts) {
       FakeVideo glyph_video, letter_video;
       FakeKeyboard keyboard;
       Console glyphs(glyph_video, keyboard), letters(letter_video, keyboard);
@@ -279,9 +279,9 @@ TEST(ConsoleGlyphs, EveryByteTakesOneCellAndTheLayoutOfAnyText) {
       EXPECT_EQ(glyph_video.beeps, 0) << where;
       // Where the letters stand, the bytes do, in their order; every other cell is alike.
       std::string shown;
-      for (int row = 1; row <= platform::kRows; ++row) {
-        for (int column = 1; column <= platform::kColumns; ++column) {
-          const platform::Cell& cell = glyphs.frame().at(row, column);
+      for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+          const Cell& cell = glyphs.frame().at(row, column);
           if (letters.frame().at(row, column).ch == 'x') {
             shown += static_cast<char>(cell.ch);
           } else {

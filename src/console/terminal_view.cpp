@@ -1,10 +1,10 @@
-#include "platform/terminal_view.h"
+#include "console/terminal_view.h"
 
 #include <algorithm>
 
-#include "platform/host_text.h"
+#include "base/host_text.h"
 
-namespace bw::platform {
+namespace bw {
 
 namespace {
 
@@ -220,4 +220,4 @@ void TerminalView::draw(const Frame& frame) {
   }
 }
 
-}  // namespace bw::platform
+}  // namespace bw

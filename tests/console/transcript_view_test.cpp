@@ -1,15 +1,15 @@
-#include "platform/transcript_view.h"
+#include "console/transcript_view.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "channels/console.h"
-#include "platform/host_text.h"
+#include "base/host_text.h"
+#include "console/console.h"
 #include "support/fake_host.h"
 
-namespace bw::platform {
+namespace bw {
 namespace {
 
 struct TranscriptFixture {
@@ -119,4 +119,4 @@ TEST(TranscriptView, EndsWithTheRowsUpToTheCursorOrTheLastText) {
 }
 
 }  // namespace
-}  // namespace bw::platform
+}  // namespace bw

@@ -1,8 +1,8 @@
-#include "platform/tty_keyboard.h"
+#include "console/terminal_keyboard.h"
 
-#include "platform/host_text.h"
+#include "base/host_text.h"
 
-namespace bw::platform {
+namespace bw {
 
 namespace {
 
@@ -129,12 +129,12 @@ DecodedKey decode_key(std::string_view input) {
   return {DecodedKey::Kind::key, std::string(1, kEscape), 1};
 }
 
-std::string TtyKeyboard::poll() {
-  tty_.read_waiting(input_);
+std::string TerminalKeyboard::poll() {
+  terminal_.read_waiting(input_);
   while (!input_.empty()) {
     DecodedKey decoded = decode_key(input_);
     if (decoded.kind == DecodedKey::Kind::incomplete) {
-      const std::int64_t now = tty_.now_ms();
+      const std::int64_t now = terminal_.now_ms();
       if (!incomplete_since_) incomplete_since_ = now;
       if (now - *incomplete_since_ < kEscapeWait) return {};
       // Nothing more came: the first byte was a key of its own.
@@ -147,13 +147,13 @@ std::string TtyKeyboard::poll() {
   return {};
 }
 
-void TtyKeyboard::idle() {
+void TerminalKeyboard::idle() {
   int wait = 50;
   if (incomplete_since_) {
-    const std::int64_t left = kEscapeWait - (tty_.now_ms() - *incomplete_since_);
+    const std::int64_t left = kEscapeWait - (terminal_.now_ms() - *incomplete_since_);
     wait = left > 0 ? static_cast<int>(left) + 1 : 0;
   }
-  tty_.wait_for_input(wait);
+  terminal_.wait_for_input(wait);
 }
 
-}  // namespace bw::platform
+}  // namespace bw

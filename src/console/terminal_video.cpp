@@ -1,8 +1,6 @@
-#include "platform/terminal_video.h"
+#include "console/terminal_video.h"
 
-#include "platform/posix_io.h"
-
-namespace bw::platform {
+namespace bw {
 
 TerminalVideo::TerminalVideo(const TerminalLayout& layout, CursorPosition start,
                              TerminalOutput& output, Drawing drawing)
@@ -98,7 +96,7 @@ void TerminalVideo::start_late_draws() {
 }
 
 void TerminalVideo::draw_late() {
-  block_signals_in_this_thread();
+  output_.drawing_thread_started();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // Idle until a change or a signal wakes it; a due draw first waits out the interval, so
@@ -139,4 +137,4 @@ void TerminalVideo::stop_late_draws() {
   }
 }
 
-}  // namespace bw::platform
+}  // namespace bw

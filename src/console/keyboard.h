@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace bw::platform {
+namespace bw {
 
 class Keyboard {
  public:
@@ -14,4 +14,12 @@ class Keyboard {
   virtual void idle() = 0;
 };
 
-}  // namespace bw::platform
+// Without a terminal nobody can press a key, and nothing waits for one.
+class NoKeyboard final : public Keyboard {
+ public:
+  bool present() override { return false; }
+  std::string poll() override { return {}; }
+  void idle() override {}
+};
+
+}  // namespace bw

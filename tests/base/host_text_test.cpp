@@ -1,11 +1,11 @@
-#include "platform/host_text.h"
+#include "base/host_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace bw::platform {
+namespace bw {
 namespace {
 
 TEST(HostText, GlyphsOfTheScreen) {
@@ -98,4 +98,4 @@ TEST(HostText, CommandTail) {
 }
 
 }  // namespace
-}  // namespace bw::platform
+}  // namespace bw

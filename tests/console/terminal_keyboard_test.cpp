@@ -1,8 +1,8 @@
-#include "platform/tty_keyboard.h"
+#include "console/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 
-namespace bw::platform {
+namespace bw {
 namespace {
 
 using Kind = DecodedKey::Kind;
@@ -71,4 +71,4 @@ TEST(DecodeKey, WaitsForTheRestOfASequenceAndDropsUnknownOnes) {
 }
 
 }  // namespace
-}  // namespace bw::platform
+}  // namespace bw
