@@ -54,12 +54,14 @@ std::unique_ptr<ReportDevice> ReportChannel::open_device(std::string_view name, 
   if (kind == "NULL:") return null_device();
   if (const int port = port_number(kind, "LPT", 3); port != 0) {
     printer_port_ = port;
-    return open_printer_device(outlets_.printers[port - 1], printer_columns_[port - 1], where);
+    const auto index = static_cast<std::size_t>(port - 1);
+    return open_printer_device(outlets_.printers[index], printer_columns_[index], where);
   }
   if (const int port = port_number(kind, "COM", 2); port != 0) {
     const std::optional<platform::SerialSettings> settings = read_serial_settings(name.substr(5));
     if (!settings) raise_failure(error::bad_file_name, where);
-    return open_serial_device(outlets_.serials[port - 1], *settings, where);
+    platform::SerialPort& line = outlets_.serials[static_cast<std::size_t>(port - 1)];
+    return open_serial_device(line, *settings, where);
   }
   return create_file_device(outlets_.files, name, where);
 }

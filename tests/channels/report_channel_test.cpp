@@ -134,11 +134,12 @@ TEST_F(ReportChannelTest, AdvanceToColumnInAFile) {
     Console screen(fresh.video_, fresh.keyboard_);
     ReportChannel out(report_outlets(fresh), screen);
     out.open_output("R.TXT");
-    out.write_text(std::string(c.from - 1, '.'));
+    out.write_text(std::string(static_cast<std::size_t>(c.from - 1), '.'));
     const int before = fresh.plan.operations;
     out.advance_to_column(c.column);
     const std::string& data = fresh.files_.files.at("R.TXT");
-    EXPECT_EQ(data.substr(c.from - 1), c.written) << c.from << " to " << c.column;
+    EXPECT_EQ(data.substr(static_cast<std::size_t>(c.from - 1)), c.written)
+        << c.from << " to " << c.column;
     EXPECT_EQ(fresh.plan.operations - before, c.writes) << c.from << " to " << c.column;
   }
 }
@@ -163,7 +164,7 @@ const ZoneCase kZoneCases[] = {
 };
 
 std::string zone_item(int index, int length) {
-  return std::string(length, static_cast<char>('A' + index));
+  return std::string(static_cast<std::size_t>(length), static_cast<char>('A' + index));
 }
 
 // (line from 0, column) of each item in CR LF separated output.
@@ -171,7 +172,7 @@ std::vector<std::pair<int, int>> item_places(const std::vector<std::string>& lin
   std::vector<std::pair<int, int>> places;
   for (int i = 0; i < 7; ++i) {
     for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
-      const auto at = lines[line].find(zone_item(i, length));
+      const auto at = lines[static_cast<std::size_t>(line)].find(zone_item(i, length));
       if (at != std::string::npos) {
         places.emplace_back(line, static_cast<int>(at) + 1);
         break;
