@@ -20,7 +20,8 @@ constexpr std::size_t kSlack = 64;
 static_assert(kSlack >= LogReader::kReadAhead);
 }  // namespace
 
-// The block buffer is taken with the program's other tables, by the start-up memory check.
+// The block buffer is taken with the program's other tables, all made at once when the program
+// starts: a run that would not have the room ends before it begins.
 LogReader::LogReader(platform::Files& files)
     : files_(files), buffer_(kBlock + kMaxLine + kSlack), cr_bits_(kCrWords) {}
 

@@ -71,7 +71,7 @@ TEST_F(ReportDeviceTest, AFullDiskIs61AndTheFileKeepsWhatFitted) {
   EXPECT_EQ(file("R.TXT"), "ABCDEF");
 }
 
-TEST_F(ReportDeviceTest, AFailedFileWriteGoesThroughTheSystemTables) {
+TEST_F(ReportDeviceTest, AFailedFileWriteGivesTheNumberOfItsDeviceError) {
   channel.open_output("R.TXT");
   host.plan.fail_at = host.plan.operations + 1;
   host.plan.fail_with = Status::device(device_code::not_ready);
