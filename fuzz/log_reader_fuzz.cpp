@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bw::testing::ReferenceLogReader expected(file);
   bw::LogReader reader(files);
   try {
-    reader.open("bw.log");
+    reader.open("BW.LOG");
     for (std::size_t number = 1;; ++number) {
       if (reader.at_end() != expected.at_end()) finding("end test differs", number);
       std::string_view line;

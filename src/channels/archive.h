@@ -13,7 +13,8 @@ namespace bw {
 void look_up_file(platform::Files& files, std::string_view name, Location where = BW_HERE);
 
 // Renames without ever replacing: 58 when the new name is taken, in any letter case; any other
-// refusal gives the tables' number (75 for a refused access, 70 for a read-only disk).
+// refusal gives the number of its system code or device error (75 for a refused access, 70 for
+// a read-only disk).
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
                  Location where = BW_HERE);
 

@@ -15,7 +15,8 @@ void report_fatal_error(Console& console, const Failure& failure);
 // the location: "bwlogsum: error 58: file already exists (program location 6024)", then "; "
 // and the hint when there is one, and a line end.
 std::string diagnostic_line(const Failure& failure, std::string_view hint = {});
-// The same for the start-up check, which stands at no program location.
+// The same for a failure before the run begins (no room for the program's tables), which stands
+// at no program location.
 std::string diagnostic_line(int number, std::string_view hint);
 
 }  // namespace bw

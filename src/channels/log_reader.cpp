@@ -20,7 +20,8 @@ constexpr std::size_t kSlack = 64;
 static_assert(kSlack >= LogReader::kReadAhead);
 }  // namespace
 
-// The block buffer is taken with the program's other tables, by the start-up memory check.
+// The block buffer is taken with the program's other tables, all made at once when the program
+// starts: a run that would not have the room ends before it begins.
 LogReader::LogReader(platform::Files& files)
     : files_(files), buffer_(kBlock + kMaxLine + kSlack), cr_bits_(kCrWords) {}
 
@@ -29,16 +30,15 @@ LogReader::~LogReader() { close_quietly(); }
 void LogReader::open(std::string_view name, Location where) {
   if (handle_ >= 0) raise_failure(error::file_already_open, where);
   if (name.empty()) raise_failure(error::bad_file_name, where);
-  const std::string prepared = with_memory(where, [&] { return channel_name(name); });
 
   int handle = -1;
-  check(files_.open_read(prepared, handle), where);
+  check(files_.open_read(channel_name(name), handle), where);
   handle_ = handle;
   begin_ = end_ = 0;
   file_ended_ = false;
   position_ = 0;
   line_feeds_pending_ = false;
-  rule_block_used_up_ = false;
+  end_by_size_ = false;
   check(files_.size(handle_, size_at_open_), where);
   // The first block is read at the open, so a failing disk shows here.
   fill(where);
@@ -93,8 +93,8 @@ void LogReader::pass_over_line_feeds(Location where) {
 bool LogReader::at_end_at_edge(Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
-  // The 128-byte block, used up after a line cut at its end, is not refilled for the test.
-  if (rule_block_used_up_) return position_ >= size_at_open_;
+  // Right after a cut on the boundary, no byte is looked at: a Ctrl-Z there is not the end.
+  if (end_by_size_) return position_ >= size_at_open_;
   if (begin_ == end_ && !file_ended_) fill(where);
   return begin_ == end_;
 }
@@ -102,7 +102,7 @@ bool LogReader::at_end_at_edge(Location where) {
 bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
-  rule_block_used_up_ = false;
+  end_by_size_ = false;
   std::size_t searched = 0;  // bytes of the line that hold no line-ending CR
   for (;;) {
     const char* start = buffer_.data() + begin_;
@@ -122,7 +122,7 @@ bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
     if (limit == kMaxLine) {
       line = std::string_view(start, kMaxLine);
       take(kMaxLine);
-      rule_block_used_up_ = position_ % kRuleBlock == 0;
+      end_by_size_ = position_ % kCutBoundary == 0;
       return true;
     }
     searched = limit;

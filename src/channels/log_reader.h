@@ -1,12 +1,14 @@
 #pragma once
 // The log channel: a text file read line by line. A CR ends a line unless the line's last byte
 // is LF; the LF bytes after an ending CR are passed over; the first Ctrl-Z ends the data; a
-// line holds at most 255 bytes.
+// line holds at most 255 bytes, and the rest of a longer one is read as the next line.
 //
-// The rules, the end test's above all, are those of a channel that reads the file through a
-// 128-byte block buffer. The reader fetches far larger blocks, and keeps just enough of that
-// buffer's state (the reading position in the file and whether the 128-byte block would stand
-// used up) that every line and every end test come out the same.
+// The end test is true at a Ctrl-Z and at the file's end, but for one case: right after a line
+// cut at 255 bytes that leaves the reading position at a multiple of 128 bytes, it only compares
+// that position with the file's size at the open, so a Ctrl-Z that comes next does not count.
+// That is how a reader that keeps the file in a 128-byte buffer, and does not refill it for the
+// test, sees the end. This one fetches far larger blocks, and keeps of that buffer no more than
+// the position in the file and whether the last cut fell on such a boundary.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -29,11 +31,13 @@ class LogReader {
   explicit LogReader(platform::Files& files);
   ~LogReader();
 
+  // Opens the file of that name, taken as given and cut at 255 characters: the program's names
+  // are upper-case already.
   void open(std::string_view name, Location where = BW_HERE);
-  // True when the data has ended (the end test of the 128-byte block channel, byte for byte).
+  // True when the data has ended, by the rule above.
   bool at_end(Location where = BW_HERE) {
     // Most tests stand inside fetched bytes, where the answer is plain.
-    if (handle_ >= 0 && begin_ < end_ && !line_feeds_pending_ && !rule_block_used_up_) return false;
+    if (handle_ >= 0 && begin_ < end_ && !line_feeds_pending_ && !end_by_size_) return false;
     return at_end_at_edge(where);
   }
   // The next line, or false for "no more data". The view lives until the next read or end test.
@@ -47,7 +51,8 @@ class LogReader {
   bool is_open() const { return handle_ >= 0; }
 
  private:
-  static constexpr std::size_t kRuleBlock = 128;
+  // A cut line that leaves the position at a multiple of this leaves the end test to the size.
+  static constexpr std::size_t kCutBoundary = 128;
   static constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
   // The bits of the CR bytes of the buffer, one per byte, 64 to a word.
@@ -75,7 +80,7 @@ class LogReader {
   std::uint64_t size_at_open_ = 0;
   std::uint64_t position_ = 0;  // bytes taken from the file so far
   bool line_feeds_pending_ = false;
-  bool rule_block_used_up_ = false;
+  bool end_by_size_ = false;
 };
 
 inline bool LogReader::whole_line_fetched(std::string_view& line) {
@@ -94,7 +99,7 @@ inline bool LogReader::whole_line_fetched(std::string_view& line) {
   if (length != 0 && start[length - 1] == '\n') return false;
   line = std::string_view(start, length);
   take(length + 1);
-  rule_block_used_up_ = false;
+  end_by_size_ = false;
   while (begin_ < end_ && buffer_[begin_] == '\n') take(1);
   // LF bytes may still follow in the next block; they are passed over before the next look.
   line_feeds_pending_ = begin_ == end_ && !file_ended_;

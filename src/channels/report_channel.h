@@ -1,24 +1,27 @@
 #pragma once
-// The report channel: opened for output on a device name, with the column, print
-// zone and line-end rules of each device.
-#include <cstdint>
+// The report channel: opened for output on a device name, it places texts at columns and print
+// zones on whichever device the name chose.
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "channels/report_outlets.h"
 #include "console/console.h"
-#include "platform/host.h"
 
 namespace bw {
 
+class ReportDevice;
+
 class ReportChannel {
  public:
-  ReportChannel(platform::Host& host, Console& console);
+  ReportChannel(const ReportOutlets& outlets, Console& console);
   ~ReportChannel();
 
-  // Opens on a device name ("SCRN:", "LPT1:", "NULL:", ...) or creates a file of that name.
+  // Opens on a device name ("SCRN:", "LPT1:", "NULL:", "COM1:9600,N,8,1", ...) known by its
+  // first five characters, or creates a file of that name. The name is taken as given, cut at
+  // 255 characters: the command line has upper-cased it, and "lpt1:" names a file.
   void open_output(std::string_view device_name, Location where = BW_HERE);
   bool is_open() const;
 
@@ -44,14 +47,13 @@ class ReportChannel {
   // End of the program: closes what is open; a failure here is ignored.
   void close_quietly();
 
-  class Device;
-
  private:
-  Device& device(Location where) const;
+  std::unique_ptr<ReportDevice> open_device(std::string_view name, Location where);
+  ReportDevice& device(Location where) const;
 
-  platform::Host& host_;
+  ReportOutlets outlets_;
   Console& console_;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<ReportDevice> device_;
   int printer_columns_[3] = {0, 0, 0};  // shared by everything that prints on a port
   int printer_port_ = 0;
 };

@@ -12,7 +12,8 @@
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
 #include "platform/posix_memory.h"
-#include "platform/posix_ports.h"
+#include "platform/posix_printer.h"
+#include "platform/posix_serial.h"
 #include "platform/posix_signals.h"
 
 namespace bw::platform {

@@ -103,11 +103,58 @@ Hop follow(std::string& path, int& error) {
   return Hop::followed;
 }
 
+// One try at opening the name itself, a symlink not followed.
+struct Opened {
+  int fd = -1;
+  bool created = false;  // made by this try: a new file, none of those to protect
+  int error = 0;         // errno when nothing was opened
+};
+
+Opened open_name(const std::string& at, int flags, bool create_or_empty) {
+  Opened opened;
+  // Never O_TRUNC: a file is emptied only once it is known not to be one of the kept.
+  opened.fd = open_retrying(at, flags | O_NOFOLLOW | O_NOCTTY);
+  if (opened.fd < 0 && errno == ENOENT && create_or_empty) {
+    opened.fd = open_retrying(at, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    opened.created = opened.fd >= 0;
+  }
+  if (opened.fd < 0) opened.error = errno;
+  return opened;
+}
+
+// What was opened, taken or refused by what it is: one of the kept files, or an existing file
+// that an archive's name led to, is refused; an existing file to be emptied is emptied only
+// now. The descriptor is closed unless it is taken.
+ReportTarget checked(const Opened& opened, bool archive_named, const std::vector<Identity>& kept,
+                     bool create_or_empty) {
+  ReportTarget target;
+  int fd = opened.fd;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    target.refusal = status_from_errno(errno, Direction::other);
+    close_descriptor(fd);
+    return target;
+  }
+  const bool kept_file =
+      std::find(kept.begin(), kept.end(), Identity{info.st_dev, info.st_ino}) != kept.end();
+  if (kept_file || (archive_named && !opened.created)) {
+    close_descriptor(fd);
+    target.refusal = Status::system(system_code::access_denied);
+    return target;
+  }
+  if (create_or_empty && !opened.created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    target.refusal = status_from_errno(errno, Direction::write);
+    close_descriptor(fd);
+    return target;
+  }
+  target.fd = fd;
+  return target;
+}
+
 }  // namespace
 
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty) {
   constexpr int kMaxHops = 40;  // the kernel's own bound on symlinks in a row
-  const Status refused = Status::system(system_code::access_denied);
   ReportTarget target;
   std::vector<Identity> kept;
   target.refusal = protected_files(kept);
@@ -115,48 +162,20 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
 
   std::string at = path;
   bool archive_named = false;
-  for (int hop = 0; hop < kMaxHops; ++hop) {
+  for (int hops = 0; hops < kMaxHops; ++hops) {
     archive_named = archive_named || is_archive_name(last_component(at));
-    // Never O_TRUNC: a file is emptied only once it is known not to be one of the kept.
-    int fd = open_retrying(at, flags | O_NOFOLLOW | O_NOCTTY);
-    bool created = false;
-    if (fd < 0 && errno == ENOENT && create_or_empty) {
-      fd = open_retrying(at, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-      created = fd >= 0;
-      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile, maybe as a link: look again
-    }
-    if (fd < 0 && errno == ELOOP) {  // the name is a symlink
-      switch (follow(at, target.error)) {
-        case Hop::followed:
-        case Hop::again: continue;
-        case Hop::refused: target.refusal = refused; return target;
-        case Hop::failed: return target;
-      }
-    }
-    if (fd < 0) {
-      target.error = errno;
+    const Opened opened = open_name(at, flags, create_or_empty);
+    if (opened.fd >= 0) return checked(opened, archive_named, kept, create_or_empty);
+    // Only the create gives EEXIST: the name was made meanwhile, maybe as a link. Look again.
+    if (opened.error == EEXIST) continue;
+    if (opened.error != ELOOP) {
+      target.error = opened.error;
       return target;
     }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-      target.refusal = status_from_errno(errno, Direction::other);
-      close_descriptor(fd);
-      return target;
-    }
-    const bool kept_file =
-        std::find(kept.begin(), kept.end(), Identity{info.st_dev, info.st_ino}) != kept.end();
-    if (kept_file || (archive_named && !created)) {
-      close_descriptor(fd);
-      target.refusal = refused;
-      return target;
-    }
-    if (create_or_empty && !created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-      target.refusal = status_from_errno(errno, Direction::write);
-      close_descriptor(fd);
-      return target;
-    }
-    target.fd = fd;
-    return target;
+    // The name is a symlink.
+    const Hop hop = follow(at, target.error);
+    if (hop == Hop::refused) target.refusal = Status::system(system_code::access_denied);
+    if (hop == Hop::refused || hop == Hop::failed) return target;
   }
   target.error = ELOOP;
   return target;

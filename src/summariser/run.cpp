@@ -28,7 +28,7 @@ struct Held {
   explicit Held(platform::Host& host)
       : console(host.video(), host.keyboard()),
         log(host.files()),
-        report(host, console),
+        report(report_outlets(host), console),
         calls(host.memory()) {}
   Console console;
   LogReader log;         // open while the log is read

@@ -103,14 +103,15 @@ TEST(LogReader, LineAndEndRules) {
        "- [" + x(255) + "] - [] - [ab] E none"},
       {"the rest of a long line is a line of its own", x(300) + "\r\n",
        "- [" + x(255) + "] - [" + x(45) + "] E none"},
-      // A cut that leaves the 128-byte block used up: the end test compares the bytes taken
-      // with the size at the open instead of looking at the next byte.
-      {"cut at a block's end, file ends there", "\r" + x(255), "- [] - [" + x(255) + "] E none"},
-      {"cut at a block's end, more follows", "\r" + x(255) + "yz",
+      // A cut that leaves the position at a multiple of 128: the end test compares the bytes
+      // taken with the size at the open instead of looking at the next byte.
+      {"cut at a 128-byte boundary, file ends there", "\r" + x(255),
+       "- [] - [" + x(255) + "] E none"},
+      {"cut at a 128-byte boundary, more follows", "\r" + x(255) + "yz",
        "- [] - [" + x(255) + "] - [yz] E none"},
-      {"cut at a block's end, Ctrl-Z follows", "\r" + x(255) + kCtrlZ + "yz",
+      {"cut at a 128-byte boundary, Ctrl-Z follows", "\r" + x(255) + kCtrlZ + "yz",
        "- [] - [" + x(255) + "] - none"},
-      {"cut away from a block's end, Ctrl-Z follows", "\r\r" + x(255) + kCtrlZ,
+      {"cut away from a 128-byte boundary, Ctrl-Z follows", "\r\r" + x(255) + kCtrlZ,
        "- [] - [] - [" + x(255) + "] E none"},
   };
   for (const LineCase& c : cases) {
@@ -119,13 +120,14 @@ TEST(LogReader, LineAndEndRules) {
   }
 }
 
-// The 128-byte block channel, byte by byte, as the oracle for the reader.
-std::string block_channel_trace(const std::string& file, bool with_end_tests) {
-  testing::ReferenceLogReader block_channel(file);
+// The reference reader, which takes the file byte by byte through a 128-byte buffer, as the
+// oracle for the reader.
+std::string reference_trace(const std::string& file, bool with_end_tests) {
+  testing::ReferenceLogReader reference(file);
   std::string out;
   for (;;) {
-    if (with_end_tests) out += block_channel.at_end() ? "E " : "- ";
-    const std::optional<std::string> line = block_channel.read_line();
+    if (with_end_tests) out += reference.at_end() ? "E " : "- ";
+    const std::optional<std::string> line = reference.read_line();
     if (!line) return with_end_tests ? out + "none" : out;
     out += '[';
     out += shown(*line);
@@ -157,17 +159,17 @@ std::string generated_log(std::mt19937& random) {
   return file;
 }
 
-TEST(LogReader, LargeBlocksGiveTheOldChannelsLinesAndEndTests) {
+TEST(LogReader, LargeBlocksGiveTheReferenceReadersLinesAndEndTests) {
   std::mt19937 random(1991);
   for (int i = 0; i < 60; ++i) {
     const std::string file = generated_log(random);
     {
       Channel channel(file);
-      ASSERT_EQ(trace(channel.reader), block_channel_trace(file, true)) << "file " << i;
+      ASSERT_EQ(trace(channel.reader), reference_trace(file, true)) << "file " << i;
     }
     {
       Channel channel(file);
-      ASSERT_EQ(lines_only(channel.reader), block_channel_trace(file, false)) << "file " << i;
+      ASSERT_EQ(lines_only(channel.reader), reference_trace(file, false)) << "file " << i;
     }
   }
 }
@@ -185,12 +187,12 @@ TEST(LogReader, OnlyACrByteEndsALineWhateverStandsBesideIt) {
       if (random() % 8 == 0) file += '\r';
     }
     Channel channel(file);
-    ASSERT_EQ(trace(channel.reader), block_channel_trace(file, true)) << "file " << i;
+    ASSERT_EQ(trace(channel.reader), reference_trace(file, true)) << "file " << i;
   }
 }
 
 // A line end at the last bytes of the reader's 64 KiB block, at the first ones of the next, and
-// split between the two: each kind of end, the line still comes out as the 128-byte block channel
+// split between the two: each kind of end, the line still comes out as the reference reader
 // gives it.
 TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
   constexpr std::size_t kBlock = 64 * 1024;
@@ -203,11 +205,10 @@ TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
       file += x(kBlock - back - file.size()) + end + "abc\r\n" + x(40);
       {
         Channel channel(file);
-        ASSERT_EQ(trace(channel.reader), block_channel_trace(file, true))
-            << shown(end) << " " << back;
+        ASSERT_EQ(trace(channel.reader), reference_trace(file, true)) << shown(end) << " " << back;
       }
       Channel channel(file);
-      ASSERT_EQ(lines_only(channel.reader), block_channel_trace(file, false))
+      ASSERT_EQ(lines_only(channel.reader), reference_trace(file, false))
           << shown(end) << " " << back;
     }
   }
@@ -225,12 +226,21 @@ TEST(LogReader, ChannelFailures) {
   reader.close();  // not open: nothing happens
 
   files.files["BW.LOG"] = "abc\r\n";
-  reader.open("bw.log");  // names are upper-cased
+  // The name reaches the files as given (the host's own look-up may match any letter case).
+  EXPECT_EQ(failure_of([&] { reader.open("bw.log"); }).number, error::file_not_found);
+  EXPECT_FALSE(reader.is_open());
+  reader.open("BW.LOG");
   EXPECT_EQ(failure_of([&] { reader.open("BW.LOG"); }).number, error::file_already_open);
   ASSERT_TRUE(reader.read_line(line));
   EXPECT_EQ(line, "abc");
   reader.close();
   EXPECT_FALSE(reader.is_open());
+  // A longer name is cut at 255 characters.
+  files.files[std::string(255, 'L')] = "long\r\n";
+  reader.open(std::string(300, 'L'));
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line, "long");
+  reader.close();
   EXPECT_EQ(files.open_handles(), 0);
 }
 

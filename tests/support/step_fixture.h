@@ -12,7 +12,7 @@ struct StepFixture {
   FakeHost host;
   Console console{host.video_, host.keyboard_};
   LogReader log{host.files_};
-  ReportChannel report{host, console};
+  ReportChannel report{report_outlets(host), console};
   CallTable calls;
 
   const Frame& screen() const { return host.video_.last; }

@@ -1,0 +1,35 @@
+#pragma once
+// What the printer and the serial ports share: the host device that a port's variable names,
+// and sending bytes to it without blocking for long and without a SIGPIPE.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/printer.h"
+
+namespace bw::platform {
+
+// How long a port may keep a byte waiting before it counts as timed out.
+constexpr std::chrono::milliseconds kPortTimeOut{5000};
+
+// Port `port`'s host device: the path in BWLOGSUM_<kind><port> ("BWLOGSUM_LPT1") when it is
+// set and not empty, else the machine's own device, `fallback_prefix` and port - 1
+// ("/dev/lp0").
+PortDevice port_device(const char* kind, int port, const char* fallback_prefix);
+
+// Whether a write to `fd` can raise SIGPIPE: it is a pipe or a socket, and the program does
+// not ignore the signal.
+bool may_raise_sigpipe(int fd);
+
+enum class Sent { all, timed_out, refused };
+
+// Writes all bytes to a non-blocking descriptor, waiting for room until the time-out has
+// passed since the device last took nothing. `taken` counts the bytes it took; `refusal`
+// holds the errno when the device refused the rest. With `guard_sigpipe` a closed pipe makes
+// the write fail with EPIPE instead of ending the program.
+Sent send_all(int fd, std::string_view bytes, bool guard_sigpipe,
+              std::chrono::milliseconds time_out, std::size_t& taken, int& refusal);
+
+}  // namespace bw::platform

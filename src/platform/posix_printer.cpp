@@ -1,0 +1,131 @@
+#include "platform/posix_printer.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/posix_io.h"
+#include "platform/posix_print_command.h"
+#include "platform/posix_report_target.h"
+
+namespace bw::platform {
+
+namespace {
+
+bool failing(std::uint8_t status) {
+  return (status & (printer_status::out_of_paper | printer_status::io_error |
+                    printer_status::time_out)) != 0;
+}
+
+class PosixPrinter final : public PrinterPort {
+ public:
+  PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
+  ~PosixPrinter() override { abandon(); }
+
+  Status open() override { return fd_ >= 0 ? Status::ok() : open_device(); }
+
+  PortWrite write(std::string_view bytes) override {
+    if (bytes.empty()) return {};
+    // A device that could not be opened is tried again. Refused now, it was no capture file the
+    // report may not go to at the channel's open: a printer that does not answer either way.
+    if (fd_ < 0) {
+      open_device();
+      if (fd_ < 0) start_command();
+    }
+    if (fd_ < 0) return {0, printer_status::time_out};
+    if (failing(refusal_ahead_)) return {0, std::exchange(refusal_ahead_, printer_status::printed)};
+    std::size_t taken = 0;
+    int refusal = 0;
+    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    // The port's lines, read after each write: a failure they show after a write it took
+    // whole is the next byte's.
+    const std::uint8_t lines = line_status();
+    if (sent == Sent::all) {
+      refusal_ahead_ = lines;
+      return {taken, printer_status::printed};
+    }
+    if (failing(lines)) return {taken, lines};
+    if (sent == Sent::timed_out) return {taken, printer_status::time_out};
+    return {taken, refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error};
+  }
+
+  Status close() override {
+    refusal_ahead_ = printer_status::printed;
+    if (command_.input() >= 0) {
+      fd_ = -1;
+      return command_.finish();
+    }
+    return close_descriptor(fd_);
+  }
+
+  void abandon() override {
+    refusal_ahead_ = printer_status::printed;
+    if (command_.input() >= 0) {
+      fd_ = -1;
+      command_.abandon();
+      return;
+    }
+    close_descriptor(fd_);
+  }
+
+  PortDevice device() const override { return tried_; }
+
+ private:
+  // A printer is only tested by printing: a device that cannot be opened is no failure here,
+  // but a printer that never answers; it is tried again at the next byte.
+  Status open_device() {
+    tried_ = port_device("LPT", port_, "/dev/lp");
+    const std::string& path = tried_.device;
+    has_lines_ = false;
+    if (path.starts_with('|')) {
+      // A print command starts at the first byte, not at the channel's open.
+      return Status::ok();
+    }
+    // Appending, so that a capture file keeps what was printed before.
+    const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
+    if (target.fd < 0) return target.refusal;
+    fd_ = target.fd;
+    int raw = 0;
+    has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
+    guard_sigpipe_ = may_raise_sigpipe(fd_);
+    return Status::ok();
+  }
+
+  // The first byte of a port whose device is a print command.
+  void start_command() {
+    if (!tried_.device.starts_with('|') || !command_.start(tried_.device.substr(1))) return;
+    fd_ = command_.input();
+    guard_sigpipe_ = may_raise_sigpipe(fd_);
+  }
+
+  // The parallel port's status lines as the PC printer service gives them; a file or a pipe
+  // has no lines, and a byte it took is a byte printed.
+  std::uint8_t line_status() {
+    int raw = 0;
+    if (!has_lines_ || ::ioctl(fd_, LPGETSTATUS, &raw) != 0) return printer_status::printed;
+    const int direct = raw & (LP_PBUSY | LP_POUTPA | LP_PSELECD);
+    const int active_low = ~raw & (LP_PACK | LP_PERRORP);
+    return static_cast<std::uint8_t>(direct | active_low);
+  }
+
+  int port_;
+  std::chrono::milliseconds time_out_;
+  int fd_ = -1;  // the device, or the print command's input
+  bool has_lines_ = false;
+  bool guard_sigpipe_ = false;
+  std::uint8_t refusal_ahead_ = printer_status::printed;
+  PortDevice tried_;
+  PrintCommand command_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> make_posix_printer(int port, std::chrono::milliseconds time_out) {
+  return std::make_unique<PosixPrinter>(port, time_out);
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,120 @@
+#include "platform/posix_serial.h"
+
+#include <fcntl.h>
+#include <termios.h>
+
+#include <string>
+
+#include "platform/posix_io.h"
+#include "platform/posix_report_target.h"
+
+namespace bw::platform {
+
+namespace {
+
+bool speed_of(long baud, speed_t& speed) {
+  static constexpr struct {
+    long baud;
+    speed_t speed;
+  } kSpeeds[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                 {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                 {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
+                 {57600, B57600}, {115200, B115200}};
+  for (const auto& entry : kSpeeds) {
+    if (entry.baud == baud) {
+      speed = entry.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Raw line with the given framing; the modem lines are not waited for.
+bool line_settings(const SerialSettings& settings, termios& line) {
+  speed_t speed;
+  if (!speed_of(settings.baud, speed)) return false;
+  cfmakeraw(&line);
+  line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  line.c_cflag |= CLOCAL | CREAD;
+  switch (settings.data_bits) {
+    case 5: line.c_cflag |= CS5; break;
+    case 6: line.c_cflag |= CS6; break;
+    case 7: line.c_cflag |= CS7; break;
+    case 8: line.c_cflag |= CS8; break;
+    default: return false;
+  }
+  switch (settings.parity) {
+    case 'N': break;
+    case 'E': line.c_cflag |= PARENB; break;
+    case 'O': line.c_cflag |= PARENB | PARODD; break;
+    default: return false;
+  }
+  switch (settings.stop_bits) {
+    case 1: break;
+    case 2: line.c_cflag |= CSTOPB; break;
+    default: return false;
+  }
+  return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
+}
+
+class PosixSerial final : public SerialPort {
+ public:
+  PosixSerial(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
+  ~PosixSerial() override { close(); }
+
+  Result open(const SerialSettings& settings) override {
+    close();
+    const std::string path = port_device("COM", port_, "/dev/ttyS").device;
+    const ReportTarget target = open_report_target(path, O_RDWR | O_NONBLOCK | O_APPEND, false);
+    // A directory that could not be read counts, like a device that cannot be opened, as a port
+    // that is not there.
+    if (target.refusal.failed) {
+      return target.refusal.system_code == system_code::access_denied ? Result::refused
+                                                                      : Result::not_fitted;
+    }
+    if (target.fd < 0) return Result::not_fitted;
+    fd_ = target.fd;
+    // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
+    // as found are put back when it is let go.
+    found_line_ = ::tcgetattr(fd_, &found_) == 0;
+    termios line = found_;
+    if (found_line_ && (!line_settings(settings, line) || ::tcsetattr(fd_, TCSANOW, &line) != 0)) {
+      close();
+      return Result::not_fitted;
+    }
+    guard_sigpipe_ = may_raise_sigpipe(fd_);
+    return Result::ok;
+  }
+
+  Result send(std::string_view bytes) override {
+    if (fd_ < 0) return Result::not_fitted;
+    std::size_t taken = 0;
+    int refusal = 0;
+    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
+    return sent == Sent::all ? Result::ok : Result::time_out;
+  }
+
+  Status close() override {
+    // After the bytes sent have left, so that they go at the speed they were sent at.
+    if (fd_ >= 0 && found_line_) ::tcsetattr(fd_, TCSADRAIN, &found_);
+    found_line_ = false;
+    return close_descriptor(fd_);
+  }
+
+ private:
+  int port_;
+  std::chrono::milliseconds time_out_;
+  int fd_ = -1;
+  bool guard_sigpipe_ = false;
+  bool found_line_ = false;
+  termios found_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPort> make_posix_serial(int port, std::chrono::milliseconds time_out) {
+  return std::make_unique<PosixSerial>(port, time_out);
+}
+
+}  // namespace bw::platform

@@ -1,0 +1,15 @@
+#pragma once
+// The serial ports of this machine. Port n's host device is the path in BWLOGSUM_COMn, else
+// /dev/ttyS0..1, opened at the channel's open with the line settings it asks for.
+#include <chrono>
+#include <memory>
+
+#include "platform/posix_port.h"
+#include "platform/serial.h"
+
+namespace bw::platform {
+
+std::unique_ptr<SerialPort> make_posix_serial(int port,
+                                              std::chrono::milliseconds time_out = kPortTimeOut);
+
+}  // namespace bw::platform

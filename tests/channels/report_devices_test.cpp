@@ -1,0 +1,322 @@
+#include "channels/report_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "failure_number.h"
+#include "fake_host.h"
+#include "report_channel_fixture.h"
+
+// The devices as the report channel drives them.
+namespace bw {
+namespace {
+
+using testing::failure_number;
+
+using platform::SerialPort;
+using testing::FakeHost;
+namespace ps = platform::printer_status;
+
+using ReportDeviceTest = testing::ReportChannelFixture;
+
+// --- keyboard and null device ---
+
+TEST_F(ReportDeviceTest, TheKeyboardTakesNoOutputAtAll) {
+  channel.open_output("KYBD:");
+  const std::function<void()> operations[] = {
+      [&] { channel.write_text("A"); },      [&] { channel.write_text(""); },
+      [&] { channel.line_end(); },           [&] { channel.write_number(3); },
+      [&] { channel.advance_to_column(1); }, [&] { channel.advance_to_zone(); },
+  };
+  for (const auto& operation : operations)
+    EXPECT_EQ(failure_number(operation), error::bad_file_mode);
+}
+
+TEST_F(ReportDeviceTest, TheNullDeviceDropsEverythingAndStaysAtColumnOne) {
+  channel.open_output("NULL:");
+  channel.write_text("ADVENT.ZIP");
+  EXPECT_EQ(channel.write_position(), 1);
+  channel.advance_to_column(30);  // the position can never get there: the advance still ends
+  channel.advance_to_zone();
+  channel.line_end();
+  EXPECT_EQ(channel.write_position(), 1);
+  EXPECT_TRUE(host.files_.files.empty());
+  EXPECT_EQ(testing::screen_text(console.frame()).find_first_not_of('\n'), std::string::npos);
+}
+
+// --- files ---
+
+TEST_F(ReportDeviceTest, AFileGetsEachTextInOneWriteCrLfLineEndsAndNoLineWidth) {
+  channel.open_output("R.TXT");
+  const std::string long_text(100, 'x');
+  const int before = host.plan.operations;
+  channel.write_text(long_text);
+  channel.write_number(14);
+  EXPECT_EQ(host.plan.operations - before, 2);
+  EXPECT_EQ(channel.write_position(), 105);
+  channel.line_end();
+  EXPECT_EQ(channel.write_position(), 1);
+  EXPECT_EQ(file("R.TXT"), long_text + " 14 \r\n");
+}
+
+TEST_F(ReportDeviceTest, AFullDiskIs61AndTheFileKeepsWhatFitted) {
+  host.files_.capacity = 6;
+  channel.open_output("R.TXT");
+  channel.write_text("ABCD");
+  EXPECT_EQ(failure_number([&] { channel.write_text("EFGH"); }), error::disk_full);
+  EXPECT_EQ(file("R.TXT"), "ABCDEF");
+}
+
+TEST_F(ReportDeviceTest, AFailedFileWriteGivesTheNumberOfItsDeviceError) {
+  channel.open_output("R.TXT");
+  host.plan.fail_at = host.plan.operations + 1;
+  host.plan.fail_with = Status::device(device_code::not_ready);
+  EXPECT_EQ(failure_number([&] { channel.line_end(); }), error::disk_not_ready);
+}
+
+// --- printer ports ---
+
+TEST_F(ReportDeviceTest, APrinterStatusFailsAtTheFirstRefusedByte) {
+  const std::pair<std::uint8_t, int> cases[] = {
+      {ps::out_of_paper, error::out_of_paper},
+      {ps::io_error, error::device_io_error},
+      {ps::time_out, error::device_time_out},
+      {ps::out_of_paper | ps::io_error, error::out_of_paper},
+      {ps::io_error | ps::time_out, error::device_io_error},
+  };
+  for (const auto& [status, number] : cases) {
+    FakeHost fresh;
+    Console screen(fresh.video_, fresh.keyboard_);
+    ReportChannel out(report_outlets(fresh), screen);
+    fresh.printers_[0].status_at[3] = status;
+    out.open_output("LPT1:");  // opening tests nothing
+    EXPECT_EQ(failure_number([&] { out.write_text("ABCDE"); }), number) << int(status);
+    EXPECT_EQ(fresh.printers_[0].printed, "AB");
+    // The end of the failed run lets the printer go without waiting for it.
+    out.close_quietly();
+    EXPECT_EQ(fresh.printers_[0].abandons, 1);
+  }
+}
+
+// Texts and line ends that meet every part of the rule: the fit rule (for a text of a whole
+// line too), a text longer than a line, a text that fills one, a line end right after, a lone
+// CR among the text's own bytes.
+const std::vector<std::string> kPrinterScript = {
+    std::string(75, 'a'),
+    "0123456789",
+    "\n",
+    std::string(90, 'b'),
+    "\n",
+    std::string(80, 'c'),
+    "\n",
+    "x",
+    "\r\n\x0c",
+    std::string(79, 'd'),
+    "ef",
+    std::string(80, 'f'),
+    "",
+    "\n",
+    std::string(160, 'g'),
+    "hij",
+};
+
+// Plays the script on a channel: "\n" alone is a line end, anything else a text.
+void play(ReportChannel& out, const std::vector<std::string>& script) {
+  for (const std::string& step : script) {
+    if (step == "\n") {
+      out.line_end(Location(4711));
+    } else {
+      out.write_text(step, Location(4711));
+    }
+  }
+}
+
+// What the script prints, piece by piece, written out by hand: kLineEnd is a line end the
+// channel sends (the script's own or one the rule adds); every other piece is bytes of texts,
+// each a column.
+const std::string kLineEnd = "\r\n";
+const std::vector<std::string> kPrinted = {
+    std::string(75, 'a'),
+    kLineEnd,  // ten digits do not fit after 75 columns
+    "0123456789",
+    kLineEnd,
+    std::string(80, 'b'),
+    kLineEnd,  // a text longer than a line: each full line ends itself
+    std::string(10, 'b'),
+    kLineEnd,
+    std::string(80, 'c'),
+    kLineEnd,  // a text that fills the line ends it
+    kLineEnd,  // and the script's line end after it is an empty line
+    "x",
+    "\r\n\x0c",
+    kLineEnd,  // the text's own bytes are 3 columns: 79 no longer fit
+    std::string(79, 'd'),
+    kLineEnd,  // nor do 2 after 79
+    "ef",
+    kLineEnd,  // a text of a whole line starts anew too
+    std::string(80, 'f'),
+    kLineEnd,
+    kLineEnd,
+    std::string(80, 'g'),
+    kLineEnd,
+    std::string(80, 'g'),
+    kLineEnd,
+    "hij",
+};
+
+std::string whole_printed_output() {
+  std::string whole;
+  for (const std::string& piece : kPrinted) whole += piece;
+  return whole;
+}
+
+// The column count once the port has taken the first `taken` bytes of the output: the text
+// bytes since the last line end it took whole; one cut after its CR leaves the count as it was.
+int columns_after(std::size_t taken) {
+  int columns = 0;
+  for (const std::string& piece : kPrinted) {
+    const std::size_t took = std::min(taken, piece.size());
+    taken -= took;
+    if (piece != kLineEnd) {
+      columns += static_cast<int>(took);
+    } else if (took == kLineEnd.size()) {
+      columns = 0;
+    }
+  }
+  return columns;
+}
+
+TEST_F(ReportDeviceTest, EachPrinterTextIsOneWriteOfTheBytesTheRuleLaysOut) {
+  channel.open_output("LPT1:");
+  play(channel, kPrinterScript);
+  EXPECT_EQ(printed(), whole_printed_output());
+  EXPECT_EQ(channel.write_position(), 4);  // after "hij"
+  // The empty text sends nothing.
+  EXPECT_EQ(host.printers_[0].writes, static_cast<int>(kPrinterScript.size()) - 1);
+}
+
+// Whatever byte the port refuses, the outcome is the one of a port that took the bytes one at a
+// time: those before it printed, the column count where they left it, the refusal's error.
+TEST_F(ReportDeviceTest, APrinterThatStopsTakingBytesAnywhereFailsAtThatByte) {
+  const std::string whole = whole_printed_output();
+  const std::pair<std::uint8_t, int> refusals[] = {
+      {ps::out_of_paper, error::out_of_paper},
+      {ps::io_error | ps::time_out, error::device_io_error},
+      {ps::time_out, error::device_time_out},
+  };
+  for (std::size_t refused = 1; refused <= whole.size(); ++refused) {
+    for (const auto& [status, number] : refusals) {
+      FakeHost fresh;
+      Console screen(fresh.video_, fresh.keyboard_);
+      ReportChannel out(report_outlets(fresh), screen);
+      fresh.printers_[0].status_at[static_cast<int>(refused)] = status;
+      out.open_output("LPT1:");
+      SCOPED_TRACE("byte " + std::to_string(refused) + " " + std::to_string(status));
+      const Failure failure = testing::failure_of([&] { play(out, kPrinterScript); });
+      EXPECT_EQ(failure.number, number);
+      EXPECT_EQ(failure.where.value(), 4711);
+      EXPECT_EQ(fresh.printers_[0].printed, whole.substr(0, refused - 1));
+      EXPECT_EQ(out.write_position(), columns_after(refused - 1) + 1);
+    }
+  }
+}
+
+TEST_F(ReportDeviceTest, APrinterWhoseCaptureFileIsRefusedAtTheOpenPrintsNothing) {
+  host.printers_[1].open_status = Status::system(system_code::access_denied);
+  EXPECT_EQ(failure_number([&] { channel.open_output("LPT2:"); }), error::path_file_access_error);
+  EXPECT_FALSE(channel.is_open());
+  EXPECT_EQ(printed(2), "");
+}
+
+// --- serial ports ---
+
+// The settings themselves are read as in serial_settings_test.cpp; here they reach the port that
+// the name chose, and a name whose settings do not read opens no port.
+TEST_F(ReportDeviceTest, SerialSettingsAfterTheDeviceNameReachThePort) {
+  struct Case {
+    std::string name;
+    long baud;
+    char parity;
+    int data_bits;
+    int stop_bits;
+  };
+  const Case cases[] = {
+      {"COM1:", 9600, 'N', 8, 1},           {"COM1:2400", 2400, 'N', 8, 1},
+      {"COM2:1200,E,7,2", 1200, 'E', 7, 2}, {"COM1:,O", 9600, 'O', 8, 1},
+      {"COM1:300,,,2", 300, 'N', 8, 2},     {"COM2:9600,N,8,1", 9600, 'N', 8, 1},
+  };
+  for (const auto& c : cases) {
+    FakeHost fresh;
+    Console screen(fresh.video_, fresh.keyboard_);
+    ReportChannel out(report_outlets(fresh), screen);
+    out.open_output(c.name);
+    const auto& port = fresh.serials_[c.name[3] - '1'];
+    ASSERT_TRUE(port.opened_with) << c.name;
+    EXPECT_FALSE(fresh.serials_[c.name[3] == '1' ? 1 : 0].opened_with) << c.name;
+    EXPECT_EQ(port.opened_with->baud, c.baud) << c.name;
+    EXPECT_EQ(port.opened_with->parity, c.parity) << c.name;
+    EXPECT_EQ(port.opened_with->data_bits, c.data_bits) << c.name;
+    EXPECT_EQ(port.opened_with->stop_bits, c.stop_bits) << c.name;
+  }
+  for (const std::string bad : {"COM1:9601", "COM1:FAST", "COM1:9600,X", "COM1:9600,N,9",
+                                "COM1:9600,N,8,3", "COM1:9600,N,8,1,", "COM1: 9600"}) {
+    FakeHost fresh;
+    Console screen(fresh.video_, fresh.keyboard_);
+    ReportChannel out(report_outlets(fresh), screen);
+    EXPECT_EQ(failure_number([&] { out.open_output(bad); }), error::bad_file_name) << bad;
+    EXPECT_FALSE(fresh.serials_[0].opened_with) << bad;
+  }
+}
+
+TEST_F(ReportDeviceTest, SerialPortFailuresAndLineEnds) {
+  host.serials_[0].open_result = SerialPort::Result::not_fitted;
+  EXPECT_EQ(failure_number([&] { channel.open_output("COM1:"); }), error::device_unavailable);
+  host.serials_[0].open_result = SerialPort::Result::time_out;
+  EXPECT_EQ(failure_number([&] { channel.open_output("COM1:"); }), error::device_time_out);
+  host.serials_[0].open_result = SerialPort::Result::refused;  // its host file is the log
+  EXPECT_EQ(failure_number([&] { channel.open_output("COM1:"); }), error::path_file_access_error);
+  EXPECT_FALSE(channel.is_open());
+
+  channel.open_output("COM2:");
+  channel.write_text(std::string(90, 'x'));
+  channel.line_end();
+  EXPECT_EQ(host.serials_[1].sent, std::string(90, 'x') + "\r\n");
+  host.serials_[1].send_result = SerialPort::Result::time_out;
+  EXPECT_EQ(failure_number([&] { channel.write_text("y"); }), error::device_time_out);
+  channel.close_quietly();
+  EXPECT_TRUE(host.serials_[1].closed);
+}
+
+// --- screen ---
+
+TEST_F(ReportDeviceTest, OnTheScreenAFullLastRowLeavesThePositionAtColumnOne) {
+  host.video_.start = {24, 1};
+  Console bottom(host.video_, host.keyboard_);
+  ReportChannel out(report_outlets(host), bottom);
+  out.open_output("SCRN:");
+  out.write_text(std::string(80, 'a'));
+  EXPECT_EQ(out.write_position(), 1);
+  out.advance_to_zone();
+  out.write_text("NEXT");
+  EXPECT_EQ(testing::row_text(bottom.frame(), 23), std::string(80, 'a'));
+  EXPECT_EQ(testing::row_text(bottom.frame(), 24).substr(0, 18), std::string(14, ' ') + "NEXT");
+}
+
+TEST_F(ReportDeviceTest, OnTheScreenTextIsShownAsGlyphsAndCountedOneColumnEach) {
+  channel.open_output("SCRN:");
+  const std::string text = "Msg \x0c\x0b\x07\t\n\r\x1c\x1d\x1e\x1f";
+  channel.write_text(text);
+  EXPECT_EQ(channel.write_position(), 1 + static_cast<int>(text.size()));
+  channel.advance_to_column(40);
+  channel.write_text("second");
+  EXPECT_EQ(testing::row_text(console.frame(), 1),
+            text + std::string(39 - text.size(), ' ') + "second" + std::string(35, ' '));
+  EXPECT_EQ(host.video_.beeps, 0);
+}
+
+}  // namespace
+}  // namespace bw

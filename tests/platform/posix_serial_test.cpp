@@ -1,0 +1,101 @@
+#include "platform/posix_serial.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "port_fixture.h"
+
+namespace bw::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::read_file;
+using SerialPortTest = testing::PortFixture;
+
+TEST_F(SerialPortTest, SerialLineIsSetUpAndCarriesTheBytes) {
+  testing::Pty line;
+  ASSERT_FALSE(line.slave.empty());
+  point("BWLOGSUM_COM1", line.slave);
+  termios found{};
+  ASSERT_EQ(::tcgetattr(line.master, &found), 0);
+  auto port = make_posix_serial(1);
+  ASSERT_EQ(port->open({2400, 'E', 7, 2}), SerialPort::Result::ok);
+
+  // A pseudo-terminal keeps the speed and the stop bits, but always 8 bits without parity.
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
+  EXPECT_EQ(::cfgetospeed(&settings), B2400);
+  EXPECT_FALSE(settings.c_cflag & PARODD);
+  EXPECT_TRUE(settings.c_cflag & CSTOPB);
+  EXPECT_TRUE(settings.c_cflag & CLOCAL);
+  EXPECT_FALSE(settings.c_oflag & OPOST);
+
+  // Raw: a line feed is not turned into CR LF, no byte is held back.
+  EXPECT_EQ(port->send("Log\r\n\x1a\x7f"), SerialPort::Result::ok);
+  EXPECT_EQ(testing::drain(line.master, 7), "Log\r\n\x1a\x7f");
+
+  ASSERT_EQ(port->open({9600, 'O', 8, 1}), SerialPort::Result::ok);  // opens afresh
+  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
+  EXPECT_EQ(::cfgetospeed(&settings), B9600);
+  EXPECT_TRUE(settings.c_cflag & PARODD);
+  EXPECT_FALSE(settings.c_cflag & CSTOPB);
+  port->close();
+
+  // The line is left as it was found before the first open.
+  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
+  EXPECT_EQ(::cfgetospeed(&settings), ::cfgetospeed(&found));
+  EXPECT_EQ(settings.c_cflag, found.c_cflag);
+  EXPECT_EQ(settings.c_iflag, found.c_iflag);
+  EXPECT_EQ(settings.c_oflag, found.c_oflag);
+  EXPECT_EQ(settings.c_lflag, found.c_lflag);
+}
+
+TEST_F(SerialPortTest, SerialPortNotFitted) {
+  testing::Pty line;
+  ASSERT_FALSE(line.slave.empty());
+  const struct {
+    std::string device;
+    SerialSettings settings;
+  } cases[] = {
+      {(scratch_ / "no-port").string(), {}}, {line.slave, {12345, 'N', 8, 1}},
+      {line.slave, {9600, 'N', 9, 1}},       {line.slave, {9600, 'X', 8, 1}},
+      {line.slave, {9600, 'N', 8, 3}},
+  };
+  for (const auto& c : cases) {
+    point("BWLOGSUM_COM1", c.device);
+    auto port = make_posix_serial(1);
+    EXPECT_EQ(port->open(c.settings), SerialPort::Result::not_fitted)
+        << c.device << " " << c.settings.baud;
+    EXPECT_EQ(port->send("x"), SerialPort::Result::not_fitted);
+  }
+}
+
+TEST_F(SerialPortTest, SerialLineNobodyReadsTimesOut) {
+  testing::Pty line;
+  ASSERT_FALSE(line.slave.empty());
+  point("BWLOGSUM_COM1", line.slave);
+  auto port = make_posix_serial(1, 200ms);
+  ASSERT_EQ(port->open({}), SerialPort::Result::ok);
+  const std::string report(1 << 20, 'r');  // more than the line can buffer
+  EXPECT_EQ(port->send(report), SerialPort::Result::time_out);
+}
+
+TEST_F(SerialPortTest, SerialCaptureToAPlainFile) {
+  const fs::path capture = scratch_ / "com1.txt";
+  std::ofstream(capture) << "";
+  point("BWLOGSUM_COM1", capture);
+  auto port = make_posix_serial(1);
+  ASSERT_EQ(port->open({}), SerialPort::Result::ok);
+  EXPECT_EQ(port->send("report\r\n"), SerialPort::Result::ok);
+  port->close();
+  EXPECT_EQ(read_file(capture), "report\r\n");
+}
+
+}  // namespace
+}  // namespace bw::platform
