@@ -3,7 +3,6 @@
 // wrapping and scrolling, and the keyboard. The model is the truth; a view (terminal_video.h,
 // transcript_view.h) only shows it.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "base/failure.h"
@@ -36,8 +35,6 @@ class Console {
   int cursor_row() const;
   void place_cursor(int row, int column, Location where = BW_HERE);
 
-  // The oldest waiting key: "", one byte, or 00h and a scan code. Never waits.
-  std::string key_poll();
   // Waits for a key and discards it; returns at once where no keyboard exists, or once it is
   // gone (hung up). The view may draw at each turn of the wait.
   void wait_for_key();

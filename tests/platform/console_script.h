@@ -118,7 +118,7 @@ inline void run_console_script(Console& console, Video& video, Keyboard& keyboar
     video.flush(console.frame());
     at_wait(name);
     std::string key;
-    while (keyboard.present() && (key = console.key_poll()).empty()) keyboard.idle();
+    while (keyboard.present() && (key = keyboard.poll()).empty()) keyboard.idle();
     console.write(hex_of(key));
     console.line_end();
   }
