@@ -24,7 +24,8 @@ class Console {
  public:
   Console(Video& video, Keyboard& keyboard);
 
-  // Writes the text at the cursor without ending the line (fit rule, control bytes, wrap).
+  // Writes the text at the cursor without ending the line: a text of up to 80 bytes that would
+  // not fit in the rest of the row starts on a new one; control bytes act; writing wraps.
   void write(std::string_view text);
   // The same for text that came from outside (the log): every byte is shown as its glyph, the
   // control bytes too, one cell each; nothing in it moves the cursor, clears or beeps.
