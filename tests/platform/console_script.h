@@ -62,8 +62,9 @@ inline const char* const kScriptRow25 = "Row 25 stays";
 inline std::string hex_of(const std::string& key) {
   std::string out;
   char buffer[4];
-  for (unsigned char byte : key) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", out.empty() ? "" : " ", byte);
+  for (const char byte : key) {
+    std::snprintf(buffer, sizeof buffer, "%s%02X", out.empty() ? "" : " ",
+                  static_cast<unsigned char>(byte));
     out += buffer;
   }
   return out.empty() ? "none" : out;
