@@ -40,7 +40,8 @@ struct Frame {
     return stored >= kWindowRows ? stored - kWindowRows : stored;
   }
   std::size_t index(int r, int c) const {
-    return static_cast<std::size_t>(storage_row(r) * kColumns + (c - 1));
+    const int cell = storage_row(r) * kColumns + (c - 1);
+    return static_cast<std::size_t>(cell);
   }
 };
 
