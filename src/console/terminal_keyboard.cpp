@@ -65,9 +65,8 @@ int scan_of_number(int number) {
 DecodedKey linux_console_function_key(std::string_view input) {
   if (input.size() < 4) return {};
   const char letter = input[3];
-  if (letter >= 'A' && letter <= 'E')
-    return scan(static_cast<std::uint8_t>(0x3B + (letter - 'A')), 4);
-  return ignored(4);
+  if (letter < 'A' || letter > 'E') return ignored(4);
+  return scan(static_cast<std::uint8_t>(0x3B + (letter - 'A')), 4);
 }
 
 // The first parameter of a control sequence, as its bytes come: the key's number. What follows
