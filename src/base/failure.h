@@ -54,7 +54,7 @@ struct ErrorMeaning {
 std::span<const ErrorMeaning> error_meanings();
 std::string_view error_meaning(int number);  // empty for a number of no meaning
 
-// The three translation tables.
+// The error number of a system error code, of a device error and of a printer port's status.
 int error_from_system_code(int system_code);
 int error_from_device_error(int device_error);
 int error_from_printer_status(unsigned status);  // 0 when the character was printed
@@ -62,7 +62,7 @@ int error_from_printer_status(unsigned status);  // 0 when the character was pri
 // The error number of a host service's outcome (a recorded device error wins), 0 for success.
 int error_from_status(const Status& status);
 
-// The system call check: a failed outcome ends the run here.
+// A failed host outcome, or one with a device error recorded, ends the run here, at `where`.
 inline void check(const Status& status, Location where) {
   if (status.failed || status.device_error >= 0) raise_failure(error_from_status(status), where);
 }

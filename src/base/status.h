@@ -1,8 +1,9 @@
 #pragma once
-// The outcome of one host service, in the codes the program's translation tables know: a system
-// error code, and the device error that a failing disk or device reported while the service
-// ran. This is where the host's failures meet the program: the platform brings its own errors
-// onto these codes, and the channels turn a failed Status into a fatal error (base/failure.h).
+// The outcome of one host service, in the codes that the program has error numbers for: a
+// system error code, and the device error that a failing disk or device reported while the
+// service ran. This is where the host's failures meet the program: the platform brings its own
+// errors onto these codes, and the channels turn a failed Status into a fatal error
+// (base/failure.h).
 
 namespace bw {
 
@@ -30,7 +31,7 @@ constexpr int access_denied = 5;
 constexpr int insufficient_memory = 8;
 constexpr int not_same_device = 17;
 // A name that is taken. Only a rename gives it, so that "the archive is there" stands apart
-// from a refused access; the system code table gives it no number of its own.
+// from a refused access; error_from_system_code() gives it no error number of its own.
 constexpr int file_exists = 80;
 }  // namespace system_code
 

@@ -187,8 +187,6 @@ void Console::place_cursor(int row, int column, Location where) {
   video_.change(frame_, change);
 }
 
-std::string Console::key_poll() { return keyboard_.poll(); }
-
 void Console::wait_for_key() {
   video_.flush(frame_);
   while (keyboard_.present() && keyboard_.poll().empty()) {

@@ -3,7 +3,6 @@
 // wrapping and scrolling, and the keyboard. The model is the truth; a view (terminal_video.h,
 // transcript_view.h) only shows it.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "base/failure.h"
@@ -25,7 +24,8 @@ class Console {
  public:
   Console(Video& video, Keyboard& keyboard);
 
-  // Writes the text at the cursor without ending the line (fit rule, control bytes, wrap).
+  // Writes the text at the cursor without ending the line: a text of up to 80 bytes that would
+  // not fit in the rest of the row starts on a new one; control bytes act; writing wraps.
   void write(std::string_view text);
   // The same for text that came from outside (the log): every byte is shown as its glyph, the
   // control bytes too, one cell each; nothing in it moves the cursor, clears or beeps.
@@ -36,8 +36,6 @@ class Console {
   int cursor_row() const;
   void place_cursor(int row, int column, Location where = BW_HERE);
 
-  // The oldest waiting key: "", one byte, or 00h and a scan code. Never waits.
-  std::string key_poll();
   // Waits for a key and discards it; returns at once where no keyboard exists, or once it is
   // gone (hung up). The view may draw at each turn of the wait.
   void wait_for_key();

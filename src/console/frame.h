@@ -2,6 +2,7 @@
 // The console's screen as the model holds it: 80x25 cells of a character and a colour, and the
 // cursor. The rules that change it are Console's (console.h); the views only show it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace bw {
@@ -25,8 +26,8 @@ struct Frame {
   int column = 1;
   bool wrap_pending = false;  // stands after column 80 of row 24
 
-  const Cell& at(int r, int c) const { return cells[storage_row(r) * kColumns + (c - 1)]; }
-  Cell& at(int r, int c) { return cells[storage_row(r) * kColumns + (c - 1)]; }
+  const Cell& at(int r, int c) const { return cells[index(r, c)]; }
+  Cell& at(int r, int c) { return cells[index(r, c)]; }
   // Window row 1 leaves; what was row 1 is row 24 now, to be cleared by the caller.
   void scroll_window() { window_top = window_top + 1 == kWindowRows ? 0 : window_top + 1; }
   // The same screen: cells, cursor and wrap state, wherever the ring stands.
@@ -37,6 +38,10 @@ struct Frame {
     if (r > kWindowRows) return r - 1;
     const int stored = window_top + r - 1;
     return stored >= kWindowRows ? stored - kWindowRows : stored;
+  }
+  std::size_t index(int r, int c) const {
+    const int cell = storage_row(r) * kColumns + (c - 1);
+    return static_cast<std::size_t>(cell);
   }
 };
 

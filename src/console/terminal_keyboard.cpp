@@ -1,5 +1,7 @@
 #include "console/terminal_keyboard.h"
 
+#include <algorithm>
+
 #include "base/host_text.h"
 
 namespace bw {
@@ -59,31 +61,49 @@ int scan_of_number(int number) {
   }
 }
 
-DecodedKey control_sequence(std::string_view input) {
-  // The Linux console's F1..F5: ESC [ [ A..E.
-  if (input.size() >= 3 && input[2] == '[') {
-    if (input.size() < 4) return {};
-    if (input[3] >= 'A' && input[3] <= 'E') return scan(0x3B + (input[3] - 'A'), 4);
-    return ignored(4);
+// The Linux console's F1 to F5: ESC [ [ A to E.
+DecodedKey linux_console_function_key(std::string_view input) {
+  if (input.size() < 4) return {};
+  const char letter = input[3];
+  if (letter < 'A' || letter > 'E') return ignored(4);
+  return scan(static_cast<std::uint8_t>(0x3B + (letter - 'A')), 4);
+}
+
+// The first parameter of a control sequence, as its bytes come: the key's number. What follows
+// ';' or ':' (the modifiers) does not change the key.
+class FirstParameter {
+ public:
+  void take(unsigned char byte) {
+    if (byte == ';' || byte == ':') {
+      ended_ = true;
+    } else if (byte >= '0' && byte <= '9' && !ended_) {
+      value_ = std::min(999, (value_ < 0 ? 0 : value_ * 10) + (byte - '0'));
+    }
   }
-  int first = -1;  // the first parameter; modifiers after ';' do not change the key
-  bool in_first = true;
+  int value() const { return value_; }  // -1 when there was none
+
+ private:
+  int value_ = -1;
+  bool ended_ = false;
+};
+
+// The key that the final byte of a control sequence names, `length` bytes in all.
+DecodedKey key_of_final_byte(unsigned char final_byte, int first_parameter, std::size_t length) {
+  const int code = final_byte == '~' ? scan_of_number(first_parameter)
+                                     : scan_of_letter(static_cast<char>(final_byte));
+  return code ? scan(static_cast<std::uint8_t>(code), length) : ignored(length);
+}
+
+// ESC [, parameter and intermediate bytes (20h to 3Fh), and a final byte (40h to 7Eh).
+DecodedKey control_sequence(std::string_view input) {
+  if (input.size() >= 3 && input[2] == '[') return linux_console_function_key(input);
+  FirstParameter first;
   for (std::size_t i = 2; i < input.size(); ++i) {
     const auto byte = static_cast<unsigned char>(input[i]);
-    if (byte >= '0' && byte <= '9') {
-      if (in_first) first = (first < 0 ? 0 : first * 10) + (byte - '0');
-      if (first > 999) first = 999;
-    } else if (byte == ';' || byte == ':') {
-      in_first = false;
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-      // other parameter and intermediate bytes
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-      const int code =
-          byte == '~' ? scan_of_number(first) : scan_of_letter(static_cast<char>(byte));
-      return code ? scan(static_cast<std::uint8_t>(code), i + 1) : ignored(i + 1);
-    } else {
-      return ignored(i);  // not a sequence after all: drop what came so far
-    }
+    if (byte >= 0x40 && byte <= 0x7E) return key_of_final_byte(byte, first.value(), i + 1);
+    // Not a sequence after all: what came so far is dropped.
+    if (byte < 0x20 || byte > 0x3F) return ignored(i);
+    first.take(byte);
   }
   return {};
 }

@@ -27,6 +27,79 @@ void cursor_place(const TerminalLayout& layout, const Frame& model, int& row, in
   column = std::clamp(model_column, 1, std::max(1, layout.visible_columns()));
 }
 
+std::size_t row_index(int model_row) { return static_cast<std::size_t>(model_row - 1); }
+
+void forget_rows(ShownScreen& shown, int first, int last) {
+  for (int row = first; row <= last; ++row) shown.known[row_index(row)] = false;
+}
+
+// Where the terminal's cursor stands after the bytes built so far, and the attribute it writes
+// in: a move or an SGR is sent only when they change. 0 and -1 while not known.
+struct Pen {
+  int row = 0;
+  int column = 0;
+  int attribute = -1;
+};
+
+// The rows that left the window since the last draw. The terminal's window scrolls as often,
+// so that the text moves as it does on the PC, and `shown` moves with it; the rows that come in
+// are drawn in full. When the whole window scrolled, or the terminal shows too little of it
+// for a scroll region, every row of the window is drawn in full instead.
+void scroll_shown(std::string& out, ShownScreen& shown, int scrolls, const TerminalLayout& layout) {
+  if (scrolls <= 0) return;
+  if (scrolls >= kWindowRows || !layout.has_window()) {
+    forget_rows(shown, 1, kWindowRows);
+    return;
+  }
+  move_to(out, layout.window_last(), 1);
+  out.append(static_cast<std::size_t>(scrolls), '\n');
+  for (int row = 1; row + scrolls <= kWindowRows; ++row) {
+    std::copy_n(&shown.frame.at(row + scrolls, 1), kColumns, &shown.frame.at(row, 1));
+    shown.known[row_index(row)] = shown.known[row_index(row + scrolls)];
+  }
+  forget_rows(shown, kWindowRows - scrolls + 1, kWindowRows);
+}
+
+// The cells of one model row that the terminal does not show yet, all of them when the row is
+// not known; the row is known afterwards.
+void draw_row(std::string& out, Pen& pen, ShownScreen& shown, const Frame& model, int row,
+              const TerminalLayout& layout) {
+  const int terminal_row = layout.terminal_row(row);
+  const bool known = shown.known[row_index(row)];
+  const int columns = layout.visible_columns();
+  for (int column = 1; column <= columns; ++column) {
+    const Cell& cell = model.at(row, column);
+    if (known && shown.frame.at(row, column) == cell) continue;
+    if (pen.row != terminal_row || pen.column != column) move_to(out, terminal_row, column);
+    if (cell.attr != pen.attribute) {
+      out += sgr_for(cell.attr);
+      pen.attribute = cell.attr;
+    }
+    out += cp437_glyph(cell.ch);
+    pen.row = terminal_row;
+    // With wrap off the cursor stays in the terminal's last column.
+    pen.column = column < layout.columns ? column + 1 : 0;
+  }
+  std::copy_n(&model.at(row, 1), kColumns, &shown.frame.at(row, 1));
+  shown.known[row_index(row)] = true;
+}
+
+// The terminal's cursor goes where the model's is, when anything was sent or the model's
+// cursor moved.
+void place_terminal_cursor(std::string& out, const Pen& pen, ShownScreen& shown, const Frame& model,
+                           const TerminalLayout& layout) {
+  int cursor_row, cursor_column;
+  cursor_place(layout, model, cursor_row, cursor_column);
+  const bool cursor_moved = shown.frame.row != model.row || shown.frame.column != model.column ||
+                            shown.frame.wrap_pending != model.wrap_pending;
+  if ((!out.empty() || cursor_moved) && (pen.row != cursor_row || pen.column != cursor_column)) {
+    move_to(out, cursor_row, cursor_column);
+  }
+  shown.frame.row = model.row;
+  shown.frame.column = model.column;
+  shown.frame.wrap_pending = model.wrap_pending;
+}
+
 }  // namespace
 
 TerminalLayout TerminalLayout::fit(int rows, int columns, int cursor_row) {
@@ -75,59 +148,12 @@ std::string sgr_for(std::uint8_t attribute) {
 std::string terminal_update(ShownScreen& shown, const Frame& model, int scrolls,
                             const TerminalLayout& layout) {
   std::string out;
-  if (scrolls > 0) {
-    if (scrolls < kWindowRows && layout.has_window()) {
-      // Real scrolls of the region, so the text moves as it does on the PC; the rows that
-      // come in are drawn in full below.
-      move_to(out, layout.window_last(), 1);
-      out.append(static_cast<std::size_t>(scrolls), '\n');
-      for (int row = 1; row + scrolls <= kWindowRows; ++row) {
-        std::copy_n(&shown.frame.at(row + scrolls, 1), kColumns, &shown.frame.at(row, 1));
-        shown.known[row - 1] = shown.known[row + scrolls - 1];
-      }
-      for (int row = kWindowRows - scrolls + 1; row <= kWindowRows; ++row) {
-        shown.known[row - 1] = false;
-      }
-    } else {
-      for (int row = 1; row <= kWindowRows; ++row) shown.known[row - 1] = false;
-    }
-  }
-
-  int at_row = 0;  // where the terminal's cursor is after `out`; 0 when not known
-  int at_column = 0;
-  int attribute = -1;
-  const int columns = layout.visible_columns();
+  scroll_shown(out, shown, scrolls, layout);
+  Pen pen;
   for (int row = 1; row <= kRows; ++row) {
-    if (!layout.visible(row)) continue;
-    const int terminal_row = layout.terminal_row(row);
-    const bool known = shown.known[row - 1];
-    for (int column = 1; column <= columns; ++column) {
-      const Cell& cell = model.at(row, column);
-      if (known && shown.frame.at(row, column) == cell) continue;
-      if (at_row != terminal_row || at_column != column) move_to(out, terminal_row, column);
-      if (cell.attr != attribute) {
-        out += sgr_for(cell.attr);
-        attribute = cell.attr;
-      }
-      out += cp437_glyph(cell.ch);
-      at_row = terminal_row;
-      // With wrap off the cursor stays in the terminal's last column.
-      at_column = column < layout.columns ? column + 1 : 0;
-    }
-    std::copy_n(&model.at(row, 1), kColumns, &shown.frame.at(row, 1));
-    shown.known[row - 1] = true;
+    if (layout.visible(row)) draw_row(out, pen, shown, model, row, layout);
   }
-
-  int cursor_row, cursor_column;
-  cursor_place(layout, model, cursor_row, cursor_column);
-  const bool cursor_moved = shown.frame.row != model.row || shown.frame.column != model.column ||
-                            shown.frame.wrap_pending != model.wrap_pending;
-  if ((!out.empty() || cursor_moved) && (at_row != cursor_row || at_column != cursor_column)) {
-    move_to(out, cursor_row, cursor_column);
-  }
-  shown.frame.row = model.row;
-  shown.frame.column = model.column;
-  shown.frame.wrap_pending = model.wrap_pending;
+  place_terminal_cursor(out, pen, shown, model, layout);
   return out;
 }
 

@@ -26,7 +26,8 @@ class Host {
   virtual Clock& clock() = 0;
   virtual PrinterPort& printer(int port) = 0;  // 1..3
   virtual SerialPort& serial(int port) = 0;    // 1..2
-  // The standard output stream, for the start-up check's message only.
+  // The standard output stream, for one message only: the run could not get the memory for
+  // its tables before the console was there to say so.
   virtual void write_standard_output(std::string_view text) = 0;
   // Whether the console is drawn on a terminal. Without one (cron, a script), a failure is told
   // on standard error as well.

@@ -23,8 +23,9 @@ struct TerminalHold {
 
 class SharedTerminalVideo : private TerminalHold, public TerminalVideo {
  public:
-  SharedTerminalVideo(std::shared_ptr<Tty> tty, const TerminalLayout& layout, CursorPosition start)
-      : TerminalHold{std::move(tty)},
+  SharedTerminalVideo(std::shared_ptr<Tty> shared, const TerminalLayout& layout,
+                      CursorPosition start)
+      : TerminalHold{std::move(shared)},
         TerminalVideo(layout, start, *this->tty, Drawing::own_thread) {}
 };
 

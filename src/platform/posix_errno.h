@@ -1,5 +1,5 @@
 #pragma once
-// Host errors brought onto the system codes that the program's tables know.
+// Host errors (errno values) brought onto the program's system error codes (base/status.h).
 #include "base/status.h"
 
 namespace bw::platform {

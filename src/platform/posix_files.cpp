@@ -53,47 +53,56 @@ Status matching_entry(const std::string& directory, std::string_view wanted, std
   });
 }
 
-// Resolves each component like a DOS drive would: an existing entry of that name in any letter
-// case, the exact spelling first. A missing last component keeps the program's spelling; a
-// missing directory is "path not found". A directory that cannot be read fails the resolution:
-// taking its entry for missing could create a second file beside one of another letter case.
-Status resolve(std::string_view name, HostName& host) {
+// Brings one component of a name onto the host path, after the directory that `host.path`
+// names so far: the entry of that spelling when there is one, else the entry that matches it in
+// another letter case, else the program's own spelling. A directory that cannot be read fails
+// the look-up: taking its entry for missing could create a second file beside one of another
+// letter case.
+Status resolve_component(std::string_view component, bool last, HostName& host) {
   std::string& path = host.path;
+  const std::string directory = path.empty() ? "." : path;
+  if (!path.empty() && path.back() != '/') path += '/';
+  const std::string spelled = cp437_to_utf8(component);
+  const Entry entry = look_up(path + spelled);
+  std::string match;
+  if (entry == Entry::missing) {
+    if (const Status read = matching_entry(directory, component, match); read.failed) return read;
+  }
+  if (!match.empty()) {
+    path += match;
+    if (last) host.exists = true;
+    return Status::ok();
+  }
+  path += spelled;
+  if (entry == Entry::missing && !last) return Status::system(system_code::path_not_found);
+  if (last) host.exists = entry == Entry::found;
+  return Status::ok();
+}
+
+// Resolves a program name component by component, like a DOS drive: an existing entry of that
+// name in any letter case, the exact spelling first. A missing last component keeps the
+// program's spelling; a missing directory is "path not found".
+Status resolve(std::string_view name, HostName& host) {
   std::size_t start = 0;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
-    path = '/';  // a char: GCC 12 gives a false -Wrestrict on a one-byte literal here
+    host.path = '/';  // a char: GCC 12 gives a false -Wrestrict on a one-byte literal here
     start = 1;
   }
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
+  for (;;) {
+    const std::size_t separator = name.find_first_of("/\\", start);
+    const bool last = separator == std::string_view::npos;
+    const std::size_t end = last ? name.size() : separator;
     const std::string_view component = name.substr(start, end - start);
-    const bool last = end == name.size();
+    if (!component.empty()) {
+      if (const Status resolved = resolve_component(component, last, host); resolved.failed) {
+        return resolved;
+      }
+    } else if (last && !host.path.empty() && host.path.back() != '/') {
+      host.path += '/';  // "SUB\" names a directory
+    }
+    if (last) return Status::ok();
     start = end + 1;
-    if (component.empty()) {
-      if (last && !path.empty() && path.back() != '/') path += '/';  // "SUB\" names a directory
-      if (last) break;
-      continue;
-    }
-    const std::string directory = path.empty() ? "." : path;
-    if (!path.empty() && path.back() != '/') path += '/';
-    const std::string spelled = cp437_to_utf8(component);
-    const Entry entry = look_up(path + spelled);
-    std::string match;
-    if (entry == Entry::missing) {
-      if (const Status read = matching_entry(directory, component, match); read.failed) return read;
-    }
-    if (!match.empty()) {
-      path += match;
-      if (last) host.exists = true;
-    } else {
-      path += spelled;
-      if (entry == Entry::missing && !last) return Status::system(system_code::path_not_found);
-      if (last) host.exists = entry == Entry::found;
-    }
-    if (last) break;
   }
-  return Status::ok();
 }
 
 // Renames without ever replacing `to`, also when another process creates it meanwhile.

@@ -63,6 +63,4 @@ void write_held_transcript() {
 
 void write_held_transcript_in_haste() { send_held(); }
 
-bool transcript_stopped() { return g_stopped.load(); }
-
 }  // namespace bw::platform

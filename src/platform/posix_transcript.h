@@ -2,6 +2,8 @@
 // The transcript's way to standard output: held in the program and written a block at a time,
 // so that a long transcript costs a write(2) per block rather than one per row. The block lies
 // in storage that a signal handler reaches, so a deadly signal still writes what is held.
+// Once standard output has refused a write (a closed pipe, a full disk), the transcript stops:
+// nothing more is held or written, and the run goes on.
 #include <cstddef>
 #include <string_view>
 
@@ -15,9 +17,5 @@ void hold_transcript(std::string_view bytes);
 void write_held_transcript();
 // The same for a signal handler: async-signal-safe, and it may interrupt hold_transcript.
 void write_held_transcript_in_haste();
-
-// Once standard output has refused a write (a closed pipe, a full disk), the transcript stops:
-// nothing more is held or written, and the run goes on.
-bool transcript_stopped();
 
 }  // namespace bw::platform

@@ -18,19 +18,78 @@ namespace bw::platform {
 
 namespace {
 
-// What a signal handler or the exit needs to give the terminal back. Only one terminal is
-// ever taken over in a run.
-volatile std::sig_atomic_t g_armed = 0;  // the terminal has the view's modes
-int g_fd = -1;
-termios g_saved{};
-bool g_exit_hook = false;
+// What the tty shares with its signal handlers and with the exit, in one place.
+//
+// Who runs where:
+//   P  the program's own thread: takes the terminal over (take_over), reads keys, draws when
+//      there is no drawing thread, and finishes.
+//   D  the drawing thread: draws and acts on job control, under TerminalVideo's lock, as P
+//      does without it. It blocks every signal from its first call (drawing_thread_started).
+//   H  a signal handler, and the exit hook (on_exit), which P runs at exit. H interrupts P
+//      anywhere, itself included (the handlers block no other signal); in the instant before
+//      D blocks its signals, H may run on D as well.
+//
+// What H may touch: a field below that is a lock-free atomic, or one that P wrote once before
+// any handler or the exit hook could read it and never writes again; and only
+// async-signal-safe calls (write, nanosleep, tcsetattr, pthread_sigmask). Nothing here takes a
+// lock or memory. The atomics keep their default, sequentially consistent order: the order of
+// the steps below is part of the protocol.
+//
+// Taking the terminal over (P, take_over), in this order: the wake pipe's write end into
+// `wake_fd`; `fd` and `saved`; then the handlers are installed (the last words, the deadly
+// signals, the terminal signals, the exit hook once); then `armed` is set and the view's modes
+// go on.
+//
+// Giving it back in haste (H, give_back_in_haste), in this order: nothing unless `armed`; then
+// `armed` is cleared, so that later signals and the exit leave the terminal alone; `in_haste`
+// is set; the draw under way is waited for until `writes_under_way` is 0, for at most
+// kDrawFinishWait (the count may be that of the very write H interrupted); then the restore
+// bytes are written to `fd` and `saved` is put back. A second signal that comes in between may
+// write the restore bytes once more, which does no harm.
+//
+// Writing (P or D, Tty::write): `writes_under_way` goes up before `in_haste` is first looked
+// at, and `in_haste` is looked at again before every write(2); the count goes down after the
+// last. So either the writer sees `in_haste` and stops, or H sees the count and waits for it.
+struct SharedWithHandlers {
+  // The terminal, and its settings as they were found. Written by P in take_over() before any
+  // handler can run; read by H.
+  int fd = -1;
+  termios saved{};
 
-// What the terminal signals asked for, until the view takes it, and the pipe that wakes the
-// drawing thread for it.
-std::atomic<unsigned> g_events{0};
-std::atomic<bool> g_hang_up_signal{false};
-std::atomic<int> g_wake_fd{-1};
+  // The terminal has the view's modes, so that a deadly signal or the exit must give it back.
+  // Set by P or D just before the view's modes go on (take_modes), cleared just before the
+  // saved ones go back (release_modes) and by H when it gives the terminal back.
+  std::atomic<bool> armed{false};
+
+  // The exit hook is registered: P alone, once per process, whatever number of take-overs.
+  bool exit_hook = false;
+
+  // Set by H once it has given the terminal back, and never cleared: nothing more is drawn.
+  // Read by P and D before each write.
+  std::atomic<bool> in_haste{false};
+  // The writes of P and D that are under way; H waits for none to be left.
+  std::atomic<int> writes_under_way{0};
+
+  // What the terminal signals asked for (terminal_event bits), until the view takes it: H sets
+  // bits; the thread that draws, P or D, takes them all and clears them at once, under the
+  // video's lock (take_events), so that a bit that comes meanwhile waits for the next draw.
+  std::atomic<unsigned> events{0};
+  // SIGHUP came while the terminal signals were taken. Set by H, never cleared; read by P for
+  // the keyboard (hung_up).
+  std::atomic<bool> hang_up_signal{false};
+  // The write end of the pipe that wakes D for an event, or -1. Set by P in take_over() before
+  // the terminal signals are taken, and back to -1 by P before the pipe is closed; H writes a
+  // byte to it after noting an event.
+  std::atomic<int> wake_fd{-1};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+// Only one terminal is ever taken over in a run.
+constinit SharedWithHandlers g_shared;
+
+constexpr int kDrawFinishWait = 100;  // milliseconds, at the most
 
 // With SIGTTOU held back, so that a job that has just been put in the background is not stopped
 // while it gives the terminal back. Async-signal-safe.
@@ -43,32 +102,26 @@ void set_modes(int fd, int when, const termios& modes) {
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// Once a deadly signal has given the terminal back, nothing more is drawn; a draw that another
-// thread has under way is let finish first, so that none of it comes after the restore.
-std::atomic<bool> g_in_haste{false};
-std::atomic<int> g_writes_under_way{0};
-constexpr int kDrawFinishWait = 100;  // milliseconds, at the most
-
 // Async-signal-safe: write(2), nanosleep and tcsetattr only.
 void give_back_in_haste() {
-  if (!g_armed) return;
-  g_armed = 0;
-  g_in_haste.store(true);
-  // The count may be this thread's own, interrupted in a write: the wait is bounded.
-  for (int waited = 0; g_writes_under_way.load() > 0 && waited < kDrawFinishWait; ++waited) {
+  if (!g_shared.armed.load()) return;
+  g_shared.armed.store(false);
+  g_shared.in_haste.store(true);
+  // The count may be that of the write this handler interrupted: the wait is bounded.
+  for (int waited = 0; g_shared.writes_under_way.load() > 0 && waited < kDrawFinishWait; ++waited) {
     const timespec millisecond{0, 1000000};
     nanosleep(&millisecond, nullptr);
   }
   const char* bytes = kTerminalEmergencyRestore.data();
   std::size_t left = kTerminalEmergencyRestore.size();
   while (left > 0) {
-    const ssize_t n = ::write(g_fd, bytes, left);
+    const ssize_t n = ::write(g_shared.fd, bytes, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     bytes += n;
     left -= static_cast<std::size_t>(n);
   }
-  set_modes(g_fd, TCSANOW, g_saved);
+  set_modes(g_shared.fd, TCSANOW, g_shared.saved);
 }
 
 void on_exit() { give_back_in_haste(); }
@@ -82,13 +135,13 @@ void wake_drawing(int fd) {
 // Async-signal-safe: noted for the view, which acts on it in its own time.
 void note_terminal_signal(int signal_number) {
   switch (signal_number) {
-    case SIGTSTP: g_events.fetch_or(terminal_event::stop); break;
-    case SIGCONT: g_events.fetch_or(terminal_event::continued); break;
-    case SIGWINCH: g_events.fetch_or(terminal_event::resized); break;
-    case SIGHUP: g_hang_up_signal.store(true); break;
+    case SIGTSTP: g_shared.events.fetch_or(terminal_event::stop); break;
+    case SIGCONT: g_shared.events.fetch_or(terminal_event::continued); break;
+    case SIGWINCH: g_shared.events.fetch_or(terminal_event::resized); break;
+    case SIGHUP: g_shared.hang_up_signal.store(true); break;
     default: break;
   }
-  wake_drawing(g_wake_fd.load());
+  wake_drawing(g_shared.wake_fd.load());
 }
 
 // "ESC [ row ; column R" at `at`: its length, or 0.
@@ -136,7 +189,7 @@ Tty::~Tty() {
     write(kTerminalEmergencyRestore);
     finished();
   }
-  g_wake_fd.store(-1);
+  g_shared.wake_fd.store(-1);
   for (const int fd : {wake_read_, wake_write_}) {
     if (fd >= 0) ::close(fd);
   }
@@ -154,25 +207,25 @@ void Tty::take_over() {
   if (::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_ = pipe_ends[0];
     wake_write_ = pipe_ends[1];
-    g_wake_fd.store(wake_write_);
+    g_shared.wake_fd.store(wake_write_);
   }
-  g_fd = fd_;
-  g_saved = saved_;
+  g_shared.fd = fd_;
+  g_shared.saved = saved_;
   set_last_words(LastWordsSlot::terminal, give_back_in_haste);
   catch_deadly_signals();
   take_terminal_signals(note_terminal_signal);
-  if (!g_exit_hook) g_exit_hook = std::atexit(on_exit) == 0;
+  if (!g_shared.exit_hook) g_shared.exit_hook = std::atexit(on_exit) == 0;
   taken_ = true;
   take_modes();
 }
 
 void Tty::take_modes() {
-  g_armed = 1;
+  g_shared.armed.store(true);
   set_modes(fd_, TCSANOW, raw_);
 }
 
 void Tty::release_modes() {
-  g_armed = 0;
+  g_shared.armed.store(false);
   set_modes(fd_, TCSADRAIN, saved_);
 }
 
@@ -186,7 +239,7 @@ void Tty::finished() {
 
 unsigned Tty::take_events() {
   // A plain load first: this is asked at every draw.
-  return g_events.load(std::memory_order_relaxed) == 0 ? 0 : g_events.exchange(0);
+  return g_shared.events.load(std::memory_order_relaxed) == 0 ? 0 : g_shared.events.exchange(0);
 }
 
 bool Tty::in_foreground() { return tcgetpgrp(fd_) == getpgrp(); }
@@ -213,7 +266,7 @@ void Tty::wake() { wake_drawing(wake_write_); }
 
 void Tty::drawing_thread_started() { block_signals_in_this_thread(); }
 
-bool Tty::hung_up() const { return hung_up_ || g_hang_up_signal.load(); }
+bool Tty::hung_up() const { return hung_up_ || g_shared.hang_up_signal.load(); }
 
 bool Tty::size(int& rows, int& columns) {
   winsize window{};
@@ -249,8 +302,8 @@ bool Tty::cursor_position(int& row, int& column, int timeout_ms) {
 }
 
 void Tty::write(std::string_view bytes) {
-  g_writes_under_way.fetch_add(1);
-  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) && !g_in_haste.load()) {
+  g_shared.writes_under_way.fetch_add(1);
+  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) && !g_shared.in_haste.load()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -259,7 +312,7 @@ void Tty::write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  g_writes_under_way.fetch_sub(1);
+  g_shared.writes_under_way.fetch_sub(1);
 }
 
 std::int64_t Tty::now_ms() {

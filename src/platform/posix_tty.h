@@ -2,6 +2,8 @@
 // The controlling terminal, when it is the program's standard output and the process is in its
 // foreground: it holds the terminal's own settings from the moment it takes the terminal over,
 // and gives them back at the end, at exit, on a deadly signal and whenever the job is stopped.
+// What it shares with its signal handlers, and in which order each side touches it, is written
+// down once, above SharedWithHandlers in posix_tty.cpp.
 #include <termios.h>
 
 #include <atomic>
@@ -57,7 +59,9 @@ class Tty final : public TerminalOutput, public TerminalInput {
   termios raw_{};
   bool taken_ = false;
   bool hung_up_ = false;
-  std::atomic<bool> gone_{false};  // writes fail: nobody is there to see them
+  // Writes fail: nobody is there to see them. Set by whichever thread writes, the program's
+  // or the drawing thread.
+  std::atomic<bool> gone_{false};
   int wake_read_ = -1;
   int wake_write_ = -1;
   std::string typed_ahead_;

@@ -8,7 +8,7 @@
 
 namespace bw::platform {
 
-// Status bits of the PC printer service that the program tests.
+// The status bits of a PC printer port that the program looks at.
 namespace printer_status {
 constexpr std::uint8_t time_out = 0x01;
 constexpr std::uint8_t io_error = 0x08;

@@ -12,7 +12,7 @@
 namespace bw {
 namespace {
 
-TEST(TranslationTables, SystemCodes) {
+TEST(ErrorNumbers, OfEverySystemCode) {
   // clang-format off
   const int expected[] = {51, 51, 53, 76, 67, 75, 51, 51, 7, 51,
                           51, 51, 51, 51, 51, 53, 75, 74, 53, 51};
@@ -24,7 +24,7 @@ TEST(TranslationTables, SystemCodes) {
   EXPECT_EQ(error_from_system_code(255), 51);
 }
 
-TEST(TranslationTables, DeviceErrorCodes) {
+TEST(ErrorNumbers, OfEveryDeviceError) {
   const int expected[] = {70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
   for (int code = 0; code < 16; ++code) {
     EXPECT_EQ(error_from_device_error(code), expected[code]) << "code " << code;
@@ -32,7 +32,7 @@ TEST(TranslationTables, DeviceErrorCodes) {
   EXPECT_EQ(error_from_device_error(16 + 9), 27);
 }
 
-TEST(TranslationTables, PrinterStatusBitsInOrderOfPrecedence) {
+TEST(ErrorNumbers, OfPrinterStatusBitsInOrderOfPrecedence) {
   struct Case {
     unsigned status;
     int number;
@@ -46,14 +46,14 @@ TEST(TranslationTables, PrinterStatusBitsInOrderOfPrecedence) {
   for (const Case& c : cases) EXPECT_EQ(error_from_printer_status(c.status), c.number) << c.status;
 }
 
-TEST(TranslationTables, RecordedDeviceErrorWinsOverTheSystemCode) {
+TEST(ErrorNumbers, ARecordedDeviceErrorWinsOverTheSystemCode) {
   EXPECT_EQ(error_from_status(Status::ok()), 0);
   EXPECT_EQ(error_from_status(Status::system(3)), 76);
   EXPECT_EQ(error_from_status({true, 5, 2}), 71);
   EXPECT_EQ(error_from_status({false, 0, 0}), 70) << "even when the service reported success";
   try {
     check({false, 0, 0}, BW_HERE);
-    FAIL() << "a recorded device error must fail the check";
+    FAIL() << "a recorded device error must end the run";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number, 70);
   }

@@ -34,7 +34,10 @@ class TinyTerminal {
   };
 
   TinyTerminal(int rows = kRows, int columns = kColumns)
-      : rows_(rows), columns_(columns), screen_(rows * columns), bottom_(rows) {}
+      : rows_(rows),
+        columns_(columns),
+        screen_(static_cast<std::size_t>(rows * columns)),
+        bottom_(rows) {}
 
   int row = 1;
   int column = 1;
@@ -45,8 +48,8 @@ class TinyTerminal {
 
   int top() const { return top_; }
   int bottom() const { return bottom_; }
-  const Place& at(int r, int c) const { return screen_[(r - 1) * columns_ + (c - 1)]; }
-  Place& at(int r, int c) { return screen_[(r - 1) * columns_ + (c - 1)]; }
+  const Place& at(int r, int c) const { return screen_[index(r, c)]; }
+  Place& at(int r, int c) { return screen_[index(r, c)]; }
   std::string text(int r) const {
     std::string line;
     for (int c = 1; c <= columns_; ++c) line += at(r, c).glyph;
@@ -87,6 +90,9 @@ class TinyTerminal {
   }
 
  private:
+  std::size_t index(int r, int c) const {
+    return static_cast<std::size_t>((r - 1) * columns_ + (c - 1));
+  }
   void put(const std::string& glyph) {
     if (waits_to_wrap) {
       waits_to_wrap = false;
@@ -518,7 +524,9 @@ TEST(TerminalVideo, DrawsTheModelAgainFittedToANewSize) {
     expect_shows(fixture.terminal, console.frame(), layout);
     EXPECT_EQ(fixture.terminal.text(layout.terminal_row(kRows)).substr(0, 7), "row 25 ");
     for (int row = kRows + 1; row <= size.rows; ++row) {
-      EXPECT_EQ(fixture.terminal.text(row), std::string(size.columns, ' ')) << row;
+      EXPECT_EQ(fixture.terminal.text(row),
+                std::string(static_cast<std::size_t>(size.columns), ' '))
+          << row;
     }
     for (int column = kColumns + 1; column <= size.columns; ++column) {
       EXPECT_EQ(fixture.terminal.at(1, column).glyph, " ") << column;

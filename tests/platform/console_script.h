@@ -62,8 +62,9 @@ inline const char* const kScriptRow25 = "Row 25 stays";
 inline std::string hex_of(const std::string& key) {
   std::string out;
   char buffer[4];
-  for (unsigned char byte : key) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", out.empty() ? "" : " ", byte);
+  for (const char byte : key) {
+    std::snprintf(buffer, sizeof buffer, "%s%02X", out.empty() ? "" : " ",
+                  static_cast<unsigned char>(byte));
     out += buffer;
   }
   return out.empty() ? "none" : out;
@@ -118,7 +119,7 @@ inline void run_console_script(Console& console, Video& video, Keyboard& keyboar
     video.flush(console.frame());
     at_wait(name);
     std::string key;
-    while (keyboard.present() && (key = console.key_poll()).empty()) keyboard.idle();
+    while (keyboard.present() && (key = keyboard.poll()).empty()) keyboard.idle();
     console.write(hex_of(key));
     console.line_end();
   }
