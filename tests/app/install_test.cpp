@@ -77,7 +77,7 @@ void expect_morning_run(const fs::path& program) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(board.names(), (std::vector<std::string>{"BW140691.LOG", "printer"}));
   EXPECT_EQ(board.read("printer"),
-            file_text(kSourceDir / "tests/summariser/golden/worked_example.txt"));
+            file_text(kSourceDir / "tests/summariser/golden/sample_day.txt"));
   EXPECT_NE(run.output.find("\u25A0 Renaming log file... done!"), std::string::npos) << run.output;
 }
 

@@ -85,7 +85,9 @@ std::string scanned_table(const std::string& log) {
   return table_of(scanner.calls);
 }
 
-TEST(Scan, WorkedExample) {
+// A day of two calls: the first with an event line of every kind, the second local and past
+// midnight; then an empty record.
+TEST(Scan, EveryKindOfEventAndALocalCallPastMidnight) {
   Scanner scanner(log_of({
                       "",
                       event("14:35", "Jane Doe on-line at 2400 baud"),
