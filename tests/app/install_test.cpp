@@ -58,7 +58,7 @@ Shell shell(const std::string& command) {
 
 std::size_t characters(const std::string& utf8) {
   std::size_t count = 0;
-  for (unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
   return count;
 }
 

@@ -113,7 +113,8 @@ Outcome outcome_of(FakeHost& host, int status) {
   Outcome out;
   out.status = status;
   const Frame& frame = host.video_.last;
-  out.error_line = testing::row_text(frame, frame.row).substr(0, frame.column - 1);
+  out.error_line =
+      testing::row_text(frame, frame.row).substr(0, static_cast<std::size_t>(frame.column - 1));
   const std::string screen = testing::screen_text(frame);
   out.farewell = screen.find("BW-Logsum down at") != std::string::npos;
   out.banner = screen.find("firing up at") != std::string::npos;

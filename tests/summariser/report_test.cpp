@@ -222,7 +222,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
       }
       if (text.starts_with(kPrefix)) colour = kLightRed;
       for (int column = 1; column <= kColumns; ++column) {
-        if (text[column - 1] != ' ') {
+        if (text[static_cast<std::size_t>(column - 1)] != ' ') {
           EXPECT_EQ(frame.at(row, column).attr, colour) << text;
         }
       }
@@ -264,7 +264,8 @@ TEST_F(ReportTest, CallRowColumns) {
     one.calls.set_call_line({c.call_line});
     one.write();
     const auto lines = crlf_lines(one.host.files_.files.at("R.TXT"));
-    const std::vector<std::string> rows(lines.begin() + 7, lines.begin() + 7 + c.rows.size());
+    const std::vector<std::string> rows(
+        lines.begin() + 7, lines.begin() + 7 + static_cast<std::ptrdiff_t>(c.rows.size()));
     EXPECT_EQ(rows, c.rows) << c.call_line;
     EXPECT_EQ(lines[7 + c.rows.size()], "") << c.call_line;
   }

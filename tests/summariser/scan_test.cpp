@@ -415,7 +415,8 @@ TEST(Scan, TheProgressTextIsFourConsoleTexts) {
   runs.push_back({std::string(30, 'A'), "Tab\tby", "Ed"});
   std::vector<std::string> many;
   for (int i = 0; i < 200; ++i)
-    many.push_back(std::string(static_cast<std::size_t>(i * 7 % 47), 'a' + i % 26));
+    many.push_back(
+        std::string(static_cast<std::size_t>(i * 7 % 47), static_cast<char>('a' + i % 26)));
   runs.push_back(many);
   for (const std::vector<std::string>& names : runs) {
     for (const int start_row : {7, 24}) {
