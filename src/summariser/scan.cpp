@@ -132,7 +132,7 @@ bool next_event_line(LogReader& log, std::string_view& line) {
 void scan_log(LogReader& log, Console& console, CallTable& calls) {
   console.set_colour(colour::light_red, colour::black);
   console.write("\xFE Reading BW.LOG... ");
-  ProgressRow progress(console);
+  ProgressRow progress(console);  // on the row of that message
   log.open("BW.LOG");
 
   Scan scan(calls, progress);
