@@ -130,9 +130,7 @@ std::string command_tail_from(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
-  const std::size_t first = tail.find_first_not_of(' ');
-  return utf8_to_cp437(first == std::string::npos ? std::string_view{}
-                                                  : std::string_view(tail).substr(first));
+  return utf8_to_cp437(tail);
 }
 
 }  // namespace bw

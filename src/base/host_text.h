@@ -12,7 +12,7 @@ std::string cp437_to_utf8(std::string_view text);
 // The glyphs of the control bytes (a smiley, a note) give "?" too: typed text never turns into
 // a line end or a beep that way.
 std::string utf8_to_cp437(std::string_view text);
-// The program's arguments as one command tail: joined by single blanks, leading blanks dropped.
+// The program's arguments as one command tail: joined by single blanks, nothing dropped.
 std::string command_tail_from(int argc, char** argv);
 
 }  // namespace bw

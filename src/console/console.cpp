@@ -80,6 +80,11 @@ void Console::line_end() {
   video_.change(frame_, change);
 }
 
+void Console::write_line(std::string_view text) {
+  write(text);
+  line_end();
+}
+
 void Console::new_line() {
   resolve_wrap_pending();
   next_row();

@@ -31,6 +31,8 @@ class Console {
   // control bytes too, one cell each; nothing in it moves the cursor, clears or beeps.
   void write_glyphs(std::string_view text);
   void line_end();
+  // A text and a line end: a whole line, or the end of one begun before.
+  void write_line(std::string_view text);
   void set_colour(int foreground, int background, Location where = BW_HERE);
   // 24 while the cursor waits after the last column of row 24.
   int cursor_row() const;

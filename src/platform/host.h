@@ -18,7 +18,7 @@ namespace bw::platform {
 class Host {
  public:
   virtual ~Host() = default;
-  // The text typed after the program's name, in code page 437, leading blanks dropped.
+  // The arguments as typed after the program's name, joined by single blanks, in code page 437.
   virtual std::string command_tail() = 0;
   virtual Video& video() = 0;
   virtual Keyboard& keyboard() = 0;

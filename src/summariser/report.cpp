@@ -120,8 +120,7 @@ void program_blocks(ReportChannel& report, const CallTable& calls) {
 void section_pause(Console& console, bool pause) {
   if (!pause) return;
   console.set_colour(colour::yellow, colour::black);
-  console.write(kPause);
-  console.line_end();
+  console.write_line(kPause);
   console.wait_for_key();
   console.set_colour(colour::light_green, colour::black);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The fourth step: the day's summary report, a title line and five sections from the call
-// table, on the device the command line chose.
+// The report: the day's summary, a title line and five sections from the call table, on the
+// device the command line chose.
 #include "channels/report_channel.h"
 #include "console/console.h"
 #include "summariser/call_table.h"

@@ -23,7 +23,8 @@ BW_LOCATION_RANGE(7000);
 namespace {
 
 // What the end of the program finishes, closes or gives back, after a normal end and a fatal
-// error alike. Made at once, as the start-up check: the tables and the buffers.
+// error alike. Made at once, before the banner: the tables and the buffers, so that a machine
+// without the memory for them is told so before anything else happens.
 struct Held {
   explicit Held(platform::Host& host)
       : console(host.video(), host.keyboard()),

@@ -1,6 +1,6 @@
 #pragma once
-// The whole program on a host: the start-up check, the five steps in order, the fatal error
-// report and the end of the program.
+// The whole program on a host: the tables made at once (an allocation failure there ends the run
+// before the banner), the five steps in order, the fatal error report and the end of the program.
 #include "platform/host.h"
 
 namespace bw {

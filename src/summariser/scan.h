@@ -1,5 +1,5 @@
 #pragma once
-// The third step: one pass over the log that rebuilds every caller's call into the call table,
+// The log scan: one pass over the log that rebuilds every caller's call into the call table,
 // each caller's name shown on the progress row as the caller's logon line is met.
 #include "channels/log_reader.h"
 #include "console/console.h"

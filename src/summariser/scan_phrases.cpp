@@ -42,7 +42,8 @@ struct PhraseTables {
     for (int k = 0; k < kPhrases; ++k) {
       const std::string_view phrase = kPhraseText[k];
       for (int j = 0; j < 3; ++j)
-        by_byte[static_cast<unsigned char>(phrase[j])] |= 1u << (k + 8 * j);
+        by_byte[static_cast<unsigned char>(phrase[static_cast<std::size_t>(j)])] |= 1u
+                                                                                    << (k + 8 * j);
       by_pair_sum[pair_sum(phrase)] |= static_cast<std::uint8_t>(1u << k);
       for (std::size_t j = 0; j < phrase.size(); ++j) {
         const std::uint64_t byte = static_cast<unsigned char>(phrase[j]);

@@ -9,25 +9,19 @@ BW_LOCATION_RANGE(2000);
 
 namespace {
 
-void write_line(Console& console, std::string_view text) {
-  console.write(text);
-  console.line_end();
-}
-
 void show_choices(Console& console, const Options& options) {
-  if (!options.archive_log) write_line(console, "\xFE Log renaming disabled.");
+  if (!options.archive_log) console.write_line("\xFE Log renaming disabled.");
   switch (options.output) {
     case Options::Output::printer_assumed:
-      write_line(console, "\xFE Output device not specified: assuming printer output required.");
+      console.write_line("\xFE Output device not specified: assuming printer output required.");
       break;
-    case Options::Output::printer: write_line(console, "\xFE Printer output requested."); break;
-    case Options::Output::screen: write_line(console, "\xFE Screen output requested."); break;
+    case Options::Output::printer: console.write_line("\xFE Printer output requested."); break;
+    case Options::Output::screen: console.write_line("\xFE Screen output requested."); break;
     case Options::Output::file:
       // Three texts, each under the console's fit rule: a long name starts a line of its own.
       console.write("\xFE Output to file (");
       console.write(options.device_name);
-      console.write(") requested.");
-      console.line_end();
+      console.write_line(") requested.");
       break;
     case Options::Output::none: break;  // the empty device name fails when the report opens
   }
@@ -36,6 +30,7 @@ void show_choices(Console& console, const Options& options) {
 }  // namespace
 
 Options parse_command_tail(std::string_view tail) {
+  // Blanks before the letters do not count; the host hands them over as typed.
   const std::size_t first = tail.find_first_not_of(' ');
   const std::string arguments =
       upper_cased(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
@@ -75,11 +70,10 @@ Options start_up(Console& console, platform::Clock& clock, std::string_view comm
   console.write("\xFE Brindlewharf Log Summary firing up at ");
   console.write(time_text(clock));  // the time is read before the date
   console.write(" ");
-  console.write(date_text(clock));
-  console.line_end();
-  write_line(console, "  Reads the board's activity log and writes the day's summary report.");
-  write_line(console, "  Reports go to the printer, the screen or a file of your choosing.");
-  write_line(console, "  The log is then filed away under the date it records.");
+  console.write_line(date_text(clock));
+  console.write_line("  Reads the board's activity log and writes the day's summary report.");
+  console.write_line("  Reports go to the printer, the screen or a file of your choosing.");
+  console.write_line("  The log is then filed away under the date it records.");
   console.line_end();
   console.set_colour(colour::bright_white, colour::black);
 

@@ -1,6 +1,6 @@
 #pragma once
-// The first step: the banner, then the command line, read by the option table, and the choices
-// it makes shown on the console.
+// The start-up: the banner, then the command line's letters read, and the choices they make
+// shown on the console.
 #include <string>
 #include <string_view>
 
@@ -26,7 +26,8 @@ struct Options {
   bool pause_between_sections() const { return output == Output::screen; }
 };
 
-// The command tail: leading blanks dropped, upper-cased, then an optional N and one letter.
+// The command tail as typed: leading blanks dropped (a tab is no blank), upper-cased, then an
+// optional N and one letter.
 Options parse_command_tail(std::string_view tail);
 
 // Writes the banner, reads the command tail and shows its choices. The console is left in

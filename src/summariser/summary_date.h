@@ -1,6 +1,6 @@
 #pragma once
-// The second step: the log is of the day before the run date, the summary date, and is
-// archived under that day's six-digit form.
+// The summary date: the log is of the day before the run date, and is archived under that
+// day's six-digit form.
 #include <string>
 
 #include "platform/clock.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The program's usage and version, asked for by a command line that is exactly --help, -h or
-// --version: the one exception to the option table, decided before anything else is touched.
+// --version: the one exception to the command line's letters, decided before anything else is
+// touched.
 #include <optional>
 #include <span>
 #include <string_view>

@@ -18,16 +18,14 @@ constexpr std::string_view kLogName = "BW.LOG";
 void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
              const SummaryDate& date, bool archive_log) {
   console.set_colour(colour::light_red, colour::black);
-  console.write("done!");
-  console.line_end();
+  console.write_line("done!");
 
   if (archive_log) {
     // "done!" only once it is done: after a failure the error report's line end ends this line.
     console.write("\xFE Renaming log file... ");
     look_up_file(files, kLogName);
     rename_file(files, kLogName, archive_name(date));
-    console.write("done!");
-    console.line_end();
+    console.write_line("done!");
   }
 
   console.set_colour(colour::yellow, colour::black);
@@ -38,8 +36,7 @@ void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
   console.write(time);
   console.write(" ");
   console.write(date_now);
-  console.write(". We hope you've registered Brindlewharf!");
-  console.line_end();
+  console.write_line(". We hope you've registered Brindlewharf!");
 }
 
 }  // namespace bw

@@ -1,6 +1,6 @@
 #pragma once
-// The last step: the progress line completed, the log filed away under the summary date, and
-// the farewell. The end of the program itself (closing what is open) is run_program's.
+// The wrap-up: the progress line completed, the log filed away under the summary date, and the
+// farewell. The end of the program itself (closing what is open) is run_program's.
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -58,7 +58,7 @@ Shell shell(const std::string& command) {
 
 std::size_t characters(const std::string& utf8) {
   std::size_t count = 0;
-  for (unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
   return count;
 }
 
@@ -77,7 +77,7 @@ void expect_morning_run(const fs::path& program) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(board.names(), (std::vector<std::string>{"BW140691.LOG", "printer"}));
   EXPECT_EQ(board.read("printer"),
-            file_text(kSourceDir / "tests/summariser/golden/worked_example.txt"));
+            file_text(kSourceDir / "tests/summariser/golden/sample_day.txt"));
   EXPECT_NE(run.output.find("\u25A0 Renaming log file... done!"), std::string::npos) << run.output;
 }
 

@@ -85,11 +85,11 @@ TEST(HostText, CommandTail) {
       {{"bwlogsum"}, ""},
       {{"bwlogsum", "ns"}, "ns"},
       {{"bwlogsum", "F", "REPORT.TXT"}, "F REPORT.TXT"},
-      {{"bwlogsum", "   S"}, "S"},                 // leading blanks dropped
-      {{"bwlogsum", "", "", "P"}, "P"},            // empty arguments leave only blanks before
+      {{"bwlogsum", "   S"}, "   S"},      // leading blanks stay: the command line drops them
+      {{"bwlogsum", "", "", "P"}, "  P"},  // an empty argument is nothing between blanks
       {{"bwlogsum", "fday.txt  "}, "fday.txt  "},  // a quoted argument keeps trailing blanks
       {{"bwlogsum", "\tS"}, "\tS"},                // a tab is not a blank
-      {{"bwlogsum", "   "}, ""},
+      {{"bwlogsum", "   "}, "   "},
       {{"bwlogsum", "Fmärz.txt"}, "Fm\x84rz.txt"},
   };
   for (const auto& c : cases) {

@@ -16,7 +16,7 @@ std::vector<std::string> items_of(const CallTable& calls, std::size_t call, Item
 }
 
 // A text of its own for each number, of lengths 1 to 600.
-std::string text_for(int n) {
+std::string text_for(std::size_t n) {
   std::string text = std::to_string(n) + ":";
   text.resize(1 + n % 600, static_cast<char>('a' + n % 26));
   return text;
@@ -26,13 +26,13 @@ std::string text_for(int n) {
 // and at whichever offset it landed, in every list and in the record's own texts.
 TEST(CallTable, TextsReadBackAcrossTheStore) {
   CallTable calls;
-  constexpr int kCalls = 2000;
+  constexpr std::size_t kCalls = 2000;
   std::size_t bytes = 0;
-  for (int call = 1; call <= kCalls; ++call) {
+  for (std::size_t call = 1; call <= kCalls; ++call) {
     const std::string name = text_for(call);
     calls.set_name_entry({" ", name});
     calls.set_call_line({"2400 ", text_for(call * 7), " for"});
-    for (int i = 0; i < call % 5; ++i) {
+    for (std::size_t i = 0; i < call % 5; ++i) {
       calls.add_item(static_cast<ItemList>(i % 4), {text_for(call + i), "|", "x"});
       bytes += text_for(call + i).size() + 2;
     }
@@ -42,13 +42,14 @@ TEST(CallTable, TextsReadBackAcrossTheStore) {
   EXPECT_EQ(calls.current_index(), kCalls + 1u);
   EXPECT_EQ(calls.text_bytes(), bytes);
   EXPECT_GT(bytes, std::size_t{2} << 20);  // more than two chunks
-  for (int call = 1; call <= kCalls; ++call) {
+  for (std::size_t call = 1; call <= kCalls; ++call) {
     const std::string name = text_for(call);
     ASSERT_EQ(calls.name_entry(call), " " + name) << call;
     ASSERT_EQ(calls.call_line(call), "2400 " + text_for(call * 7) + " for") << call;
-    for (int list = 0; list < 4; ++list) {
+    for (std::size_t list = 0; list < 4; ++list) {
       std::vector<std::string> expected;
-      for (int i = list; i < call % 5; i += 4) expected.push_back(text_for(call + i) + "|x");
+      for (std::size_t i = list; i < call % 5; i += 4)
+        expected.push_back(text_for(call + i) + "|x");
       ASSERT_EQ(items_of(calls, call, static_cast<ItemList>(list)), expected) << call;
       ASSERT_EQ(calls.has_items(call, static_cast<ItemList>(list)), !expected.empty()) << call;
     }
@@ -91,26 +92,27 @@ TEST(CallTable, BlocksPastTheFirstComeOnLargePagesAndAllGoBack) {
   for (const bool discard : {false, true}) {
     {
       CallTable calls(memory);
-      constexpr int kCalls = 5000;  // records past 4,096, items past 8,192, texts past 1 MiB
-      for (int call = 1; call <= kCalls; ++call) {
+      constexpr std::size_t kCalls =
+          5000;  // records past 4,096, items past 8,192, texts past 1 MiB
+      for (std::size_t call = 1; call <= kCalls; ++call) {
         calls.set_name_entry({" ", text_for(call)});
-        for (int i = 0; i < 2; ++i) calls.add_item(ItemList::uploads, {text_for(call + i)});
+        for (std::size_t i = 0; i < 2; ++i) calls.add_item(ItemList::uploads, {text_for(call + i)});
         calls.next_call();
       }
       EXPECT_GT(calls.text_bytes(), std::size_t{1} << 20);
-      for (int call = 1; call <= kCalls; ++call) {
+      for (std::size_t call = 1; call <= kCalls; ++call) {
         ASSERT_EQ(calls.name_entry(call), " " + text_for(call)) << call;
         ASSERT_EQ(items_of(calls, call, ItemList::uploads),
                   (std::vector<std::string>{text_for(call), text_for(call + 1)}))
             << call;
       }
-      int large = 0;
+      std::size_t large = 0;
       for (const LentMemory::Block& block : memory.taken) {
         if (!block.large_pages) continue;
         ++large;
         EXPECT_EQ(block.bytes % platform::Memory::kLargePage, 0u) << block.bytes;
       }
-      EXPECT_GE(large, 3);  // records, items and texts
+      EXPECT_GE(large, 3u);  // records, items and texts
       EXPECT_GE(memory.taken.size() - large, 3u);
       if (discard) {
         calls.discard();

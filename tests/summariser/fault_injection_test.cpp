@@ -50,8 +50,8 @@ namespace {
 using testing::FakeHost;
 using testing::Operation;
 
-// The translation tables written out here on their own, so that the program's tables are
-// checked against them.
+// The error numbers of the system's codes and of the device errors written out here on their
+// own, so that the program's tables are checked against them.
 constexpr int kBySystemCode[] = {51, 51, 53, 76, 67, 75, 51, 51, 7,  51,
                                  51, 51, 51, 51, 51, 53, 75, 74, 53, 51};  // 19: above 18
 constexpr int kByDeviceError[] = {70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
@@ -113,7 +113,8 @@ Outcome outcome_of(FakeHost& host, int status) {
   Outcome out;
   out.status = status;
   const Frame& frame = host.video_.last;
-  out.error_line = testing::row_text(frame, frame.row).substr(0, frame.column - 1);
+  out.error_line =
+      testing::row_text(frame, frame.row).substr(0, static_cast<std::size_t>(frame.column - 1));
   const std::string screen = testing::screen_text(frame);
   out.farewell = screen.find("BW-Logsum down at") != std::string::npos;
   out.banner = screen.find("firing up at") != std::string::npos;
@@ -354,13 +355,13 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
   ASSERT_EQ(counted.outcome.report, clean.report);
   ASSERT_GT(counted.allocations, 0);
 
-  int start_up_checks = 0, in_the_steps = 0;
+  int while_the_tables_are_made = 0, in_the_steps = 0;
   for (long n = 1; n <= counted.allocations; ++n) {
     const std::string label = "allocation " + std::to_string(n);
     const Outcome out = run_failing_allocation(n).outcome;
     if (!out.standard_output.empty()) {
-      // Before the first step: the start-up check's message alone, no banner.
-      ++start_up_checks;
+      // While the tables are made at once, before the banner: their message alone.
+      ++while_the_tables_are_made;
       EXPECT_EQ(out.standard_output, "Program too big to fit in memory") << label;
       EXPECT_EQ(out.standard_error,
                 "bwlogsum: error 7: out of memory; program too big to fit in memory\n")
@@ -389,7 +390,7 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
       EXPECT_EQ(*out.report, clean.report->substr(0, written)) << label;
     }
   }
-  EXPECT_GT(start_up_checks, 0) << "the run's own tables never failed to fit";
+  EXPECT_GT(while_the_tables_are_made, 0) << "the run's own tables never failed to fit";
   EXPECT_GT(in_the_steps, 0) << "no step asked for memory";
 }
 

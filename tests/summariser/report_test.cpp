@@ -65,8 +65,9 @@ struct Reporter : testing::StepFixture {
   Options options;
 };
 
-// The three calls of the day that the report's layout is checked against.
-void fill_worked_example(CallTable& calls) {
+// The three calls of the sample log's day (samples/BW.LOG) as its scan leaves them: the day that
+// the report's layout is checked against.
+void fill_sample_day(CallTable& calls) {
   calls.set_name_entry({" ", "Ada Quill"});
   calls.set_call_line({"2400", " ", "09:12", " for", " 0 hrs 25 mins"});
   calls.add_item(ItemList::uploads, {"ADVENT.ZIP"});
@@ -89,7 +90,7 @@ void fill_worked_example(CallTable& calls) {
 class ReportTest : public ::testing::Test {
  protected:
   void to(const std::string& device, Output output) { run.to(device, output); }
-  void fill_worked_example() { bw::fill_worked_example(run.calls); }
+  void fill_sample_day() { bw::fill_sample_day(run.calls); }
   void write_report() { run.write(); }
 
   const std::string& report_file() { return host.files_.files.at("SUMMARY.TXT"); }
@@ -99,10 +100,10 @@ class ReportTest : public ::testing::Test {
   FakeHost& host = run.host;
 };
 
-TEST_F(ReportTest, TheWorkedExampleInAFile) {
-  fill_worked_example();
+TEST_F(ReportTest, TheSampleDayInAFile) {
+  fill_sample_day();
   write_report();
-  EXPECT_EQ(report_file(), golden("worked_example.txt"));
+  EXPECT_EQ(report_file(), golden("sample_day.txt"));
 
   // The progress prefix stays open in light red; the report leaves the console light green.
   EXPECT_EQ(testing::row_text(run.console.frame(), 1).substr(0, kPrefix.size()), kPrefix);
@@ -117,10 +118,10 @@ TEST_F(ReportTest, OnTheNullDeviceNothingIsWrittenAndTheConsoleEndsAsForAFile) {
   Reporter file("SUMMARY.TXT", Output::file);
   Reporter null("NULL:", Output::file);
   for (Reporter* one : {&file, &null}) {
-    bw::fill_worked_example(one->calls);
+    bw::fill_sample_day(one->calls);
     one->write();
   }
-  EXPECT_EQ(file.host.files_.files.at("SUMMARY.TXT"), golden("worked_example.txt"));
+  EXPECT_EQ(file.host.files_.files.at("SUMMARY.TXT"), golden("sample_day.txt"));
   EXPECT_TRUE(null.host.files_.files.empty());
   EXPECT_EQ(null.console.frame(), file.console.frame());
   EXPECT_EQ(null.console.attribute(), file.console.attribute());
@@ -147,11 +148,11 @@ TEST_F(ReportTest, TheTitleNamesTheSummaryMonthAndDay) {
   }
 }
 
-TEST_F(ReportTest, TheWorkedExampleOnThePrinter) {
-  fill_worked_example();
+TEST_F(ReportTest, TheSampleDayOnThePrinter) {
+  fill_sample_day();
   to("LPT1:", Output::printer);
   write_report();
-  EXPECT_EQ(host.printers_[0].printed, golden("worked_example.txt"));
+  EXPECT_EQ(host.printers_[0].printed, golden("sample_day.txt"));
   EXPECT_TRUE(host.files_.files.empty());
 }
 
@@ -176,7 +177,7 @@ TEST_F(ReportTest, OnThePrinterAnUploadLineCarriesOntoTheNextLine) {
 }
 
 TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAKey) {
-  fill_worked_example();
+  fill_sample_day();
   to("SCRN:", Output::screen);
   host.keyboard_.keys = {"x", std::string("\0;", 2), "\r", " ", "left over"};
   std::vector<Frame> at_pause;
@@ -195,8 +196,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
   while (!shown.empty() && shown.back().empty()) shown.pop_back();
 
   std::vector<std::string> expected;
-  for (const auto& line : crlf_lines(golden("worked_example.txt")))
-    expected.push_back(trimmed(line));
+  for (const auto& line : crlf_lines(golden("sample_day.txt"))) expected.push_back(trimmed(line));
   expected[0] = trimmed(kPrefix);  // the report's first line end closes the progress line
   const std::string pause_after[] = {"2400   Ada Quill             23:50 for",
                                      "ADVENT.ZIP    MAPS.ARC", "NEWS.TXT",
@@ -222,7 +222,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
       }
       if (text.starts_with(kPrefix)) colour = kLightRed;
       for (int column = 1; column <= kColumns; ++column) {
-        if (text[column - 1] != ' ') {
+        if (text[static_cast<std::size_t>(column - 1)] != ' ') {
           EXPECT_EQ(frame.at(row, column).attr, colour) << text;
         }
       }
@@ -232,7 +232,7 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
 }
 
 TEST_F(ReportTest, TheScreenThroughTheOptionFDoesNotPause) {
-  fill_worked_example();
+  fill_sample_day();
   to("SCRN:", Output::file);
   write_report();
   EXPECT_EQ(host.keyboard_.polls, 0);
@@ -264,7 +264,8 @@ TEST_F(ReportTest, CallRowColumns) {
     one.calls.set_call_line({c.call_line});
     one.write();
     const auto lines = crlf_lines(one.host.files_.files.at("R.TXT"));
-    const std::vector<std::string> rows(lines.begin() + 7, lines.begin() + 7 + c.rows.size());
+    const std::vector<std::string> rows(
+        lines.begin() + 7, lines.begin() + 7 + static_cast<std::ptrdiff_t>(c.rows.size()));
     EXPECT_EQ(rows, c.rows) << c.call_line;
     EXPECT_EQ(lines[7 + c.rows.size()], "") << c.call_line;
   }
@@ -313,7 +314,7 @@ TEST_F(ReportTest, ACallWithoutANameEntryHasBlocksButNoRow) {
 }
 
 TEST_F(ReportTest, Failures) {
-  const std::string whole = golden("worked_example.txt");
+  const std::string whole = golden("sample_day.txt");
   struct Case {
     const char* what;
     std::string device;
@@ -345,7 +346,7 @@ TEST_F(ReportTest, Failures) {
   };
   for (const Case& c : cases) {
     Reporter one(c.device, Output::file);
-    bw::fill_worked_example(one.calls);
+    bw::fill_sample_day(one.calls);
     c.arrange(one.host);
     EXPECT_EQ(failure_number([&] { one.write(); }), c.number) << c.what;
     EXPECT_EQ(c.delivered(one.host), c.expected) << c.what;

@@ -54,7 +54,7 @@ TEST(PhrasePositions, EveryPhraseAtEveryColumn) {
     for (std::size_t cut = 0; cut <= 1; ++cut) {
       const std::string piece(phrase.substr(0, phrase.size() - cut));
       for (std::size_t column = 1; column + piece.size() - 1 <= 255; ++column) {
-        for (std::size_t tail : {0, 1, 2, 15, 16, 17}) {
+        for (const std::size_t tail : {0u, 1u, 2u, 15u, 16u, 17u}) {
           std::string line(column - 1, '.');
           line += piece;
           line.append(tail, 'x');

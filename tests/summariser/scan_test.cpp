@@ -85,7 +85,9 @@ std::string scanned_table(const std::string& log) {
   return table_of(scanner.calls);
 }
 
-TEST(Scan, WorkedExample) {
+// A day of two calls: the first with an event line of every kind, the second local and past
+// midnight; then an empty record.
+TEST(Scan, EveryKindOfEventAndALocalCallPastMidnight) {
   Scanner scanner(log_of({
                       "",
                       event("14:35", "Jane Doe on-line at 2400 baud"),
@@ -413,7 +415,8 @@ TEST(Scan, TheProgressTextIsFourConsoleTexts) {
   runs.push_back({std::string(30, 'A'), "Tab\tby", "Ed"});
   std::vector<std::string> many;
   for (int i = 0; i < 200; ++i)
-    many.push_back(std::string(static_cast<std::size_t>(i * 7 % 47), 'a' + i % 26));
+    many.push_back(
+        std::string(static_cast<std::size_t>(i * 7 % 47), static_cast<char>('a' + i % 26)));
   runs.push_back(many);
   for (const std::vector<std::string>& names : runs) {
     for (const int start_row : {7, 24}) {

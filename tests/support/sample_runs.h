@@ -9,8 +9,7 @@
 namespace bw::testing {
 
 inline const std::string kSampleLog = read_source_file("samples/BW.LOG");
-inline const std::string kSampleReport =
-    read_source_file("tests/summariser/golden/worked_example.txt");
+inline const std::string kSampleReport = read_source_file("tests/summariser/golden/sample_day.txt");
 // The morning after the sample log's day: a run then archives the log as BW140691.LOG.
 inline constexpr const char* kRunDay = "1991-06-15 09:05:41";
 

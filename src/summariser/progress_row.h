@@ -1,0 +1,71 @@
+#pragma once
+// The progress row of the log scan: the row of "Reading BW.LOG...", on which each caller's name
+// is shown from column 21 as the caller's logon line is met, and "done!" once the log is read.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace bw {
+
+class ProgressRow {
+ public:
+  // The row that the console's cursor stands on.
+  explicit ProgressRow(Console& console);
+
+  // "(", the name, ")" and 15 blanks, four texts each under the console's fit rule; the blanks
+  // wipe a longer name shown before.
+  //
+  // The usual name, with its parenthesis and blanks, ends inside the row and holds no byte
+  // below 20h, where every control byte lies. Such texts go first to a copy of the row: one
+  // write of the row's latest state then leaves the console as all of them would have. It is
+  // made every 64 names and before anything else reaches the console: still far more often
+  // than any view draws. A log holds a name for every call, so this copy is inline.
+  void show_name(std::string_view name) {
+    const std::size_t length = name.size() + kAround;
+    if (length > kHeldRoom || holds_control_range(name)) {
+      show_four_texts(name);
+      return;
+    }
+    held_[0] = '(';
+    if (!name.empty()) std::memcpy(held_ + 1, name.data(), name.size());
+    held_[1 + name.size()] = ')';
+    std::memcpy(held_ + 2 + name.size(), kBlanks.data(), kBlanks.size());
+    held_extent_ = std::max(held_extent_, length);
+    held_cursor_ = length;
+    if (++held_names_ == kNamesPerShow) show_held();
+  }
+
+  // The names held back, onto the console.
+  void show_held();
+
+  // "done!" and 30 blanks over the last name, and the line ended.
+  void show_done();
+
+ private:
+  static constexpr std::string_view kBlanks = "               ";  // 15
+  static constexpr int kColumn = 21;
+  // A text from column 21 up to this length ends before column 80.
+  static constexpr std::size_t kHeldRoom = kColumns - kColumn;
+  static constexpr std::size_t kAround = 2 + kBlanks.size();  // "(", ")" and blanks
+  static constexpr int kNamesPerShow = 64;
+
+  static bool holds_control_range(std::string_view text) {
+    unsigned below = 0;
+    for (const char c : text) below |= static_cast<unsigned char>(c) < 0x20;
+    return below != 0;
+  }
+  void show_four_texts(std::string_view name);
+
+  Console& console_;
+  const int row_;
+  // The row from column 21 as the texts since the last show left it: how far they reached and
+  // where the last one left the cursor.
+  char held_[kHeldRoom] = {};
+  std::size_t held_extent_ = 0, held_cursor_ = 0;
+  int held_names_ = 0;
+};
+
+}  // namespace bw
