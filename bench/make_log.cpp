@@ -202,7 +202,7 @@ void write_call(Log& log, Random& random, int month, int day, int start, int spa
   if (random.chance(30)) log.line(random.pick(kNoiseLines));
   if (random.chance(1) && random.chance(5)) {
     // A burst of modem garbage longer than a line can hold.
-    log.line(std::string(300 + random.below(200), '~'));
+    log.line(std::string(static_cast<std::size_t>(300 + random.below(200)), '~'));
   }
 }
 

@@ -112,8 +112,8 @@ Sample run_once(const Options& options) {
   const auto end = std::chrono::steady_clock::now();
   Sample sample;
   sample.wall = std::chrono::duration<double>(end - start).count();
-  sample.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  sample.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   sample.peak_kib = usage.ru_maxrss;
   sample.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return sample;

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   std::printf("runs %d\n", runs);
   std::printf("scan_seconds_median %.6f\n", median);
   std::printf("scan_seconds_min %.6f\n", seconds.front());
-  std::printf("scan_mb_per_s %.1f\n", median > 0 ? log_bytes / 1e6 / median : 0.0);
+  std::printf("scan_mb_per_s %.1f\n",
+              median > 0 ? static_cast<double>(log_bytes) / 1e6 / median : 0.0);
   std::printf("calls %zu\n", last.calls);
   std::printf("text_bytes %zu\n", last.text_bytes);
   std::printf("peak_rss_kib %ld\n", usage.ru_maxrss);

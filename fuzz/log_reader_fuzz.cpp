@@ -1,5 +1,5 @@
 // Any bytes as BW.LOG: the log channel must give exactly the lines and end tests of the
-// 128-byte block reader, and never fail on a file that reads.
+// byte-by-byte reference reader, and never fail on a file that reads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -159,7 +159,7 @@ TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {
   terminal->resize(60, 20);
   std::vector<std::string> expected;
   for (int row = 6; row <= 25; ++row) {
-    std::string text = paused[row - 1].substr(0, 60);
+    std::string text = paused[static_cast<std::size_t>(row - 1)].substr(0, 60);
     text.erase(text.find_last_not_of(' ') + 1);
     expected.push_back(text);
   }

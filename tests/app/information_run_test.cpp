@@ -15,7 +15,7 @@ namespace {
 
 std::size_t characters(const std::string& utf8) {
   std::size_t count = 0;
-  for (unsigned char byte : utf8) count += (byte & 0xC0) != 0x80;
+  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
   return count;
 }
 
@@ -79,7 +79,7 @@ TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
 }
 
 TEST(Information, OnlyTheExactWordAloneAsksForIt) {
-  // Anything else goes by the option table: "-" chooses no device.
+  // Anything else is read as the command line's letters: "-" chooses no device.
   const std::vector<std::string> near_misses[] = {
       {"--help", "N"}, {"x", "--help"}, {"--HELP"}, {"-H"}, {"--versions"}, {" --help"},
   };

@@ -69,24 +69,24 @@ TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
       {25, "", 7},
   };
   for (const Row& r : rows) {
-    const auto& cells = screen[r.row - 1];
+    const auto& cells = screen[static_cast<std::size_t>(r.row - 1)];
     EXPECT_TRUE(std::regex_match(text_of(cells), std::regex(r.text)))
         << "row " << r.row << ": [" << text_of(cells) << "]";
     if (!r.text.empty()) {
       int last = 80;
-      while (last > 0 && cells[last - 1].glyph == " ") --last;
+      while (last > 0 && cells[static_cast<std::size_t>(last - 1)].glyph == " ") --last;
       for (int column = 0; column < last; ++column) {
-        EXPECT_EQ(cells[column].foreground, r.colour)
+        EXPECT_EQ(cells[static_cast<std::size_t>(column)].foreground, r.colour)
             << "row " << r.row << " column " << column + 1;
-        EXPECT_EQ(cells[column].background, 0);
-        EXPECT_FALSE(cells[column].blink);
+        EXPECT_EQ(cells[static_cast<std::size_t>(column)].background, 0);
+        EXPECT_FALSE(cells[static_cast<std::size_t>(column)].blink);
       }
     }
   }
   for (int row = 3; row <= 5; ++row) {
-    EXPECT_EQ(text_of(screen[row - 1]).substr(0, 2), "  ");
-    EXPECT_GT(text_of(screen[row - 1]).size(), 2u);
-    EXPECT_EQ(screen[row - 1][2].foreground, 14);
+    EXPECT_EQ(text_of(screen[static_cast<std::size_t>(row - 1)]).substr(0, 2), "  ");
+    EXPECT_GT(text_of(screen[static_cast<std::size_t>(row - 1)]).size(), 2u);
+    EXPECT_EQ(screen[static_cast<std::size_t>(row - 1)][2].foreground, 14);
   }
   // The farewell line filled the width, so the cursor wrapped and the line end left a row empty.
   EXPECT_EQ(terminal.cursor(), std::make_pair(14, 1));
@@ -153,7 +153,9 @@ TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
   ASSERT_GE(transcript.size(), 24u);
   const auto rows = terminal.rows();
   for (int row = 0; row < 24; ++row) {
-    EXPECT_EQ(rows[row], transcript[transcript.size() - 24 + row]) << "row " << row + 1;
+    EXPECT_EQ(rows[static_cast<std::size_t>(row)],
+              transcript[transcript.size() - 24 + static_cast<std::size_t>(row)])
+        << "row " << row + 1;
   }
 }
 
@@ -203,7 +205,8 @@ TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
   ASSERT_NE(shell, rows.end()) << terminal.capture();
   EXPECT_EQ(*(shell + 1), "done!");
   const auto cells = decode_capture(terminal.capture(true));
-  EXPECT_EQ(cells[shell - rows.begin()][0].foreground, 10) << "the report is light green";
+  EXPECT_EQ(cells[static_cast<std::size_t>(shell - rows.begin())][0].foreground, 10)
+      << "the report is light green";
 }
 
 TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {

@@ -132,7 +132,8 @@ TEST_F(WholeRun, ScreenReportWithoutATerminalDoesNotWait) {
   const int producing = find_line(lines, kBullet + " Producing log summary...");
   ASSERT_GE(producing, 0);
   // The report's first line end ends the console line that holds the progress prefix.
-  EXPECT_EQ(lines[producing + 1].substr(0, 24), "Brindlewharf Log Summary");
+  EXPECT_EQ(lines[static_cast<std::size_t>(producing + 1)].substr(0, 24),
+            "Brindlewharf Log Summary");
   EXPECT_EQ(find_line(lines, "done!") >= 0, true) << "done! stands alone below the report";
   EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
 
@@ -246,7 +247,7 @@ TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {
   const int at = find_line(lines, "Error 58  at pgm-ctr: ");
   ASSERT_GE(at, 1) << second.output;
   // No "done!": the error report's line end ends the rename line.
-  EXPECT_EQ(lines[at - 1], kBullet + " Renaming log file...");
+  EXPECT_EQ(lines[static_cast<std::size_t>(at - 1)], kBullet + " Renaming log file...");
   EXPECT_EQ(second.errors, "bwlogsum: error 58: file already exists (program location " +
                                std::to_string(final_error(second.output)->second) + ")\n");
   EXPECT_EQ(dir.read("BW.LOG"), newer);

@@ -100,7 +100,7 @@ Pane parse_capture(const std::string& capture) {
 std::string row_text(const Pane& pane, int row) {
   std::string text;
   if (row - 1 < static_cast<int>(pane.size())) {
-    for (const PaneCell& cell : pane[row - 1]) text += cell.glyph;
+    for (const PaneCell& cell : pane[static_cast<std::size_t>(row - 1)]) text += cell.glyph;
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -115,13 +115,14 @@ std::string difference(const Pane& pane, const Frame& model) {
     return "the pane has " + std::to_string(pane.size()) + " rows";
   }
   for (int row = 1; row <= kRows; ++row) {
-    if (pane[row - 1].size() != static_cast<std::size_t>(kColumns)) {
-      return "row " + std::to_string(row) + " has " + std::to_string(pane[row - 1].size()) +
-             " cells";
+    if (pane[static_cast<std::size_t>(row - 1)].size() != static_cast<std::size_t>(kColumns)) {
+      return "row " + std::to_string(row) + " has " +
+             std::to_string(pane[static_cast<std::size_t>(row - 1)].size()) + " cells";
     }
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = model.at(row, column);
-      const PaneCell& shown = pane[row - 1][column - 1];
+      const PaneCell& shown =
+          pane[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
       if (shown.glyph != cp437_glyph(cell.ch) ||
           shown.foreground != kForegroundSgr[cell.attr & 15] ||
           shown.background != kBackgroundSgr[(cell.attr >> 4) & 7] ||
@@ -241,11 +242,11 @@ TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
   }
   EXPECT_EQ(row_text(shown, row), glyphs);
   EXPECT_EQ(row_text(shown, row + 1), "blue on red brown blinking light green on blue");
-  const PaneCell& blue_on_red = shown[row][0];
+  const PaneCell& blue_on_red = shown[static_cast<std::size_t>(row)][0];
   EXPECT_EQ(blue_on_red.foreground, 34);
   EXPECT_EQ(blue_on_red.background, 41);
-  EXPECT_EQ(shown[row][12].foreground, 33) << "brown";
-  const PaneCell& blinking = shown[row][19];
+  EXPECT_EQ(shown[static_cast<std::size_t>(row)][12].foreground, 33) << "brown";
+  const PaneCell& blinking = shown[static_cast<std::size_t>(row)][19];
   EXPECT_EQ(blinking.foreground, 92);
   EXPECT_EQ(blinking.background, 44);
   EXPECT_TRUE(blinking.blink);
@@ -277,9 +278,9 @@ TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
   EXPECT_EQ(row_text(after, 22), "30");
   EXPECT_EQ(row_text(after, 1), "9");
   for (int r : {22, 23, 24, 25}) {
-    EXPECT_EQ(after[r - 1][0].foreground, 39) << "row " << r;
-    EXPECT_EQ(after[r - 1][0].background, 49) << "row " << r;
-    EXPECT_FALSE(after[r - 1][0].blink) << "row " << r;
+    EXPECT_EQ(after[static_cast<std::size_t>(r - 1)][0].foreground, 39) << "row " << r;
+    EXPECT_EQ(after[static_cast<std::size_t>(r - 1)][0].background, 49) << "row " << r;
+    EXPECT_FALSE(after[static_cast<std::size_t>(r - 1)][0].blink) << "row " << r;
   }
 }
 

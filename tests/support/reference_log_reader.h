@@ -1,6 +1,6 @@
 #pragma once
-// The log channel's line rules taken byte by byte through a 128-byte block buffer, as they are
-// stated: the model that the tests and the fuzz targets hold the reader against.
+// The log channel's line rules taken byte by byte through a 128-byte block buffer, the plainest
+// way to write them: the model that the tests and the fuzz targets hold the reader against.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
