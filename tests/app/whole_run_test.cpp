@@ -304,6 +304,10 @@ TEST_F(WholeRun, ALogWithoutCrLineEndsIsNamedOnStandardError) {
         << result.output;
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"BW140691.LOG", "R.TXT"}));
   }
+  // The manual page quotes it, broken over lines.
+  std::string page = read_source_file("docs/bwlogsum.1");
+  std::replace(page.begin(), page.end(), '\n', ' ');
+  EXPECT_NE(page.find(warning.substr(0, warning.size() - 1)), std::string::npos);
 }
 
 TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
