@@ -1,5 +1,6 @@
 // Any bytes as BW.LOG: the log channel must give exactly the lines and end tests of the
-// byte-by-byte reference reader, and never fail on a file that reads.
+// byte-by-byte reference reader, tell as it does whether a CR ended any of them, and never fail
+// on a file that reads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!got) break;
       if (line != *want) finding("line differs", number);
       if (line.size() > bw::LogReader::kMaxLine) finding("line too long", number);
+      if (reader.read_no_cr_line_end() != expected.read_no_cr_line_end()) {
+        finding("whether a CR ended a line differs", number);
+      }
     }
     // The end stays the end.
     std::string_view line;

@@ -1,10 +1,14 @@
 #include <span>
 
+#include "base/host_text.h"
 #include "base/location.h"
 #include "channels/fatal_error.h"
+#include "channels/report_channel.h"
 #include "platform/host.h"
+#include "platform/posix_files.h"
 #include "platform/posix_io.h"
 #include "summariser/run.h"
+#include "summariser/start_up.h"
 #include "summariser/usage.h"
 
 BW_LOCATION_RANGE(1000);
@@ -20,6 +24,11 @@ int main(int argc, char** argv) {
     bw::platform::write_standard_error(bw::diagnostic_line(failure));
     return failure.number;
   }
-  auto host = bw::platform::make_posix_host(argc, argv);
+  // A report on standard output takes it alone, so the console goes to standard error; that is
+  // settled from the command line before the host takes up the console.
+  const bw::Options options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
+  const bool report_on_standard_output =
+      bw::platform::names_standard_output(bw::report_file_name(options.device_name));
+  auto host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
   return bw::run_program(*host);
 }

@@ -39,6 +39,7 @@ void LogReader::open(std::string_view name, Location where) {
   position_ = 0;
   line_feeds_pending_ = false;
   end_by_size_ = false;
+  cr_line_end_read_ = false;
   check(files_.size(handle_, size_at_open_), where);
   // The first block is read at the open, so a failing disk shows here.
   fill(where);
@@ -115,6 +116,7 @@ bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
         line = std::string_view(start, at);
         take(at + 1);
         line_feeds_pending_ = true;
+        cr_line_end_read_ = true;
         return true;
       }
       ++at;  // an LF followed by a CR stays in the line

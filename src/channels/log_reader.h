@@ -49,6 +49,9 @@ class LogReader {
   // End of the program: closes what is open; a failure here is ignored.
   void close_quietly();
   bool is_open() const { return handle_ >= 0; }
+  // Whether what was read since the open held data, but not one line that a CR ended: a log
+  // whose CR LF line ends were turned into LF alone reads as lines of 255 bytes run together.
+  bool read_no_cr_line_end() const { return position_ != 0 && !cr_line_end_read_; }
 
  private:
   // A cut line that leaves the position at a multiple of this leaves the end test to the size.
@@ -81,6 +84,7 @@ class LogReader {
   std::uint64_t position_ = 0;  // bytes taken from the file so far
   bool line_feeds_pending_ = false;
   bool end_by_size_ = false;
+  bool cr_line_end_read_ = false;  // beside end_by_size_: the common line sets both at once
 };
 
 inline bool LogReader::whole_line_fetched(std::string_view& line) {
@@ -100,6 +104,7 @@ inline bool LogReader::whole_line_fetched(std::string_view& line) {
   line = std::string_view(start, length);
   take(length + 1);
   end_by_size_ = false;
+  cr_line_end_read_ = true;
   while (begin_ < end_ && buffer_[begin_] == '\n') take(1);
   // LF bytes may still follow in the next block; they are passed over before the next look.
   line_feeds_pending_ = begin_ == end_ && !file_ended_;

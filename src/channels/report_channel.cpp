@@ -30,7 +30,19 @@ int port_number(std::string_view kind, std::string_view prefix, int ports) {
   return port >= 1 && port <= ports ? port : 0;
 }
 
+// Devices are known by the first five characters of the name; every other name is a file's.
+bool names_a_device(std::string_view name) {
+  const std::string_view kind = name.substr(0, 5);
+  return kind == "KYBD:" || kind == "SCRN:" || kind == "NULL:" ||
+         port_number(kind, "LPT", 3) != 0 || port_number(kind, "COM", 2) != 0;
+}
+
 }  // namespace
+
+std::string_view report_file_name(std::string_view device_name) {
+  const std::string_view name = channel_name(device_name);
+  return names_a_device(name) ? std::string_view() : name;
+}
 
 ReportChannel::ReportChannel(const ReportOutlets& outlets, Console& console)
     : outlets_(outlets), console_(console) {}
@@ -48,6 +60,7 @@ void ReportChannel::open_output(std::string_view device_name, Location where) {
 }
 
 std::unique_ptr<ReportDevice> ReportChannel::open_device(std::string_view name, Location where) {
+  if (!names_a_device(name)) return create_file_device(outlets_.files, name, where);
   const std::string_view kind = name.substr(0, 5);
   if (kind == "KYBD:") return keyboard_device();
   if (kind == "SCRN:") return screen_device(console_);
@@ -57,13 +70,12 @@ std::unique_ptr<ReportDevice> ReportChannel::open_device(std::string_view name, 
     const auto index = static_cast<std::size_t>(port - 1);
     return open_printer_device(outlets_.printers[index], printer_columns_[index], where);
   }
-  if (const int port = port_number(kind, "COM", 2); port != 0) {
-    const std::optional<platform::SerialSettings> settings = read_serial_settings(name.substr(5));
-    if (!settings) raise_failure(error::bad_file_name, where);
-    platform::SerialPort& line = outlets_.serials[static_cast<std::size_t>(port - 1)];
-    return open_serial_device(line, *settings, where);
-  }
-  return create_file_device(outlets_.files, name, where);
+  // "COM1:" or "COM2:", the devices left.
+  const int port = port_number(kind, "COM", 2);
+  const std::optional<platform::SerialSettings> settings = read_serial_settings(name.substr(5));
+  if (!settings) raise_failure(error::bad_file_name, where);
+  platform::SerialPort& line = outlets_.serials[static_cast<std::size_t>(port - 1)];
+  return open_serial_device(line, *settings, where);
 }
 
 ReportDevice& ReportChannel::device(Location where) const {

@@ -14,6 +14,10 @@ namespace bw {
 
 class ReportDevice;
 
+// The file that a report opened on `device_name` goes to: the name as the channel takes it, or
+// empty for a device and for no name at all.
+std::string_view report_file_name(std::string_view device_name);
+
 class ReportChannel {
  public:
   ReportChannel(const ReportOutlets& outlets, Console& console);

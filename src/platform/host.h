@@ -40,8 +40,9 @@ class Host {
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.
-// It first opens the standard descriptors that are closed.
-std::unique_ptr<Host> make_posix_host(int argc, char** argv);
+// It first opens the standard descriptors that are closed. When the report goes to standard
+// output, the console is the transcript on standard error.
+std::unique_ptr<Host> make_posix_host(int argc, char** argv, bool report_on_standard_output);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file opened later
 // takes its place: a report or capture file on descriptor 1 would get the transcript too.

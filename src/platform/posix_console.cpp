@@ -44,8 +44,9 @@ class SharedTerminalKeyboard : public Keyboard {
 
 }  // namespace
 
-ConsoleDevice open_console_device() {
-  std::shared_ptr<Tty> tty = Tty::open_standard_output();
+ConsoleDevice open_console_device(bool report_on_standard_output) {
+  if (report_on_standard_output) send_transcript_to_standard_error();
+  std::shared_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_standard_output();
   if (!tty) {
     set_last_words(LastWordsSlot::transcript, write_held_transcript_in_haste);
     catch_deadly_signals();

@@ -1,7 +1,8 @@
 #pragma once
 // The console's host side: the terminal, drawn as the model says, when standard output is the
 // controlling terminal and the process is in its foreground; otherwise a plain transcript on
-// standard output and no keyboard, and no terminal's modes touched.
+// standard output and no keyboard, and no terminal's modes touched. When the report takes
+// standard output, the console is that transcript on standard error, never drawn.
 #include <memory>
 
 #include "console/keyboard.h"
@@ -15,6 +16,6 @@ struct ConsoleDevice {
   bool on_terminal = false;  // drawn on a terminal, rather than written as the transcript
 };
 
-ConsoleDevice open_console_device();
+ConsoleDevice open_console_device(bool report_on_standard_output);
 
 }  // namespace bw::platform

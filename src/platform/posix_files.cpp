@@ -1,6 +1,7 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -156,6 +157,11 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   return Status::ok();
 }
 
+bool names_standard_output(std::string_view name) {
+  HostName host;
+  return !resolve(name, host).failed && is_standard_output(host.path);
+}
+
 Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   while (got < size) {
@@ -176,6 +182,13 @@ Status PosixFiles::write(int handle, const char* data, std::size_t size, std::si
     const ssize_t n = ::write(handle, data + written, size - written);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Standard output or a pipe the program was handed, left non-blocking by whoever
+        // shares it: wait for room.
+        pollfd room{handle, POLLOUT, 0};
+        ::poll(&room, 1, -1);
+        continue;
+      }
       if (errno == ENOSPC || errno == EDQUOT) break;  // a full medium: the short count tells
       return status_from_errno(errno, Direction::write);
     }

@@ -18,4 +18,8 @@ class PosixFiles : public Files {
   Status rename(std::string_view from, std::string_view to) override;
 };
 
+// Whether a report file of that name would be standard output, as create() takes it: what the
+// console must know before it starts, to leave standard output to the report.
+bool names_standard_output(std::string_view name);
+
 }  // namespace bw::platform

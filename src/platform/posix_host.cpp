@@ -33,8 +33,9 @@ class PosixClock : public Clock {
 
 class PosixHost : public Host {
  public:
-  PosixHost(int argc, char** argv)
-      : tail_(command_tail_from(argc, argv)), console_(open_console_device()) {
+  PosixHost(int argc, char** argv, bool report_on_standard_output)
+      : tail_(command_tail_from(argc, argv)),
+        console_(open_console_device(report_on_standard_output)) {
     for (int port = 1; port <= 3; ++port) printers_[port - 1] = make_posix_printer(port);
     for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port);
   }
@@ -81,12 +82,12 @@ void open_standard_descriptors() {
   }
 }
 
-std::unique_ptr<Host> make_posix_host(int argc, char** argv) {
+std::unique_ptr<Host> make_posix_host(int argc, char** argv, bool report_on_standard_output) {
   open_standard_descriptors();
   // A closed pipe is the failure of that write (the transcript stops, a printer pipe reports
   // its error), never the end of the run.
   ignore_broken_pipes();
-  return std::make_unique<PosixHost>(argc, argv);
+  return std::make_unique<PosixHost>(argc, argv, report_on_standard_output);
 }
 
 }  // namespace bw::platform

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +44,20 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
+Identity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// Standard output as the report may take it: a file, a pipe, a socket or a terminal. Another
+// device (/dev/null, say) is opened by its name like any other.
+std::optional<Identity> standard_output() {
+  struct stat info;
+  if (::fstat(STDOUT_FILENO, &info) != 0) return std::nullopt;
+  const bool terminal = S_ISCHR(info.st_mode) && ::isatty(STDOUT_FILENO) == 1;
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode) && !terminal) {
+    return std::nullopt;
+  }
+  return identity_of(info);
+}
+
 // The files that the log and the archives of the current directory are, by every name of the
 // log's or the archive's form in any letter case.
 Status protected_files(std::vector<Identity>& files) {
@@ -56,6 +72,67 @@ Status protected_files(std::vector<Identity>& files) {
     if (errno == ENOENT || errno == ELOOP) return Status::ok();
     return status_from_errno(errno, Direction::read);
   });
+}
+
+// The descriptor that `path` names when it is an entry of this process's own descriptor
+// directory (/proc/self/fd, also reached as /dev/fd); -1 for any other path.
+int descriptor_named(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view number = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+  // Digits alone, and no leading zero: the names the kernel gives that directory's entries.
+  if (number.empty() || (number.size() > 1 && number.front() == '0')) return -1;
+  int fd = -1;
+  const char* const end = number.data() + number.size();
+  const auto [stop, error] = std::from_chars(number.data(), end, fd);
+  if (error != std::errc() || stop != end || fd < 0) return -1;
+  const std::string directory = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : path.substr(0, slash);
+  struct stat here, own;
+  if (::stat(directory.c_str(), &here) != 0 || ::stat("/proc/self/fd", &own) != 0) return -1;
+  return identity_of(here) == identity_of(own) ? fd : -1;
+}
+
+// Whether the report is written to descriptor `fd` itself, rather than to the file its name
+// leads to: standard output, whatever it is, and a pipe or a socket, which has no name to open.
+// Only a descriptor that the program was handed: its own are all close-on-exec.
+bool takes_descriptor(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags < 0 || (flags & FD_CLOEXEC) != 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return false;
+  return identity_of(info) == standard_output() || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+// A descriptor of the program's own that writes where `fd` does, for the report to close when it
+// is done; refused as the file checks would refuse the file it is.
+ReportTarget take_descriptor(int fd, bool archive_named, const std::vector<Identity>& kept) {
+  ReportTarget target;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    target.error = errno;
+    return target;
+  }
+  const bool kept_file = std::find(kept.begin(), kept.end(), identity_of(info)) != kept.end();
+  if (kept_file || archive_named) {
+    target.refusal = Status::system(system_code::access_denied);
+    return target;
+  }
+  // Never emptied: what the descriptor holds, and where it writes, is the caller's.
+  target.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (target.fd < 0) target.error = errno;
+  return target;
+}
+
+// The name that the descriptor entry `link` gives its file, to be checked for an archive's
+// form; empty for a pipe, a socket or an entry that cannot be read.
+std::string name_of_descriptor(const std::string& link) {
+  char name[PATH_MAX];
+  const ssize_t length = ::readlink(link.c_str(), name, sizeof name);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof name || name[0] != '/') return {};
+  return std::string(name, static_cast<std::size_t>(length));
 }
 
 enum class Hop { followed, again, refused, failed };
@@ -135,12 +212,17 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
     close_descriptor(fd);
     return target;
   }
-  const bool kept_file =
-      std::find(kept.begin(), kept.end(), Identity{info.st_dev, info.st_ino}) != kept.end();
+  const bool kept_file = std::find(kept.begin(), kept.end(), identity_of(info)) != kept.end();
   if (kept_file || (archive_named && !opened.created)) {
     close_descriptor(fd);
     target.refusal = Status::system(system_code::access_denied);
     return target;
+  }
+  // The report's file by another name is standard output: its bytes go through that, after
+  // what is already written there, and the file is not emptied under it.
+  if (create_or_empty && identity_of(info) == standard_output()) {
+    close_descriptor(fd);
+    return take_descriptor(STDOUT_FILENO, false, kept);
   }
   if (create_or_empty && !opened.created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
     target.refusal = status_from_errno(errno, Direction::write);
@@ -153,6 +235,11 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
 
 }  // namespace
 
+bool is_standard_output(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && identity_of(info) == standard_output();
+}
+
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty) {
   constexpr int kMaxHops = 40;  // the kernel's own bound on symlinks in a row
   ReportTarget target;
@@ -164,6 +251,12 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
   bool archive_named = false;
   for (int hops = 0; hops < kMaxHops; ++hops) {
     archive_named = archive_named || is_archive_name(last_component(at));
+    // A report file may be a descriptor the program was handed, by its name in /dev/fd.
+    const int fd = create_or_empty ? descriptor_named(at) : -1;
+    if (fd >= 0 && takes_descriptor(fd)) {
+      const std::string name = name_of_descriptor(at);
+      return take_descriptor(fd, archive_named || is_archive_name(last_component(name)), kept);
+    }
     const Opened opened = open_name(at, flags, create_or_empty);
     if (opened.fd >= 0) return checked(opened, archive_named, kept, create_or_empty);
     // Only the create gives EEXIST: the name was made meanwhile, maybe as a link. Look again.

@@ -25,6 +25,13 @@ struct ReportTarget {
 //   that others may write to, it could point anywhere).
 // The checks look at the descriptor that is opened, so a name that changes meanwhile cannot
 // slip past them.
+// A report file (`create_or_empty`) that is standard output (a file, a pipe, a socket or a
+// terminal), by whatever name, link or /dev/fd entry, is written through that descriptor, after
+// what it holds and never emptied; so is a pipe or a socket that the program was handed and that
+// is named by its /dev/fd entry. The same refusals hold for them.
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty);
+
+// Whether `path`, every link followed, is standard output as a report file would take it.
+bool is_standard_output(const std::string& path);
 
 }  // namespace bw::platform

@@ -18,6 +18,7 @@ char g_block[kTranscriptBlock];
 std::atomic<std::size_t> g_held{0};  // bytes in the block
 std::atomic<std::size_t> g_sent{0};  // of those, bytes written
 std::atomic<bool> g_stopped{false};
+std::atomic<int> g_stream{STDOUT_FILENO};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 // Async-signal-safe: write(2) and poll(2) only. Standard output may have been left
@@ -27,13 +28,13 @@ void send_held() {
     const std::size_t sent = g_sent.load();
     const std::size_t held = g_held.load();
     if (sent >= held) return;
-    const ssize_t n = ::write(STDOUT_FILENO, g_block + sent, held - sent);
+    const ssize_t n = ::write(g_stream.load(), g_block + sent, held - sent);
     if (n > 0) {
       g_sent.store(sent + static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd room{STDOUT_FILENO, POLLOUT, 0};
+      pollfd room{g_stream.load(), POLLOUT, 0};
       ::poll(&room, 1, -1);
     } else {
       g_stopped.store(true);  // EPIPE, ENOSPC, EIO, ...
@@ -42,6 +43,8 @@ void send_held() {
 }
 
 }  // namespace
+
+void send_transcript_to_standard_error() { g_stream.store(STDERR_FILENO); }
 
 void hold_transcript(std::string_view bytes) {
   while (!bytes.empty() && !g_stopped.load()) {

@@ -11,6 +11,9 @@ namespace bw::platform {
 
 constexpr std::size_t kTranscriptBlock = std::size_t{64} * 1024;
 
+// Sends the transcript to standard error rather than standard output, which the report then
+// takes; called before anything is held.
+void send_transcript_to_standard_error();
 // Holds the bytes; a block that fills is written at once.
 void hold_transcript(std::string_view bytes);
 // Writes what is held: before a key wait and at the end of the run.

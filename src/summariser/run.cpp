@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "channels/fatal_error.h"
 #include "channels/log_reader.h"
@@ -67,6 +68,14 @@ std::string hint_for(platform::Host& host, const Failure& failure, Step step,
   return {};
 }
 
+// A log that holds data but no CR line end reads by the same rules as any other, without a
+// failure: its lines run together into 255-byte pieces, and only a piece that happens to begin
+// with ">" is an event line. Said once the console is done, on standard error alone.
+constexpr std::string_view kNoCrLineEnds =
+    "bwlogsum: warning: BW.LOG has no CR line ends, so no event line was read as one; it was "
+    "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
+    "(unix2dos does) and run the program on it once more\n";
+
 }  // namespace
 
 int run_program(platform::Host& host) {
@@ -91,11 +100,13 @@ int run_program(platform::Host& host) {
   // analyser, which does not follow a throw into the handler, takes a plain store for dead.)
   const auto begin = [&step](Step next) { step = next; };
   std::optional<Options> options;
+  bool no_cr_line_ends = false;
   try {
     options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
     begin(Step::scan);
     scan_log(held->log, held->console, held->calls);
+    no_cr_line_ends = held->log.read_no_cr_line_end();
     begin(Step::report);
     write_report(held->report, held->console, held->calls, date, *options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
@@ -121,6 +132,7 @@ int run_program(platform::Host& host) {
     held->console.finish();
   } catch (const std::bad_alloc&) {
   }
+  if (no_cr_line_ends) host.write_standard_error(kNoCrLineEnds);
   // Last, so that it follows the transcript where both reach one reader (a cron mail).
   try {
     if (failure && !host.console_on_terminal()) {

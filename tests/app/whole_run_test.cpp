@@ -270,6 +270,46 @@ TEST_F(WholeRun, ArchiveNameIsTheDayBeforeTheRunDate) {
   }
 }
 
+// A log whose CR LF line ends became LF alone reads without a failure but to no avail: the run
+// ends as usual, and then says so on standard error. The transcript is that of any run.
+TEST_F(WholeRun, ALogWithoutCrLineEndsIsNamedOnStandardError) {
+  const std::string warning =
+      "bwlogsum: warning: BW.LOG has no CR line ends, so no event line was read as one; it was "
+      "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
+      "(unix2dos does) and run the program on it once more\n";
+  std::string lf_log = kSampleLog;
+  std::erase(lf_log, '\r');
+  const struct {
+    const char* what;
+    std::string log;
+    std::string told;
+  } cases[] = {
+      {"LF line ends", lf_log, warning},
+      {"CR LF line ends", kSampleLog, ""},
+      {"LF line ends but for the last line", lf_log + "> Jun 14 23:59:00 Nd1  User off-line\r\n",
+       ""},
+      {"an empty log", "", ""},
+      {"LF line ends after a Ctrl-Z", "\x1A" + lf_log, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    scratch.write("BW.LOG", c.log);
+    RunOptions options{.arguments = {"FR.TXT"}, .fake_time = kRunDay};
+    const ProgramRun result = run_program(scratch.path(), options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.errors, c.told);
+    EXPECT_EQ(result.output.find("warning"), std::string::npos);
+    EXPECT_TRUE(has_line(lines_of(result.output), kBullet + " Renaming log file... done!"))
+        << result.output;
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"BW140691.LOG", "R.TXT"}));
+  }
+  // The manual page quotes it, broken over lines.
+  std::string page = read_source_file("docs/bwlogsum.1");
+  std::replace(page.begin(), page.end(), '\n', ' ');
+  EXPECT_NE(page.find(warning.substr(0, warning.size() - 1)), std::string::npos);
+}
+
 TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {
   std::string log;
   for (int i = 0; i < 5000; ++i) {

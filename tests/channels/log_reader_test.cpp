@@ -120,15 +120,58 @@ TEST(LogReader, LineAndEndRules) {
   }
 }
 
+// Whether a log held data but no line that a CR ended, as a log of LF line ends does; read to
+// its end first.
+TEST(LogReader, TellsDataWithoutACrLineEnd) {
+  std::string lf_lines, cr_lf_lines;
+  for (int i = 0; i < 2000; ++i) {  // past the reader's first 64 KiB block
+    lf_lines += "> Jun 14 10:00:00 Nd1  Caller " + std::to_string(i) + " on-line at 2400 baud\n";
+  }
+  const struct {
+    const char* what;
+    std::string contents;
+    bool no_cr_line_end;
+  } cases[] = {
+      {"empty file", "", false},
+      {"nothing before the Ctrl-Z", kCtrlZ + lf_lines, false},
+      {"LF line ends", "abc\ndef\n", true},
+      {"LF line ends past the first block", lf_lines, true},
+      {"a CR LF line end", "abc\r\n", false},
+      {"only the last line ended by a CR", "abc\ndef\r", false},
+      {"a CR LF line end past the first block", lf_lines + "abc\r\n", false},
+      {"an empty line ended by a CR", "\r", false},
+      {"a CR after an LF stays in its line", "abc\n\rdef\n", true},
+      {"a CR LF line end after the Ctrl-Z is never read", lf_lines + kCtrlZ + "abc\r\n", true},
+      {"one line without an end", "abc", true},
+  };
+  for (const auto& c : cases) {
+    Channel channel(c.contents);
+    trace(channel.reader);
+    EXPECT_EQ(channel.reader.read_no_cr_line_end(), c.no_cr_line_end) << c.what;
+    // Each open starts afresh.
+    channel.reader.close();
+    channel.files.files["BW.LOG"] = "abc\r\n";
+    channel.reader.open("BW.LOG");
+    trace(channel.reader);
+    EXPECT_FALSE(channel.reader.read_no_cr_line_end()) << c.what << ", opened again";
+  }
+}
+
 // The reference reader, which takes the file byte by byte through a 128-byte buffer, as the
-// oracle for the reader.
-std::string reference_trace(const std::string& file, bool with_end_tests) {
+// oracle for the reader. With `no_cr_line_end`, ends with whether the lines held data but no
+// line that a CR ended.
+std::string reference_trace(const std::string& file, bool with_end_tests,
+                            bool no_cr_line_end = false) {
   testing::ReferenceLogReader reference(file);
   std::string out;
   for (;;) {
     if (with_end_tests) out += reference.at_end() ? "E " : "- ";
     const std::optional<std::string> line = reference.read_line();
-    if (!line) return with_end_tests ? out + "none" : out;
+    if (!line) {
+      if (with_end_tests) out += "none";
+      if (no_cr_line_end) out += reference.read_no_cr_line_end() ? " no CR" : " CR";
+      return out;
+    }
     out += '[';
     out += shown(*line);
     out += "] ";
@@ -136,10 +179,13 @@ std::string reference_trace(const std::string& file, bool with_end_tests) {
 }
 
 // Files of a few hundred kilobytes with long lines, line ends of every kind and the odd
-// Ctrl-Z, so that lines, cuts and line ends fall across the reader's own block boundaries.
+// Ctrl-Z, so that lines, cuts and line ends fall across the reader's own block boundaries. One
+// in four has the line ends of a copy that dropped the CRs.
 std::string generated_log(std::mt19937& random) {
   static const std::string kLetters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
   static const char* const ends[] = {"\r", "\r\n", "\r\n\n\n", "\n", "\n\r", "\r\r", "\r\n\r\n"};
+  static const char* const lf_ends[] = {"\n", "\n\n"};
+  const bool lf_alone = random() % 4 == 0;
   const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 300'000)(random);
   std::string file;
   while (file.size() < size) {
@@ -152,7 +198,7 @@ std::string generated_log(std::mt19937& random) {
     }
     file.append(kLetters, random() % 26, std::min<std::size_t>(run, 26));
     if (run > 26) file.append(run - 26, 'q');
-    file += ends[random() % std::size(ends)];
+    file += lf_alone ? lf_ends[random() % std::size(lf_ends)] : ends[random() % std::size(ends)];
   }
   if (random() % 2 == 0 && !file.empty()) file.pop_back();
   if (random() % 4 == 0 && !file.empty()) file[random() % file.size()] = kCtrlZ;
@@ -169,7 +215,10 @@ TEST(LogReader, LargeBlocksGiveTheReferenceReadersLinesAndEndTests) {
     }
     {
       Channel channel(file);
-      ASSERT_EQ(lines_only(channel.reader), reference_trace(file, false)) << "file " << i;
+      const std::string lines = lines_only(channel.reader);
+      ASSERT_EQ(lines + (channel.reader.read_no_cr_line_end() ? " no CR" : " CR"),
+                reference_trace(file, false, true))
+          << "file " << i;
     }
   }
 }

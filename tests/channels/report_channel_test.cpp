@@ -54,6 +54,8 @@ TEST_F(ReportChannelTest, DeviceNamesAreKnownByTheirFirstFiveCharactersAsGiven) 
     const char* expected[] = {"file ",     "screen ",  "printer1 ", "printer2 ",
                               "printer3 ", "serial1 ", "serial2 ",  ""};
     EXPECT_EQ(where_it_went, expected[static_cast<int>(goes)]) << name;
+    // Known before the open, as the console must know it: the file that the name makes.
+    EXPECT_EQ(report_file_name(name), goes == Goes::file ? name : "") << name;
   }
 }
 
@@ -67,6 +69,8 @@ TEST_F(ReportChannelTest, AFileNameIsTakenAsGivenCutTo255CharactersAndAnOldFileE
   const std::string long_name(300, 'x');
   channel.open_output(long_name);
   EXPECT_TRUE(host.files_.files.count(std::string(255, 'x')));
+  EXPECT_EQ(report_file_name(long_name), std::string(255, 'x'));
+  EXPECT_EQ(report_file_name(""), "");
 }
 
 TEST_F(ReportChannelTest, OpeningFailures) {

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
   const std::string end_at = argc > 3 ? argv[2] : "";
   const std::string end_by = argc > 3 ? argv[3] : "";
-  bw::platform::ConsoleDevice device = bw::platform::open_console_device();
+  bw::platform::ConsoleDevice device = bw::platform::open_console_device(false);
   bw::Console console(*device.video, *device.keyboard);
   const bw::CursorPosition start{console.frame().row, console.frame().column};
   bw::testing::run_console_script(console, *device.video, *device.keyboard, [&](const char* name) {

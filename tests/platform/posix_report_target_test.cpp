@@ -203,6 +203,82 @@ TEST_F(ReportTargetTest, TheLogAndTheArchivesAreNeverOpenedByAnyWay) {
   });
 }
 
+// A report file named by a /dev/fd entry of a pipe that the program was handed (no
+// close-on-exec) is written through a descriptor of its own on that pipe, which the handed one
+// outlives. A pipe of the program's own is no report file, nor is a handed pipe a port's.
+TEST_F(ReportTargetTest, AHandedPipeTakesTheReportByItsDescriptor) {
+  const struct {
+    const char* what;
+    const char* directory;  // of the pipe's entry
+    bool handed;
+    Target target;
+    const char* link;  // a symlink of this name leads to the entry, when there is one
+    Outcome outcome;
+  } cases[] = {
+      {"a handed pipe", "/dev/fd/", true, report_file, nullptr, opened},
+      {"a handed pipe, in /proc", "/proc/self/fd/", true, report_file, nullptr, opened},
+      {"a handed pipe, through an own link", "/dev/fd/", true, report_file, "day.txt", opened},
+      {"a handed pipe, through a link of the archive's name", "/dev/fd/", true, report_file,
+       "old/bw010191.log", refused},
+      {"a pipe of the program's own", "/dev/fd/", false, report_file, nullptr, failed},
+      {"a handed pipe as a port's capture file", "/dev/fd/", true, capture_file, nullptr, failed},
+  };
+  fs::current_path(scratch_.path());
+  fs::create_directory("old");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, c.handed ? O_NONBLOCK : O_NONBLOCK | O_CLOEXEC), 0);
+    std::string path = c.directory + std::to_string(ends[1]);
+    if (c.link) {
+      fs::create_symlink(path, c.link);
+      path = c.link;
+    }
+    const bool report = c.target == report_file;
+    const ReportTarget target =
+        open_report_target(path, report ? O_WRONLY : O_WRONLY | O_APPEND, report);
+    const Outcome outcome = target.fd >= 0 ? opened : target.refusal.failed ? refused : failed;
+    EXPECT_EQ(outcome, c.outcome) << "error " << target.error;
+    std::string received(16, '\0');
+    if (target.fd >= 0) {
+      EXPECT_NE(target.fd, ends[1]);
+      EXPECT_EQ(::write(target.fd, "new", 3), 3);
+      ::close(target.fd);
+      EXPECT_EQ(::write(ends[1], " more", 5), 5) << "the handed pipe is still open";
+      const ssize_t got = ::read(ends[0], received.data(), received.size());
+      received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      EXPECT_EQ(received, "new more");
+    } else {
+      EXPECT_EQ(::read(ends[0], received.data(), received.size()), -1) << "written to";
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    if (c.link) fs::remove(c.link);
+  }
+}
+
+// A handed descriptor of a file is opened by the file's name, with the file's checks.
+TEST_F(ReportTargetTest, AHandedFileIsOpenedByItsName) {
+  fs::current_path(scratch_.path());
+  std::ofstream("BW.LOG") << "log";
+  std::ofstream("day.txt") << "an older report";
+  const int log = ::open("BW.LOG", O_RDONLY);
+  const int day = ::open("day.txt", O_WRONLY | O_APPEND);
+  ASSERT_GE(log, 0);
+  ASSERT_GE(day, 0);
+  const ReportTarget refused = open_report_target("/dev/fd/" + std::to_string(log), O_WRONLY, true);
+  EXPECT_EQ(refused.fd, -1);
+  EXPECT_EQ(refused.refusal.system_code, system_code::access_denied);
+  const ReportTarget emptied = open_report_target("/dev/fd/" + std::to_string(day), O_WRONLY, true);
+  ASSERT_GE(emptied.fd, 0);
+  EXPECT_EQ(::write(emptied.fd, "new", 3), 3);
+  ::close(emptied.fd);
+  ::close(log);
+  ::close(day);
+  EXPECT_EQ(testing::entries_below("."),
+            (std::map<std::string, std::string>{{"BW.LOG", "log"}, {"day.txt", "new"}}));
+}
+
 TEST_F(ReportTargetTest, LinksOfAnotherUserAreNeverFollowed) {
   if (!can_make_foreign_links(scratch_.path())) {
     GTEST_SKIP() << "needs root to make a link of another user";

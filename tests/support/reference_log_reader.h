@@ -18,6 +18,9 @@ class ReferenceLogReader {
     return fetched_ >= file_.size();
   }
 
+  // Whether the lines read so far took bytes, but none was ended by a CR.
+  bool read_no_cr_line_end() const { return data_read_ && !cr_line_end_read_; }
+
   // A line, or nothing for "no more data". Lines of 255 bytes are cut there; the next read
   // begins with the 256th byte.
   std::optional<std::string> read_line() {
@@ -29,6 +32,7 @@ class ReferenceLogReader {
         return line;
       }
       if (byte == '\r' && (line.empty() || line.back() != '\n')) {
+        cr_line_end_read_ = true;
         take();
         while (next() == '\n') take();
         return line;
@@ -56,12 +60,17 @@ class ReferenceLogReader {
     const char byte = block_[position_];
     return byte == kCtrlZ ? -1 : static_cast<unsigned char>(byte);
   }
-  void take() { ++position_; }
+  void take() {
+    ++position_;
+    data_read_ = true;
+  }
 
   std::string_view file_;
   char block_[kBlock + 1] = {};
   std::size_t fetched_ = 0;
   std::size_t position_ = 0;
+  bool data_read_ = false;
+  bool cr_line_end_read_ = false;
 };
 
 }  // namespace bw::testing

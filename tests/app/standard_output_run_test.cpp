@@ -1,0 +1,172 @@
+// The report on the program's own standard output, by any name that leads there, and on a pipe
+// it was handed: the report's bytes arrive as a report file would hold them, the console's
+// transcript goes to standard error, and the log and its archives are still never written.
+// Runs of the built program from a shell that sets up its descriptors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "process.h"
+#include "sample_runs.h"
+#include "std_regex.h"
+#include "tmux.h"
+
+namespace bw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBullet = "\u25A0";
+
+// The program with its arguments, then the shell's redirections, run as the shell's last act,
+// so that its exit status is the program's.
+ProgramRun shell_run(const fs::path& dir, const std::string& arguments,
+                     const std::string& redirections) {
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "exec " + program_command(arguments, kRunDay) + " " + redirections};
+  return run_program(dir, options);
+}
+
+// The report that "Freport.txt" gives on the sample day, and its transcript.
+const ReferenceRun& report_file_run() {
+  static const ReferenceRun run = reference_run(kSampleLog, "FR.TXT", kRunDay);
+  return run;
+}
+
+// The console lines of a whole run that archived the log, in order.
+void expect_whole_transcript(const std::string& transcript) {
+  const auto lines = lines_of(transcript);
+  const std::vector<std::string> wanted = {kBullet + " Reading BW.LOG... done!",
+                                           kBullet + " Producing log summary... done!",
+                                           kBullet + " Renaming log file... done!"};
+  auto at = lines.begin();
+  for (const std::string& line : wanted) {
+    at = std::find(at, lines.end(), line);
+    EXPECT_NE(at, lines.end()) << "no line " << line << " in order in\n" << transcript;
+  }
+  EXPECT_TRUE(std::regex_search(transcript, std::regex("BW-Logsum down at .* We hope")))
+      << transcript;
+}
+
+class ReportOnStandardOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  }
+};
+
+TEST_F(ReportOnStandardOutput, TakesTheBytesOfAReportFileWithTheTranscriptOnStandardError) {
+  const std::string& report = report_file_run().report;
+  ASSERT_EQ(report, kSampleReport);
+  struct Case {
+    const char* what;
+    std::string argument;
+    std::string redirections;
+    std::map<std::string, std::string> before;  // files put in the directory besides the log
+    std::string report_in;  // the file that receives it, "" for the run's own standard output
+    std::string received;   // what that holds afterwards
+  };
+  const Case cases[] = {
+      {"a pipe, named /dev/stdout", "F/dev/stdout", "", {}, "", report},
+      {"a pipe, named /dev/fd/1", "F/dev/fd/1", "", {}, "", report},
+      {"a pipe, named /proc/self/fd/1", "F/proc/self/fd/1", "", {}, "", report},
+      {"a file", "F/dev/stdout", ">so.txt", {}, "so.txt", report},
+      {"a file by its own name", "Fso.txt", ">so.txt", {}, "so.txt", report},
+      {"a file appended to, not emptied",
+       "F/dev/stdout",
+       ">>so.txt",
+       {{"so.txt", "earlier\r\n"}},
+       "so.txt",
+       "earlier\r\n" + report},
+      // Descriptor 3 is the run's standard output, and the program's standard output, with the
+      // transcript, is the run's standard error.
+      {"another descriptor that is a pipe", "F/dev/fd/3", "3>&1 1>&2", {}, "", report},
+      {"another descriptor that is a pipe, in /proc",
+       "F/proc/self/fd/3",
+       "3>&1 1>&2",
+       {},
+       "",
+       report},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    for (const auto& [name, bytes] : c.before) dir.write(name, bytes);
+    const ProgramRun result = shell_run(dir.path(), c.argument, c.redirections);
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    const std::string received = c.report_in.empty() ? result.output : dir.read(c.report_in);
+    EXPECT_EQ(received, c.received);
+    expect_whole_transcript(result.errors);
+    std::vector<std::string> names = {"BW140691.LOG"};
+    if (!c.report_in.empty()) names.push_back(c.report_in);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.names(), names);
+    EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
+  }
+}
+
+// Standard output or another descriptor on the log, or on an archive, is refused as the file
+// itself is, and nothing reaches the file: neither the report nor the transcript.
+TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
+  const std::string older = "an older log\r\n";
+  struct Case {
+    const char* what;
+    std::string argument;
+    std::string redirections;
+    std::string file;  // that the descriptor is open on, and that must stay as it was
+  };
+  const Case cases[] = {
+      {"standard output appending to the log", "F/dev/stdout", ">>BW.LOG", "BW.LOG"},
+      {"standard output open on the log in place", "F/dev/fd/1", "1<>BW.LOG", "BW.LOG"},
+      {"standard output on the log, by the log's name", "FBW.LOG", ">>BW.LOG", "BW.LOG"},
+      {"standard output appending to an archive kept elsewhere", "F/dev/stdout",
+       ">>old/BW010191.LOG", "old/BW010191.LOG"},
+      {"another descriptor on the log", "F/dev/fd/3", "3>>BW.LOG", "BW.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    fs::create_directory(dir / "old");
+    dir.write("old/BW010191.LOG", older);
+    const ProgramRun result = shell_run(dir.path(), c.argument, c.redirections);
+    EXPECT_EQ(result.exit_status, 75) << result.errors;
+    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+    EXPECT_EQ(dir.read("old/BW010191.LOG"), older);
+    EXPECT_TRUE(std::regex_search(
+        result.output + result.errors,
+        std::regex("bwlogsum: error 75: path/file access error \\(program location \\d+\\)\n$")))
+        << result.errors;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "old"}));
+  }
+}
+
+// On the terminal that is its standard output, the report shows as it is, CR LF and all; the
+// console is not drawn there but written to standard error, and the terminal's modes stay.
+TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  TmuxSession terminal("PS1='$ ' exec sh -i", dir.path());
+  ASSERT_TRUE(terminal.wait_for("$"));
+  terminal.send_literal("stty -g > before; " + program_command("F/dev/stdout", kRunDay) +
+                        " 2> err; echo $? > status; stty -g > after");
+  terminal.send_keys({"Enter"});
+  ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 20000)) << terminal.capture();
+  EXPECT_EQ(dir.read("status"), "0\n");
+  EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes";
+  expect_whole_transcript(dir.read("err"));
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"BW140691.LOG", "after", "before", "err", "status"}));
+  // The report's last lines stand above the prompt, and nothing of the console.
+  const std::string screen = terminal.capture();
+  EXPECT_NE(screen.find("----- User: *Sam Birch\nShell to DOS\n$"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("BW-Logsum down at"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace bw::testing
