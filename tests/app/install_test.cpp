@@ -203,18 +203,76 @@ class LintedDebianPackage : public DebianPackage {
   }
 };
 
-TEST_F(LintedDebianPackage, FindsNeitherErrorsNorWarnings) {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The tags that lintian may find in the package, each with why the package is right as it is.
+// The program of this test's own build is the one packed, so the test knows how it was built.
+std::map<std::string, std::string> argued_tags() {
+  std::map<std::string, std::string> argued;
+  if (kAddressSanitizer) {
+    argued["hardening-no-fortify-functions"] =
+        "a sanitizer build leaves the fortified functions out on purpose, so that the "
+        "sanitizer reports every overflow itself (cmake/hardening.cmake)";
+  }
+  return argued;
+}
+
+TEST_F(LintedDebianPackage, FindsNoTagThatIsNotArgued) {
   // It leaves files of its own in its temporary directory, here one the test removes.
   ScratchDir temporary;
+  // Every tag down to the informational and pedantic ones; the tags are judged here, so the
+  // status only tells whether lintian ran.
   const Shell lint =
-      shell("TMPDIR=" + quote(temporary.path()) + " lintian --fail-on error,warning " + deb_);
-  // Its notice about running as root is not a finding; each finding is a line of its own.
-  std::string findings;
+      shell("TMPDIR=" + quote(temporary.path()) + " lintian -I --pedantic --fail-on none " + deb_);
+  ASSERT_EQ(lint.status, 0) << lint.output;
+  const std::map<std::string, std::string> argued = argued_tags();
+  // A finding is a line "X: bwlogsum[ type]: tag [context]"; notes ("N: ") say nothing about
+  // the package, and nor does the notice about running as root, which has no letter.
+  const std::regex finding("[A-Z]: bwlogsum[^:]*: ([a-z0-9][a-z0-9+.-]*)( .*)?");
+  std::string unargued;
   for (const std::string& line : lines_of(lint.output)) {
-    if (line.starts_with("E: ") || line.starts_with("W: ")) findings += line + "\n";
+    if (line.size() < 3 || line[1] != ':' || line[2] != ' ' || line.starts_with("N: ")) continue;
+    std::smatch tag;
+    if (!std::regex_match(line, tag, finding) || !argued.contains(tag[1].str())) {
+      unargued += line + "\n";
+    }
   }
-  EXPECT_EQ(findings, "");
-  EXPECT_EQ(lint.status, 0) << lint.output;
+  EXPECT_EQ(unargued, "") << lint.output;
+}
+
+// The program that is installed and packed carries the hardening of Debian's build tools
+// (cmake/hardening.cmake), the stack protector among it, which lintian does not look for.
+TEST(Hardening, TheProgramCarriesDebiansHardening) {
+  if (!have_command("readelf")) GTEST_SKIP() << "readelf is not installed";
+  struct Mark {
+    const char* what;
+    const char* readelf;  // the option that shows it
+    const char* pattern;
+    bool present;
+  };
+  const Mark marks[] = {
+      {"immediate binding", "--dynamic", R"(\(FLAGS_1\) +Flags:.* NOW\b)", true},
+      {"a position-independent executable", "--dynamic", R"(\(FLAGS_1\) +Flags:.* PIE\b)", true},
+      {"relocations made read-only", "--segments", R"(\bGNU_RELRO\b)", true},
+      {"the stack protector", "--dyn-syms", R"(\b__stack_chk_fail\b)", true},
+      // Left out of a sanitizer build, which reports overflows itself.
+      {"fortified functions", "--dyn-syms", R"(\b__[a-z]+_chk@)", !kAddressSanitizer},
+      {"a .comment section", "--sections", R"(\] \.comment )", false},
+  };
+  for (const Mark& mark : marks) {
+    const Shell shown =
+        shell(std::string("readelf -W ") + mark.readelf + " " + quote(BWLOGSUM_EXE));
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_EQ(std::regex_search(shown.output, std::regex(mark.pattern)), mark.present)
+        << (mark.present ? "lacks " : "has ") << mark.what << ":\n"
+        << shown.output;
+  }
 }
 
 // The manual page source, and the page as man renders it at 80 columns.
