@@ -77,9 +77,9 @@ Options start_up(Console& console, platform::Clock& clock, std::string_view comm
   console.write(" ");
   console.write(date_text(clock));
   console.line_end();
-  write_line(console, "  Reads the board's activity log and writes the day's summary report.");
-  write_line(console, "  Reports go to the printer, the screen or a file of your choosing.");
-  write_line(console, "  The log is then filed away under the date it records.");
+  write_line(console, "  Reads the board's activity log and writes a summary report of each call.");
+  write_line(console, "  The report goes to the printer, the screen or a file of your choosing.");
+  write_line(console, "  The log is then filed away under the date of the day before the run.");
   console.line_end();
   console.set_colour(colour::bright_white, colour::black);
 
