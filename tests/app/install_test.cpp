@@ -210,6 +210,11 @@ constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
+#if defined(__clang__)
+constexpr bool kClang = true;
+#else
+constexpr bool kClang = false;
+#endif
 
 // The tags that lintian may find in the package, each with why the package is right as it is.
 // The program of this test's own build is the one packed, so the test knows how it was built.
@@ -219,6 +224,12 @@ std::map<std::string, std::string> argued_tags() {
     argued["hardening-no-fortify-functions"] =
         "a sanitizer build leaves the fortified functions out on purpose, so that the "
         "sanitizer reports every overflow itself (cmake/hardening.cmake)";
+  } else if (kClang) {
+    // TheProgramCarriesDebiansHardening below sees the fortified functions that there are.
+    argued["hardening-no-fortify-functions"] =
+        "of the functions on lintian's list the program calls snprintf alone, and glibc "
+        "fortifies it in C++ only for GCC, which has __va_arg_pack; clang's build has the "
+        "fortified memcpy all the same";
   }
   return argued;
 }
