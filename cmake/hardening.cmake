@@ -7,11 +7,14 @@
 # What else those tools put in CFLAGS is not hardening and is left to the build type: -O2 and
 # -g (Release keeps CMake's -O3 for the scan; the package is stripped) and -ffile-prefix-map.
 
+# -fPIE for every object, not CMake's POSITION_INDEPENDENT_CODE, which compiles the layers'
+# static libraries with -fPIC: code for a shared library, whose calls may be interposed. Both
+# compilers of Debian build PIE by default already; this keeps it so elsewhere.
 add_compile_options(-Wformat -Werror=format-security -Wdate-time -fstack-protector-strong -fPIE)
 add_link_options(-pie LINKER:-z,relro LINKER:-z,now)
 
 # The fortified functions check sizes that the optimiser works out, so they exist only in an
-# optimised build (glibc quietly leaves them out at -O0, older ones with a warning). Under
+# optimised build (glibc leaves them out at -O0, quietly or with a warning). Under
 # AddressSanitizer they are left out too: its interceptors know the plain functions, and a
 # fortified check that fires first ends the run with a line of its own instead of the
 # sanitizer's report of the object and the frame. Flags that choose a level of their own keep it;
