@@ -71,9 +71,9 @@ Options start_up(Console& console, platform::Clock& clock, std::string_view comm
   console.write(time_text(clock));  // the time is read before the date
   console.write(" ");
   console.write_line(date_text(clock));
-  console.write_line("  Reads the board's activity log and writes the day's summary report.");
-  console.write_line("  Reports go to the printer, the screen or a file of your choosing.");
-  console.write_line("  The log is then filed away under the date it records.");
+  console.write_line("  Reads the board's activity log and writes a summary report of each call.");
+  console.write_line("  The report goes to the printer, the screen or a file of your choosing.");
+  console.write_line("  The log is then filed away under the date of the day before the run.");
   console.line_end();
   console.set_colour(colour::bright_white, colour::black);
 

@@ -34,7 +34,7 @@ then O, which names no device (error 64).
 Environment:
   BWLOGSUM_LPT1..3  the printer ports' host devices (default /dev/lp0..2): a
                     device, a capture file, or "|" and a print command that
-                    takes the report on its standard input: '|lp -d office'
+                    takes the report on its standard input: '|lp -s -d office'
   BWLOGSUM_COM1..2  the serial ports' host devices (default /dev/ttyS0..1)
 
 The exit status is 0 after a normal end, otherwise the error number; without

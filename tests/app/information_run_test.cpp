@@ -69,7 +69,7 @@ TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
                                           "COM2:",
                                           "BWLOGSUM_LPT1..3",
                                           "BWLOGSUM_COM1..2",
-                                          "'|lp -d office'",
+                                          "'|lp -s -d office'",
                                           "\"bwlogsum status\"",
                                           "archives the log",
                                           "man bwlogsum"};

@@ -203,18 +203,87 @@ class LintedDebianPackage : public DebianPackage {
   }
 };
 
-TEST_F(LintedDebianPackage, FindsNeitherErrorsNorWarnings) {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#if defined(__clang__)
+constexpr bool kClang = true;
+#else
+constexpr bool kClang = false;
+#endif
+
+// The tags that lintian may find in the package, each with why the package is right as it is.
+// The program of this test's own build is the one packed, so the test knows how it was built.
+std::map<std::string, std::string> argued_tags() {
+  std::map<std::string, std::string> argued;
+  if (kAddressSanitizer) {
+    argued["hardening-no-fortify-functions"] =
+        "a sanitizer build leaves the fortified functions out on purpose, so that the "
+        "sanitizer reports every overflow itself (cmake/hardening.cmake)";
+  } else if (kClang) {
+    // TheProgramCarriesDebiansHardening below sees the fortified functions that there are.
+    argued["hardening-no-fortify-functions"] =
+        "of the functions on lintian's list the program calls snprintf alone, and glibc "
+        "fortifies it in C++ only for GCC, which has __va_arg_pack; clang's build has the "
+        "fortified memcpy all the same";
+  }
+  return argued;
+}
+
+TEST_F(LintedDebianPackage, FindsNoTagThatIsNotArgued) {
   // It leaves files of its own in its temporary directory, here one the test removes.
   ScratchDir temporary;
+  // Every tag down to the informational and pedantic ones; the tags are judged here, so the
+  // status only tells whether lintian ran.
   const Shell lint =
-      shell("TMPDIR=" + quote(temporary.path()) + " lintian --fail-on error,warning " + deb_);
-  // Its notice about running as root is not a finding; each finding is a line of its own.
-  std::string findings;
+      shell("TMPDIR=" + quote(temporary.path()) + " lintian -I --pedantic --fail-on none " + deb_);
+  ASSERT_EQ(lint.status, 0) << lint.output;
+  const std::map<std::string, std::string> argued = argued_tags();
+  // A finding is a line "X: bwlogsum[ type]: tag [context]"; notes ("N: ") say nothing about
+  // the package, and nor does the notice about running as root, which has no letter.
+  const std::regex finding("[A-Z]: bwlogsum[^:]*: ([a-z0-9][a-z0-9+.-]*)( .*)?");
+  std::string unargued;
   for (const std::string& line : lines_of(lint.output)) {
-    if (line.starts_with("E: ") || line.starts_with("W: ")) findings += line + "\n";
+    if (line.size() < 3 || line[1] != ':' || line[2] != ' ' || line.starts_with("N: ")) continue;
+    std::smatch tag;
+    if (!std::regex_match(line, tag, finding) || !argued.contains(tag[1].str())) {
+      unargued += line + "\n";
+    }
   }
-  EXPECT_EQ(findings, "");
-  EXPECT_EQ(lint.status, 0) << lint.output;
+  EXPECT_EQ(unargued, "") << lint.output;
+}
+
+// The program that is installed and packed carries the hardening of Debian's build tools
+// (cmake/hardening.cmake), the stack protector among it, which lintian does not look for.
+TEST(Hardening, TheProgramCarriesDebiansHardening) {
+  if (!have_command("readelf")) GTEST_SKIP() << "readelf is not installed";
+  struct Mark {
+    const char* what;
+    const char* readelf;  // the option that shows it
+    const char* pattern;
+    bool present;
+  };
+  const Mark marks[] = {
+      {"immediate binding", "--dynamic", R"(\(FLAGS_1\) +Flags:.* NOW\b)", true},
+      {"a position-independent executable", "--dynamic", R"(\(FLAGS_1\) +Flags:.* PIE\b)", true},
+      {"relocations made read-only", "--segments", R"(\bGNU_RELRO\b)", true},
+      {"the stack protector", "--dyn-syms", R"(\b__stack_chk_fail\b)", true},
+      // Left out of a sanitizer build, which reports overflows itself.
+      {"fortified functions", "--dyn-syms", R"(\b__[a-z]+_chk@)", !kAddressSanitizer},
+      {"a .comment section", "--sections", R"(\] \.comment )", false},
+  };
+  for (const Mark& mark : marks) {
+    const Shell shown =
+        shell(std::string("readelf -W ") + mark.readelf + " " + quote(BWLOGSUM_EXE));
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_EQ(std::regex_search(shown.output, std::regex(mark.pattern)), mark.present)
+        << (mark.present ? "lacks " : "has ") << mark.what << ":\n"
+        << shown.output;
+  }
 }
 
 // The manual page source, and the page as man renders it at 80 columns.
@@ -342,6 +411,70 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
     }
   }
   EXPECT_GT(commands, 0);
+}
+
+// The error lines that the README and the manual page quote are the program's own, as it
+// writes them on its console and on standard error. A program location moves with every change
+// of its file, so they write it N; the directory of the board is /srv/bbs.
+TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  // The literal lines of the manual page, the page's escapes undone, and of the README.
+  std::vector<std::string> quoted;
+  bool literal = false;
+  for (const std::string& line : lines_of(file_text(kSourceDir / "docs/bwlogsum.1"))) {
+    if (line == ".nf" || line == ".fi") {
+      literal = line == ".nf";
+    } else if (literal) {
+      quoted.push_back(std::regex_replace(line, std::regex(R"(\\-)"), "-"));
+    }
+  }
+  for (const std::string& line : lines_of(file_text(kSourceDir / "README.md"))) {
+    if (line.starts_with("    ")) quoted.push_back(line.substr(4));
+  }
+
+  // A run that fails with each number quoted.
+  struct Failure {
+    int number;
+    std::vector<std::string> files;  // besides the sample log, empty
+    bool log = true;
+    std::string argument;
+  };
+  const Failure failures[] = {
+      {53, {}, false, "Freport.txt"},
+      {58, {"BW140691.LOG"}, true, "FNULL:"},
+  };
+  const std::regex error_line("(bwlogsum: error |Error )(\\d+)\\b.*");
+  int checked = 0;
+  for (const std::string& line : quoted) {
+    std::smatch match;
+    if (!std::regex_match(line, match, error_line)) continue;
+    ++checked;
+    const int number = std::stoi(match[2]);
+    const Failure* failure = nullptr;
+    for (const Failure& f : failures) failure = f.number == number ? &f : failure;
+    if (failure == nullptr) {
+      ADD_FAILURE() << "no run here fails with error " << number << ": " << line;
+      continue;
+    }
+    ScratchDir board;
+    if (failure->log) board.write("BW.LOG", file_text(kSourceDir / "samples/BW.LOG"));
+    for (const std::string& name : failure->files) board.write(name, "");
+    RunOptions options{{failure->argument}};
+    options.fake_time = "1991-06-15 06:15:00";
+    const ProgramRun run = run_program(board.path(), options);
+    ASSERT_EQ(run.exit_status, number) << run.output << run.errors;
+    const bool console = match[1] == "Error ";
+    const auto lines = lines_of(console ? run.output : run.errors);
+    ASSERT_FALSE(lines.empty()) << line;
+    std::string written = lines.back();
+    written = std::regex_replace(written, std::regex("(location |pgm-ctr: )\\d+"), "$1N");
+    const std::string directory = board.path().string();
+    if (const auto at = written.find(directory); at != std::string::npos) {
+      written.replace(at, directory.size(), "/srv/bbs");
+    }
+    EXPECT_EQ(line, written);
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace

@@ -98,8 +98,12 @@ TEST(StartUp, BannerInYellowThenOptionsInBrightWhite) {
   start_up(f.console, f.host.clock_, "S");
   EXPECT_EQ(f.row(1), "") << "a line end comes first";
   EXPECT_EQ(f.row(2), "\xFE Brindlewharf Log Summary firing up at 09:05:41 01-03-1991");
-  for (int r = 3; r <= 5; ++r) EXPECT_EQ(f.row(r).substr(0, 2), "  ") << "credit line " << r;
-  EXPECT_GT(f.row(5).size(), 2u);
+  // Three credit lines, each two blanks and its text on a row of its own: a line too long for
+  // the screen would carry on into the next row and push the empty line down.
+  for (int r = 3; r <= 5; ++r) {
+    EXPECT_EQ(f.row(r).substr(0, 2), "  ") << "credit line " << r;
+    EXPECT_NE(f.row(r).find_first_not_of(' '), std::string::npos) << "credit line " << r;
+  }
   EXPECT_EQ(f.row(6), "");
   EXPECT_EQ(f.screen().at(2, 1).attr, 0x0E);
   EXPECT_EQ(f.screen().at(4, 5).attr, 0x0E);
