@@ -116,23 +116,23 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
   // Nothing runs before the first byte: a channel opened and closed on the port starts nothing.
   point("BWLOGSUM_LPT1", "|touch '" + started.string() + "'");
   auto idle = make_posix_printer(1);
-  ASSERT_FALSE(idle->open().failed);
-  EXPECT_FALSE(idle->close().failed);
+  EXPECT_EQ(idle->open(), PortOutcome());
+  EXPECT_EQ(idle->close(), PortOutcome());
   EXPECT_FALSE(fs::exists(started));
 
   point("BWLOGSUM_LPT1", "|cat > '" + out.string() + "'");
   auto printer = make_posix_printer(1);
-  ASSERT_FALSE(printer->open().failed);
+  ASSERT_EQ(printer->open(), PortOutcome());
   EXPECT_EQ(printer->device().device, "|cat > '" + out.string() + "'");
   const std::string report = "Log for June 14\r\n" + std::string(200000, 'r');
   EXPECT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
   EXPECT_EQ(print(*printer, "\x0c"), Sent(1, kPrinted));
   // The close gives the command the end of its input and waits for it to write the file.
-  EXPECT_FALSE(printer->close().failed);
+  EXPECT_EQ(printer->close(), PortOutcome());
   EXPECT_EQ(read_file(out), report + "\x0c");
   // The next byte starts it again.
   EXPECT_EQ(print(*printer, "again"), Sent(5, kPrinted));
-  EXPECT_FALSE(printer->close().failed);
+  EXPECT_EQ(printer->close(), PortOutcome());
   EXPECT_EQ(read_file(out), "again");
 
   // A command that fails, or that a signal ends, has not printed the report: the close says so.
@@ -142,9 +142,8 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
     const Sent sent = print(*failing, "page\r\n");
     // It may be gone before the bytes are written: then the write is refused.
     EXPECT_TRUE(sent == Sent(6, kPrinted) || sent == Sent(0, printer_status::io_error)) << command;
-    const Status closed = failing->close();
-    EXPECT_TRUE(closed.failed) << command;
-    EXPECT_EQ(closed.device_error, device_code::general_failure) << command;
+    EXPECT_EQ(failing->close(), PortOutcome(Status::device(device_code::general_failure)))
+        << command;
   }
 }
 
