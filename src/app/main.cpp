@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <new>
 #include <span>
 
 #include "base/location.h"
@@ -8,6 +10,30 @@
 #include "summariser/usage.h"
 
 BW_LOCATION_RANGE(1000);
+
+namespace {
+
+// No memory for the host: the program ends as one whose tables cannot be had, and telling it
+// takes no memory.
+int program_too_big() {
+  bw::platform::write_standard_output(bw::kProgramTooBig);
+  if (!bw::platform::console_would_be_drawn()) {
+    bw::platform::write_standard_error(bw::kProgramTooBigLine);
+  }
+  return bw::error::out_of_memory;
+}
+
+// A failed allocation is told by an exception, which needs memory of its own: when not even a
+// page is left for it, the program ends here rather than by an abort.
+void when_no_memory() {
+  if (void* room = std::malloc(4096)) {
+    std::free(room);
+    throw std::bad_alloc();
+  }
+  std::exit(program_too_big());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Asked for its usage or version, the program reads, creates and renames nothing, and
@@ -20,6 +46,12 @@ int main(int argc, char** argv) {
     bw::platform::write_standard_error(bw::diagnostic_line(failure));
     return failure.number;
   }
-  auto host = bw::platform::make_posix_host(argc, argv);
+  std::set_new_handler(when_no_memory);
+  std::unique_ptr<bw::platform::Host> host;
+  try {
+    host = bw::platform::make_posix_host(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return program_too_big();
+  }
   return bw::run_program(*host);
 }
