@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -119,6 +120,8 @@ int unread_in(int input) {
 
 bool PrintCommand::start(const std::string& command, Output output) {
   end();
+  set_last_words(LastWordsSlot::print_command, stop_print_commands);
+  catch_deadly_signals();
   // A parent that ignores SIGCHLD would have the command reaped unseen, and its exit status
   // lost; the program has no children but its print commands.
   struct sigaction child {};
@@ -167,8 +170,17 @@ bool PrintCommand::start(const std::string& command, Output output) {
   char dash_c[] = "-c";
   std::string text = command;
   char* arguments[] = {shell, dash_c, text.data(), nullptr};
+  // A deadly signal waits until the handler can find the command, which it must stop.
+  sigset_t all, mask;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &mask);
   const int failed =
       ::posix_spawn(&pid_, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
+  if (failed == 0) {
+    g_running[slot].input.store(ends[1]);
+    g_running[slot].group.store(pid_);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   ::close(ends[0]);
   if (failed != 0) {
     ::close(ends[1]);
@@ -183,10 +195,6 @@ bool PrintCommand::start(const std::string& command, Output output) {
   reaped_ = false;
   slot_ = slot;
   ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
-  g_running[slot].input.store(input_);
-  g_running[slot].group.store(pid_);
-  set_last_words(LastWordsSlot::print_command, stop_print_commands);
-  catch_deadly_signals();
   return true;
 }
 
