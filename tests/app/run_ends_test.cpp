@@ -459,6 +459,8 @@ TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
        [](Scene& s) {
          // One process for the user, who is not root: the program itself.
          if (geteuid() != 0 || !have_command("prlimit")) return std::string("needs root, prlimit");
+         // Whose leak checker needs a thread of its own at the exit.
+         if (sanitized()) return std::string("the sanitizer's leak checker needs a process");
          if (!others_can_execute(BWLOGSUM_EXE)) {
            return std::string("the built program lies where other users cannot run it");
          }
