@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -155,6 +157,62 @@ TEST_F(SignalledOnATerminal, APrintCommandSaysItsWordsAfterTheScreen) {
                 rows.begin(), rows.end(),
                 [](const std::string& row) { return row.find("request id") != std::string::npos; }),
             1);
+  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+}
+
+// A terminal that takes nothing (its reader has stopped, its output is held): the program's
+// writes to it wait, yet a signal still ends the run at once and puts the terminal's settings
+// back; the bytes that would have drawn the rest are dropped.
+TEST(StalledTerminal, ASignalEndsTheRunThoughTheTerminalTakesNothing) {
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The terminal's output is full before the program starts: nothing reads it.
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    const std::string dots(1024, '.');
+    for (std::size_t size = dots.size(); size > 0; size /= 2) {
+      while (write(STDOUT_FILENO, dots.data(), size) > 0) {
+      }
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+    if (chdir(dir.path().c_str()) == 0) execl(BWLOGSUM_EXE, "bwlogsum", "NS", nullptr);
+    _exit(127);
+  }
+  termios found{};
+  ASSERT_EQ(tcgetattr(master, &found), 0);
+  ASSERT_NE(found.c_lflag & ICANON, 0u) << "the program took the terminal before the test looked";
+  // Taken over, and one of its threads waits in a write (/proc/PID/task/TID/syscall).
+  const auto waits_in_a_write = [&] {
+    termios now{};
+    if (tcgetattr(master, &now) != 0 || (now.c_lflag & ICANON) != 0) return false;
+    std::error_code ignored;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+      std::ifstream call(task.path() / "syscall");
+      std::string number;
+      if (call >> number && number == std::to_string(SYS_write)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(wait_until(waits_in_a_write, 10000));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the run waited for the terminal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  termios now{};
+  ASSERT_EQ(tcgetattr(master, &now), 0);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  close(master);
   EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
 }
 
@@ -500,12 +558,12 @@ TEST_F(EndedWithoutATerminal, BySignals) {
              lines_of(without_seconds(reference_run(kSampleLog, "NFR.TXT", kRunDay).run.output));
          ASSERT_GE(lines.size(), 2u) << run.output;
          const auto reading = std::find_if(whole.begin(), whole.end(), [](const std::string& l) {
-           return l.rfind("\u25A0 Reading BW.LOG... ", 0) == 0;
+           return l.rfind("\u25A0 Reading BW.LOG...", 0) == 0;
          });
          ASSERT_NE(reading, whole.end());
          EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1),
                    std::vector<std::string>(whole.begin(), reading));
-         EXPECT_EQ(lines.back().rfind("\u25A0 Reading BW.LOG... ", 0), 0u) << lines.back();
+         EXPECT_EQ(lines.back().rfind("\u25A0 Reading BW.LOG...", 0), 0u) << lines.back();
        }},
       {"SIGTERM after the rename: the line tells what the log became",
        {},
