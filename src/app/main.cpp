@@ -23,11 +23,17 @@ int program_too_big() {
   return bw::error::out_of_memory;
 }
 
+// Where the probe below keeps its page: volatile, so that the compiler may not take the
+// allocation for granted and leave it out.
+void* volatile g_room_to_throw = nullptr;
+
 // A failed allocation is told by an exception, which needs memory of its own: when not even a
 // page is left for it, the program ends here rather than by an abort.
 void when_no_memory() {
-  if (void* room = std::malloc(4096)) {
-    std::free(room);
+  g_room_to_throw = std::malloc(4096);
+  if (g_room_to_throw != nullptr) {
+    std::free(g_room_to_throw);
+    g_room_to_throw = nullptr;
     throw std::bad_alloc();
   }
   std::exit(program_too_big());
