@@ -22,8 +22,10 @@ constexpr int kDeadlySignals[] = {SIGHUP,    SIGINT,    SIGQUIT, SIGILL,  SIGTRA
                                   SIGSTKFLT,
 #endif
                                   SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
-// The faults of the program's own: they come again at the same instruction.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// The faults of the program's own, which come again at the same instruction, and the signals
+// that only the thread that makes them gets.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kThreadSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kTerminalSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGHUP};
 
 std::atomic<LastWords> g_last_words[4] = {};
@@ -94,8 +96,8 @@ void on_signal(int signal_number, siginfo_t* info, void*) {
   sigaction(signal_number, &g_before[signal_number], nullptr);
   // A fault of the program's own comes again when this handler returns, at the same
   // instruction; any other signal is sent again, and acts once this handler returns.
-  const bool fault = info != nullptr && info->si_code > 0 && signal_number != SIGTRAP &&
-                     signal_number != SIGSYS && is_one_of(signal_number, kFaultSignals);
+  const bool fault =
+      info != nullptr && info->si_code > 0 && is_one_of(signal_number, kFaultSignals);
   if (!fault) raise(signal_number);
   errno = saved_errno;
 }
@@ -157,7 +159,7 @@ const char* signal_name(int signal_number) {
 sigset_t signals_for_the_program_thread() {
   sigset_t blocked;
   sigfillset(&blocked);
-  for (const int s : kFaultSignals) sigdelset(&blocked, s);
+  for (const int s : kThreadSignals) sigdelset(&blocked, s);
   return blocked;
 }
 

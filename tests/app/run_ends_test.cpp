@@ -552,18 +552,21 @@ TEST_F(EndedWithoutATerminal, BySignals) {
        [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
          expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
          expect_log_kept(s);
-         // The screen as it stood: the run's beginning, up to the scan's progress row.
+         // The screen as it stood: the run's beginning, then the progress row of the scan (or
+         // of the report, should the scan have ended first), which has not said "done!".
          const auto lines = lines_of(without_seconds(run.output));
          const auto whole =
-             lines_of(without_seconds(reference_run(kSampleLog, "NFR.TXT", kRunDay).run.output));
+             lines_of(without_seconds(reference_run(s.log, "NFR.TXT", kRunDay).run.output));
          ASSERT_GE(lines.size(), 2u) << run.output;
-         const auto reading = std::find_if(whole.begin(), whole.end(), [](const std::string& l) {
-           return l.rfind("\u25A0 Reading BW.LOG...", 0) == 0;
-         });
-         ASSERT_NE(reading, whole.end());
-         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1),
-                   std::vector<std::string>(whole.begin(), reading));
-         EXPECT_EQ(lines.back().rfind("\u25A0 Reading BW.LOG...", 0), 0u) << lines.back();
+         ASSERT_LT(lines.size(), whole.size()) << run.output;
+         const std::size_t last = lines.size() - 1;
+         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + last),
+                   std::vector<std::string>(whole.begin(), whole.begin() + last));
+         const auto progress = [](const std::string& line) {
+           return line.substr(0, line.find("...") + 3);
+         };
+         EXPECT_EQ(progress(lines[last]), progress(whole[last])) << lines[last];
+         EXPECT_EQ(lines[last].find("done!"), std::string::npos) << lines[last];
        }},
       {"SIGTERM after the rename: the line tells what the log became",
        {},
