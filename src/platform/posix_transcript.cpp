@@ -38,8 +38,8 @@ std::atomic<int> g_stop_in_use{0};
 // The stop line is put together here: the program's name, the signal's, the words.
 char g_stop_line[kStopWordsRoom + 64];
 
-// Async-signal-safe: write(2) and poll(2) only. Standard output may have been left
-// non-blocking by whoever shares it: then it is waited for.
+// On the program's own thread, which waits for its reader: standard output may have been left
+// non-blocking by whoever shares it, and is then waited for.
 void send_held() {
   while (!g_stopped.load()) {
     const std::size_t sent = g_sent.load();

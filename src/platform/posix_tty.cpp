@@ -12,7 +12,6 @@
 #include <ctime>
 
 #include "platform/posix_haste.h"
-#include "platform/posix_io.h"
 #include "platform/posix_signals.h"
 
 namespace bw::platform {
@@ -120,7 +119,7 @@ void give_back_in_haste(int) {
     const timespec millisecond{0, 1000000};
     nanosleep(&millisecond, nullptr);
   }
-  // A terminal whose output is held (Ctrl-S, a pane nobody shows) gets what it takes in time.
+  // A terminal that takes nothing (its reader has stopped) gets what it takes in time.
   write_own_in_haste(g_shared.fd, kTerminalEmergencyRestore);
   set_modes(g_shared.fd, TCSANOW, g_shared.saved);
 }
