@@ -560,8 +560,9 @@ TEST_F(EndedWithoutATerminal, BySignals) {
          ASSERT_GE(lines.size(), 2u) << run.output;
          ASSERT_LT(lines.size(), whole.size()) << run.output;
          const std::size_t last = lines.size() - 1;
-         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + last),
-                   std::vector<std::string>(whole.begin(), whole.begin() + last));
+         const auto before = static_cast<std::ptrdiff_t>(last);
+         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + before),
+                   std::vector<std::string>(whole.begin(), whole.begin() + before));
          const auto progress = [](const std::string& line) {
            return line.substr(0, line.find("...") + 3);
          };
