@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <new>
 #include <span>
 
 #include "base/host_text.h"
@@ -13,6 +15,36 @@
 
 BW_LOCATION_RANGE(1000);
 
+namespace {
+
+// No memory for the host: the program ends as one whose tables cannot be had, and telling it
+// takes no memory.
+int program_too_big() {
+  bw::platform::write_standard_output(bw::kProgramTooBig);
+  if (!bw::platform::console_would_be_drawn()) {
+    bw::platform::write_standard_error(bw::kProgramTooBigLine);
+  }
+  return bw::error::out_of_memory;
+}
+
+// Where the probe below keeps its page: volatile, so that the compiler may not take the
+// allocation for granted and leave it out.
+void* volatile g_room_to_throw = nullptr;
+
+// A failed allocation is told by an exception, which needs memory of its own: when not even a
+// page is left for it, the program ends here rather than by an abort.
+void when_no_memory() {
+  g_room_to_throw = std::malloc(4096);
+  if (g_room_to_throw != nullptr) {
+    std::free(g_room_to_throw);
+    g_room_to_throw = nullptr;
+    throw std::bad_alloc();
+  }
+  std::exit(program_too_big());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Asked for its usage or version, the program reads, creates and renames nothing, and
   // leaves the terminal alone: this is decided before the host takes up the console.
@@ -24,11 +56,17 @@ int main(int argc, char** argv) {
     bw::platform::write_standard_error(bw::diagnostic_line(failure));
     return failure.number;
   }
-  // A report on standard output takes it alone, so the console goes to standard error; that is
-  // settled from the command line before the host takes up the console.
-  const bw::Options options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
-  const bool report_on_standard_output =
-      bw::platform::names_standard_output(bw::report_file_name(options.device_name));
-  auto host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
+  std::set_new_handler(when_no_memory);
+  std::unique_ptr<bw::platform::Host> host;
+  try {
+    // A report on standard output takes it alone, so the console goes to standard error; that
+    // is settled from the command line before the host takes up the console.
+    const bw::Options options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
+    const bool report_on_standard_output =
+        bw::platform::names_standard_output(bw::report_file_name(options.device_name));
+    host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
+  } catch (const std::bad_alloc&) {
+    return program_too_big();
+  }
   return bw::run_program(*host);
 }

@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
+// A port taken up or let go: the host's refusal first, then a port that does not answer.
+void check_port(const platform::PortOutcome& outcome, Location where) {
+  check(outcome.host, where);
+  if (const int failure = error_from_printer_status(outcome.status)) raise_failure(failure, where);
+}
+
 class KeyboardDevice final : public ReportDevice {
  public:
   void write(std::string_view, Location where) override { check_output(where); }
@@ -51,7 +57,7 @@ class PrinterDevice final : public ReportDevice {
   }
   void line_end(Location where) override { print(PrinterWrite::line_end(), where); }
   int position() const override { return columns_ + 1; }
-  void close(Location where) override { check(port_.close(), where); }
+  void close(Location where) override { check_port(port_.close(), where); }
   void close_quietly() override { port_.abandon(); }
 
  private:
@@ -147,7 +153,7 @@ std::unique_ptr<ReportDevice> null_device() { return std::make_unique<NullDevice
 
 std::unique_ptr<ReportDevice> open_printer_device(platform::PrinterPort& port, int& columns,
                                                   Location where) {
-  check(port.open(), where);
+  check_port(port.open(), where);
   return std::make_unique<PrinterDevice>(port, columns);
 }
 

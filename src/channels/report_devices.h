@@ -37,9 +37,9 @@ std::unique_ptr<ReportDevice> keyboard_device();
 std::unique_ptr<ReportDevice> screen_device(Console& console);
 // "NULL:": takes everything and shows nothing; the position stays at column 1.
 std::unique_ptr<ReportDevice> null_device();
-// "LPT1:" to "LPT3:": takes the port up (a capture file the report may not go to fails here)
-// and lays every text out on 80-column lines. `columns` is the port's column count, which every
-// open on the port shares.
+// "LPT1:" to "LPT3:": takes the port up (a capture file the report may not go to, or a port
+// that is not there, fails here) and lays every text out on 80-column lines. `columns` is the
+// port's column count, which every open on the port shares.
 std::unique_ptr<ReportDevice> open_printer_device(platform::PrinterPort& port, int& columns,
                                                   Location where);
 // "COM1:", "COM2:": opens the line with the settings; no line width, CR LF line ends.

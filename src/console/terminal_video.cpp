@@ -88,15 +88,16 @@ void TerminalVideo::take_again(const Frame& frame) {
 }
 
 void TerminalVideo::start_late_draws() {
+  output_.before_drawing_thread();
   try {
     drawer_ = std::thread([this] { draw_late(); });
   } catch (...) {
     drawing_ = Drawing::program_thread;  // no thread to be had (limits, memory): this one draws
   }
+  output_.after_drawing_thread();
 }
 
 void TerminalVideo::draw_late() {
-  output_.drawing_thread_started();
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // Idle until a change or a signal wakes it; a due draw first waits out the interval, so

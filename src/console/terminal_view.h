@@ -100,8 +100,11 @@ class TerminalOutput {
   // signal that changes the events wakes it too.
   virtual void wait(int timeout_ms) = 0;
   virtual void wake() = 0;
-  // The drawing thread's first call from its own thread: signals stay with the program's.
-  virtual void drawing_thread_started() {}
+  // Called by the program's thread right before and right after it starts the drawing thread,
+  // which begins with the signals its maker has blocked: so signals stay with the program's
+  // thread from the drawing thread's first instruction on.
+  virtual void before_drawing_thread() {}
+  virtual void after_drawing_thread() {}
 };
 
 // Draws the model on a terminal: each draw sends only what changed since the last one. When to

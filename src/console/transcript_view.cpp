@@ -62,19 +62,15 @@ bool four_printable(const Cell* cells, std::uint32_t& packed) {
   return true;
 }
 
-}  // namespace
-
-void append_transcript_line(std::string& out, const Cell* row) {
+// The row's glyphs and its line end at `at`, which has room for three bytes a cell and one
+// more; returns the end of what was put.
+char* put_transcript_line(char* at, const Cell* row) {
   // Most rows are short text and blanks: the blanks are passed over four at a time, and most
   // text is printable ASCII, copied four at a time.
   int length = kColumns;
   while (length >= 4 && four_blank(row + length - 4)) length -= 4;
   while (length > 0 && blank(row[length - 1])) --length;
-  // Room for the longest, three bytes a glyph, and the last copy's fourth byte.
   const GlyphBytes& glyphs = glyph_bytes();
-  const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(length) * 3 + 1);
-  char* at = out.data() + start;
   int column = 0;
   for (std::uint32_t packed; column + 4 <= length;) {
     if (four_printable(row + column, packed)) {
@@ -95,7 +91,29 @@ void append_transcript_line(std::string& out, const Cell* row) {
     at += glyphs.length[ch];
   }
   *at++ = '\n';
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  return at;
+}
+
+// The last row that the end of the run shows: the cursor's, or a later one with text.
+int last_row_shown(const Frame& frame) {
+  const int last = frame.wrap_pending ? kWindowRows : frame.row;
+  for (int row = kRows; row > last; --row) {
+    const Cell* cells = &frame.at(row, 1);
+    for (int column = 0; column < kColumns; ++column) {
+      if (!blank(cells[column])) return row;
+    }
+  }
+  return last;
+}
+
+}  // namespace
+
+void append_transcript_line(std::string& out, const Cell* row) {
+  // Room for the longest, three bytes a glyph, and the last copy's fourth byte.
+  const std::size_t start = out.size();
+  out.resize(start + std::size_t{kColumns} * 3 + 1);
+  const char* end = put_transcript_line(out.data() + start, row);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string transcript_line(const Cell* row) {
@@ -104,19 +122,17 @@ std::string transcript_line(const Cell* row) {
   return line;
 }
 
-std::string transcript_rows(const Frame& frame) {
-  int last = frame.wrap_pending ? kWindowRows : frame.row;
-  for (int row = kRows; row > last; --row) {
-    const Cell* cells = &frame.at(row, 1);
-    bool text = false;
-    for (int column = 0; column < kColumns && !text; ++column) text = !blank(cells[column]);
-    if (text) {
-      last = row;
-      break;
-    }
+std::size_t put_transcript_rows(const Frame& frame, char* out) {
+  char* at = out;
+  for (int row = 1, last = last_row_shown(frame); row <= last; ++row) {
+    at = put_transcript_line(at, &frame.at(row, 1));
   }
-  std::string out;
-  for (int row = 1; row <= last; ++row) append_transcript_line(out, &frame.at(row, 1));
+  return static_cast<std::size_t>(at - out);
+}
+
+std::string transcript_rows(const Frame& frame) {
+  std::string out(kTranscriptRowsRoom, '\0');
+  out.resize(put_transcript_rows(frame, out.data()));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The console without a terminal (cron, a pipeline): a plain transcript of the rows that
 // leave the window and, at the end, of the rows still on the screen. No colours, no cursor.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ void append_transcript_line(std::string& out, const Cell* row);
 
 // The rows the screen still holds at the end: up to the cursor's row or the last row with text.
 std::string transcript_rows(const Frame& frame);
+
+// The most bytes the rows of a screen come to: three a cell, a line end a row.
+constexpr std::size_t kTranscriptRowsRoom = std::size_t{kRows} * (kColumns * 3 + 1);
+// The same rows put at `out`, which has room for kTranscriptRowsRoom bytes, and their length.
+// It allocates nothing, for a signal handler: once called outside one, so that its table of
+// glyphs is made.
+std::size_t put_transcript_rows(const Frame& frame, char* out);
 
 class TranscriptView : public Video {
  public:

@@ -18,7 +18,7 @@ class Files {
   virtual Status create(std::string_view name, int& handle) = 0;
   // Fewer bytes than asked only at the end of the file.
   virtual Status read(int handle, char* buffer, std::size_t size, std::size_t& got) = 0;
-  // Fewer bytes written than asked means the medium is full.
+  // Fewer bytes written than asked means the medium is full (or the file at its size limit).
   virtual Status write(int handle, const char* data, std::size_t size, std::size_t& written) = 0;
   // The file's length, leaving the position at the start.
   virtual Status size(int handle, std::uint64_t& bytes) = 0;

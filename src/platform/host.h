@@ -37,12 +37,19 @@ class Host {
   virtual std::string current_directory() = 0;
   // Where the call table's blocks come from.
   virtual Memory& memory() { return free_store_memory(); }
+  // What has become of the log so far, in a few words ("BW.LOG keeps its name"): a run that a
+  // signal ends without a terminal says so on its line on standard error.
+  virtual void tell_log_state(std::string_view words) = 0;
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.
 // It first opens the standard descriptors that are closed. When the report goes to standard
 // output, the console is the transcript on standard error.
 std::unique_ptr<Host> make_posix_host(int argc, char** argv, bool report_on_standard_output);
+
+// Whether the console of a host made now would be drawn on a terminal: for the one message a
+// program gives that has no host.
+bool console_would_be_drawn();
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file opened later
 // takes its place: a report or capture file on descriptor 1 would get the transcript too.

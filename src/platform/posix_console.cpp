@@ -5,6 +5,8 @@
 #include "console/terminal_keyboard.h"
 #include "console/terminal_video.h"
 #include "console/transcript_view.h"
+#include "platform/host.h"
+#include "platform/posix_print_command.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_transcript.h"
 #include "platform/posix_tty.h"
@@ -42,18 +44,42 @@ class SharedTerminalKeyboard : public Keyboard {
   TerminalKeyboard keyboard_;
 };
 
+// The transcript, whose screen a deadly signal writes too: the model's frame from its first
+// change to the end of the run, which writes it itself.
+class SignalledTranscriptView final : public TranscriptView {
+ public:
+  SignalledTranscriptView() : TranscriptView(hold_transcript, write_held_transcript) {}
+  void change(const Frame& frame, ModelChange change) override {
+    if (!shown_) {
+      show_screen_on_signal(&frame);
+      shown_ = true;
+    }
+    TranscriptView::change(frame, change);
+  }
+  void finish(const Frame& frame) override {
+    show_screen_on_signal(nullptr);
+    TranscriptView::finish(frame);
+  }
+
+ private:
+  bool shown_ = false;
+};
+
 }  // namespace
+
+bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
 
 ConsoleDevice open_console_device(bool report_on_standard_output) {
   if (report_on_standard_output) send_transcript_to_standard_error();
   std::shared_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_standard_output();
   if (!tty) {
-    set_last_words(LastWordsSlot::transcript, write_held_transcript_in_haste);
+    set_last_words(LastWordsSlot::transcript, transcript_last_words);
     catch_deadly_signals();
-    return {std::make_unique<TranscriptView>(hold_transcript, write_held_transcript),
-            std::make_unique<NoKeyboard>(), false};
+    return {std::make_unique<SignalledTranscriptView>(), std::make_unique<NoKeyboard>(), false};
   }
   tty->take_over();
+  // What print commands said while the screen was drawn comes after it, on standard error.
+  tty->after_given_back(write_print_commands_output);
   int rows = kRows, columns = kColumns;
   tty->size(rows, columns);
   // A terminal that does not answer is taken to have its cursor on its last row, where a

@@ -189,7 +189,8 @@ Status PosixFiles::write(int handle, const char* data, std::size_t size, std::si
         ::poll(&room, 1, -1);
         continue;
       }
-      if (errno == ENOSPC || errno == EDQUOT) break;  // a full medium: the short count tells
+      // A full medium, or a file at the size limit: the short count tells.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
       return status_from_errno(errno, Direction::write);
     }
     if (n == 0) break;

@@ -15,6 +15,7 @@
 #include "platform/posix_printer.h"
 #include "platform/posix_serial.h"
 #include "platform/posix_signals.h"
+#include "platform/posix_transcript.h"
 
 namespace bw::platform {
 
@@ -36,7 +37,12 @@ class PosixHost : public Host {
   PosixHost(int argc, char** argv, bool report_on_standard_output)
       : tail_(command_tail_from(argc, argv)),
         console_(open_console_device(report_on_standard_output)) {
-    for (int port = 1; port <= 3; ++port) printers_[port - 1] = make_posix_printer(port);
+    // A print command's own output is kept off the drawn screen.
+    const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
+                                                     : PrintCommand::Output::standard_error;
+    for (int port = 1; port <= 3; ++port) {
+      printers_[port - 1] = make_posix_printer(port, kPortTimeOut, command_output);
+    }
     for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port);
   }
 
@@ -60,6 +66,7 @@ class PosixHost : public Host {
     return unknown ? std::string() : path;
   }
   Memory& memory() override { return memory_; }
+  void tell_log_state(std::string_view words) override { set_stop_words(words); }
 
  private:
   std::string tail_;
@@ -84,9 +91,9 @@ void open_standard_descriptors() {
 
 std::unique_ptr<Host> make_posix_host(int argc, char** argv, bool report_on_standard_output) {
   open_standard_descriptors();
-  // A closed pipe is the failure of that write (the transcript stops, a printer pipe reports
-  // its error), never the end of the run.
-  ignore_broken_pipes();
+  // A closed pipe, or a file grown to the size limit, is the failure of that write (the
+  // transcript stops, a report or printer reports its error), never the end of the run.
+  ignore_pipe_and_file_size_signals();
   return std::make_unique<PosixHost>(argc, argv, report_on_standard_output);
 }
 

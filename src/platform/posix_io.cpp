@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,7 +50,7 @@ Status write_all(int fd, std::string_view bytes) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EPIPE) return Status::ok();
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return Status::full();
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return Status::full();
     if (n < 0) return status_from_errno(errno, Direction::write);
     if (n == 0) return Status::full();
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -65,11 +63,5 @@ Status write_all(int fd, std::string_view bytes) {
 Status write_standard_output(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
 
 Status write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
-
-void block_signals_in_this_thread() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-}
 
 }  // namespace bw::platform

@@ -30,7 +30,4 @@ Status write_standard_output(std::string_view bytes);
 // The same on standard error.
 Status write_standard_error(std::string_view bytes);
 
-// Signals belong to the program's own thread: a thread of the platform's own calls this first.
-void block_signals_in_this_thread();
-
 }  // namespace bw::platform

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/posix_io.h"
-#include "platform/posix_print_command.h"
 #include "platform/posix_report_target.h"
 
 namespace bw::platform {
@@ -21,20 +20,29 @@ bool failing(std::uint8_t status) {
                     printer_status::time_out)) != 0;
 }
 
+// "|" and a command that is only blanks: nothing would take the report.
+bool names_no_command(std::string_view device) {
+  return device.starts_with('|') && device.find_first_not_of(" \t", 1) == std::string_view::npos;
+}
+
 class PosixPrinter final : public PrinterPort {
  public:
-  PosixPrinter(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
+  PosixPrinter(int port, std::chrono::milliseconds time_out, PrintCommand::Output command_output)
+      : port_(port), time_out_(time_out), command_output_(command_output) {}
   ~PosixPrinter() override { abandon(); }
 
-  Status open() override { return fd_ >= 0 ? Status::ok() : open_device(); }
+  PortOutcome open() override { return fd_ >= 0 ? PortOutcome() : open_device(); }
 
   PortWrite write(std::string_view bytes) override {
     if (bytes.empty()) return {};
     // A device that could not be opened is tried again. Refused now, it was no capture file the
     // report may not go to at the channel's open: a printer that does not answer either way.
     if (fd_ < 0) {
-      open_device();
-      if (fd_ < 0) start_command();
+      const PortOutcome opened = open_device();
+      // A command that cannot be started (no process to be had) fails as one that fails.
+      if (fd_ < 0 && is_command() && opened.status == printer_status::printed && !start_command()) {
+        return {0, printer_status::io_error};
+      }
     }
     if (fd_ < 0) return {0, printer_status::time_out};
     if (failing(refusal_ahead_)) return {0, std::exchange(refusal_ahead_, printer_status::printed)};
@@ -50,14 +58,16 @@ class PosixPrinter final : public PrinterPort {
     }
     if (failing(lines)) return {taken, lines};
     if (sent == Sent::timed_out) return {taken, printer_status::time_out};
-    return {taken, refusal == ENOSPC ? printer_status::out_of_paper : printer_status::io_error};
+    // A capture file past the size limit is a full one.
+    const bool full = refusal == ENOSPC || refusal == EFBIG;
+    return {taken, full ? printer_status::out_of_paper : printer_status::io_error};
   }
 
-  Status close() override {
+  PortOutcome close() override {
     refusal_ahead_ = printer_status::printed;
     if (command_.input() >= 0) {
       fd_ = -1;
-      return command_.finish();
+      return command_.finish(time_out_);
     }
     return close_descriptor(fd_);
   }
@@ -66,7 +76,7 @@ class PosixPrinter final : public PrinterPort {
     refusal_ahead_ = printer_status::printed;
     if (command_.input() >= 0) {
       fd_ = -1;
-      command_.abandon();
+      command_.end();
       return;
     }
     close_descriptor(fd_);
@@ -77,13 +87,15 @@ class PosixPrinter final : public PrinterPort {
  private:
   // A printer is only tested by printing: a device that cannot be opened is no failure here,
   // but a printer that never answers; it is tried again at the next byte.
-  Status open_device() {
+  PortOutcome open_device() {
     tried_ = port_device("LPT", port_, "/dev/lp");
     const std::string& path = tried_.device;
     has_lines_ = false;
-    if (path.starts_with('|')) {
+    // What "|$COMMAND" gives with the variable unset: refused before anything is printed.
+    if (names_no_command(path)) return {Status::ok(), printer_status::time_out};
+    if (is_command()) {
       // A print command starts at the first byte, not at the channel's open.
-      return Status::ok();
+      return {};
     }
     // Appending, so that a capture file keeps what was printed before.
     const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
@@ -92,14 +104,17 @@ class PosixPrinter final : public PrinterPort {
     int raw = 0;
     has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
     guard_sigpipe_ = may_raise_sigpipe(fd_);
-    return Status::ok();
+    return {};
   }
 
-  // The first byte of a port whose device is a print command.
-  void start_command() {
-    if (!tried_.device.starts_with('|') || !command_.start(tried_.device.substr(1))) return;
+  bool is_command() const { return tried_.device.starts_with('|'); }
+
+  // The first byte of a port whose device is a print command; false when it cannot start.
+  bool start_command() {
+    if (!command_.start(tried_.device.substr(1), command_output_)) return false;
     fd_ = command_.input();
     guard_sigpipe_ = may_raise_sigpipe(fd_);
+    return true;
   }
 
   // The parallel port's status lines as the PC printer service gives them; a file or a pipe
@@ -114,6 +129,7 @@ class PosixPrinter final : public PrinterPort {
 
   int port_;
   std::chrono::milliseconds time_out_;
+  PrintCommand::Output command_output_;
   int fd_ = -1;  // the device, or the print command's input
   bool has_lines_ = false;
   bool guard_sigpipe_ = false;
@@ -124,8 +140,9 @@ class PosixPrinter final : public PrinterPort {
 
 }  // namespace
 
-std::unique_ptr<PrinterPort> make_posix_printer(int port, std::chrono::milliseconds time_out) {
-  return std::make_unique<PosixPrinter>(port, time_out);
+std::unique_ptr<PrinterPort> make_posix_printer(int port, std::chrono::milliseconds time_out,
+                                                PrintCommand::Output command_output) {
+  return std::make_unique<PosixPrinter>(port, time_out, command_output);
 }
 
 }  // namespace bw::platform

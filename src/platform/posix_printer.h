@@ -2,16 +2,20 @@
 // The printer ports of this machine. Port n's host device is the path in BWLOGSUM_LPTn, else
 // /dev/lp0..2, taken up at the channel's open or, failing that, at the next byte. The variable
 // may instead name a print command, "|" and a command for /bin/sh -c, started at the port's
-// first byte.
+// first byte; "|" and nothing else is a port that is not there.
 #include <chrono>
 #include <memory>
 
 #include "platform/posix_port.h"
+#include "platform/posix_print_command.h"
 #include "platform/printer.h"
 
 namespace bw::platform {
 
-std::unique_ptr<PrinterPort> make_posix_printer(int port,
-                                                std::chrono::milliseconds time_out = kPortTimeOut);
+// `time_out` is how long the device may take nothing before it counts as not answering;
+// `command_output` where a print command's own output goes.
+std::unique_ptr<PrinterPort> make_posix_printer(
+    int port, std::chrono::milliseconds time_out = kPortTimeOut,
+    PrintCommand::Output command_output = PrintCommand::Output::standard_error);
 
 }  // namespace bw::platform

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <termios.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"
+#include "platform/posix_signals.h"
 
 namespace bw::platform {
 
@@ -57,6 +59,22 @@ bool line_settings(const SerialSettings& settings, termios& line) {
   return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
 }
 
+// The line whose settings a deadly signal puts back: one at a time, as the report channel
+// opens one device at a time. `found` is written before `fd` is set, and `fd` is cleared only
+// once the settings went back, so that a handler in between finds either nothing to do or
+// whole settings to put back (once more, which does no harm).
+struct LineToGiveBack {
+  std::atomic<int> fd{-1};
+  termios found{};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+constinit LineToGiveBack g_line;
+
+// Async-signal-safe: tcsetattr only, at once rather than after the bytes sent have left.
+void give_the_line_back(int) {
+  if (const int fd = g_line.fd.exchange(-1); fd >= 0) ::tcsetattr(fd, TCSANOW, &g_line.found);
+}
+
 class PosixSerial final : public SerialPort {
  public:
   PosixSerial(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
@@ -78,6 +96,12 @@ class PosixSerial final : public SerialPort {
     // as found are put back when it is let go.
     found_line_ = ::tcgetattr(fd_, &found_) == 0;
     termios line = found_;
+    if (found_line_) {
+      g_line.found = found_;
+      g_line.fd.store(fd_);
+      set_last_words(LastWordsSlot::serial_line, give_the_line_back);
+      catch_deadly_signals();
+    }
     if (found_line_ && (!line_settings(settings, line) || ::tcsetattr(fd_, TCSANOW, &line) != 0)) {
       close();
       return Result::not_fitted;
@@ -97,7 +121,10 @@ class PosixSerial final : public SerialPort {
 
   Status close() override {
     // After the bytes sent have left, so that they go at the speed they were sent at.
-    if (fd_ >= 0 && found_line_) ::tcsetattr(fd_, TCSADRAIN, &found_);
+    if (fd_ >= 0 && found_line_) {
+      ::tcsetattr(fd_, TCSADRAIN, &found_);
+      g_line.fd.store(-1);
+    }
     found_line_ = false;
     return close_descriptor(fd_);
   }

@@ -1,22 +1,39 @@
 #pragma once
 // What the program does when a signal comes. Every handler here is async-signal-safe: it runs
-// the last words that the console's host side left (the terminal's modes given back, the
-// transcript's held bytes written) or notes the signal for the terminal view, which acts on it
-// in a thread's ordinary course, under the lock of its draws.
+// the last words that the host side left (the print command stopped, the terminal's modes and
+// a serial line's settings given back, the transcript's held bytes and screen written) or notes
+// the signal for the terminal view, which acts on it in a thread's ordinary course, under the
+// lock of its draws.
+#include <signal.h>
+
 namespace bw::platform {
 
-// A write to a pipe whose reader has gone fails with EPIPE instead of ending the program.
-void ignore_broken_pipes();
+// A write to a pipe whose reader has gone fails with EPIPE, and a write past the file-size
+// limit fails with EFBIG, instead of ending the program: each is then that write's failure.
+void ignore_pipe_and_file_size_signals();
 
-// Async-signal-safe work for the moment a deadly signal ends the run; null clears a slot.
-using LastWords = void (*)();
-enum class LastWordsSlot { terminal, transcript };
+// Async-signal-safe work for the moment a deadly signal ends the run, given the signal's
+// number; null clears a slot. The slots run in this order: the print command is stopped before
+// anything else is written, and the transcript's last line comes last.
+using LastWords = void (*)(int signal_number);
+enum class LastWordsSlot { print_command, terminal, serial_line, transcript };
 void set_last_words(LastWordsSlot slot, LastWords words);
 
-// From here on a deadly signal (SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT and the faults) runs
-// the last words and then acts as it would have without us. A signal that the program started
-// with ignored (SIGHUP under nohup) stays ignored. Once per run; later calls do nothing.
+// From here on every signal whose default action ends the process (all but those it ignores,
+// stops or continues on, KILL and STOP, and SIGPIPE and SIGXFSZ, which the program ignores)
+// runs the last words and then acts as it would have without us: the process ends by that
+// signal. A signal that the program started with ignored (SIGHUP under nohup) stays ignored.
+// Once per run; later calls do nothing.
 void catch_deadly_signals();
+
+// The signal's name, "SIGTERM", "SIGRTMIN+3"; async-signal-safe once catch_deadly_signals has
+// run, and never null.
+const char* signal_name(int signal_number);
+
+// The signals that a thread of the platform's own blocks, so that every signal sent to the
+// process is handled on the program's thread: all but the faults, which only the thread that
+// makes them can get, and which, blocked, would end the process without its last words.
+sigset_t signals_for_the_program_thread();
 
 // Job control, resizing and the terminal's hang-up (SIGTSTP, SIGCONT, SIGWINCH, SIGHUP) go to
 // `noted` instead of their own action, until released; SIGTSTP stays ignored when it was.

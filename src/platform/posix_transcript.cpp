@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/transcript_view.h"
+#include "platform/posix_haste.h"
+#include "platform/posix_signals.h"
+
 namespace bw::platform {
 
 namespace {
@@ -21,8 +25,22 @@ std::atomic<bool> g_stopped{false};
 std::atomic<int> g_stream{STDOUT_FILENO};
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
-// Async-signal-safe: write(2) and poll(2) only. Standard output may have been left
-// non-blocking by whoever shares it: then it is waited for.
+// The screen, and room to put its rows in.
+std::atomic<const Frame*> g_screen{nullptr};
+char g_screen_bytes[kTranscriptRowsRoom];
+static_assert(std::atomic<const Frame*>::is_always_lock_free);
+
+// The words of the stop line in two buffers: the program's thread fills the one not in use and
+// then switches, so that a handler always finds whole words.
+constexpr std::size_t kStopWordsRoom = 200;
+char g_stop_words[2][kStopWordsRoom];
+std::atomic<std::size_t> g_stop_length[2] = {};
+std::atomic<int> g_stop_in_use{0};
+// The stop line is put together here: the program's name, the signal's, the words.
+char g_stop_line[kStopWordsRoom + 64];
+
+// On the program's own thread, which waits for its reader: standard output may have been left
+// non-blocking by whoever shares it, and is then waited for.
 void send_held() {
   while (!g_stopped.load()) {
     const std::size_t sent = g_sent.load();
@@ -37,9 +55,14 @@ void send_held() {
       pollfd room{g_stream.load(), POLLOUT, 0};
       ::poll(&room, 1, -1);
     } else {
-      g_stopped.store(true);  // EPIPE, ENOSPC, EIO, ...
+      g_stopped.store(true);  // EPIPE, ENOSPC, EFBIG, EIO, ...
     }
   }
+}
+
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 }  // namespace
@@ -64,6 +87,40 @@ void write_held_transcript() {
   g_sent.store(0);
 }
 
-void write_held_transcript_in_haste() { send_held(); }
+void show_screen_on_signal(const Frame* frame) {
+  // Put once here, so that the handler's rows find their table of glyphs made.
+  if (frame) put_transcript_rows(*frame, g_screen_bytes);
+  g_screen.store(frame);
+}
+
+void set_stop_words(std::string_view words) {
+  const int spare = 1 - g_stop_in_use.load();
+  const std::size_t length = std::min(words.size(), kStopWordsRoom);
+  std::memcpy(g_stop_words[spare], words.data(), length);
+  g_stop_length[spare].store(length);
+  g_stop_in_use.store(spare);
+}
+
+void transcript_last_words(int signal_number) {
+  if (!g_stopped.load()) {
+    const std::size_t sent = g_sent.load();
+    const std::size_t held = g_held.load();
+    const int stream = g_stream.load();
+    if (held > sent) write_in_haste(stream, {g_block + sent, held - sent});
+    if (const Frame* screen = g_screen.load()) {
+      write_in_haste(stream, {g_screen_bytes, put_transcript_rows(*screen, g_screen_bytes)});
+    }
+  }
+  // Last, so that it follows the transcript where both reach one reader (a cron mail).
+  char* at = put(g_stop_line, "bwlogsum: stopped by ");
+  at = put(at, signal_name(signal_number));
+  const int in_use = g_stop_in_use.load();
+  if (const std::size_t length = g_stop_length[in_use].load(); length > 0) {
+    at = put(at, "; ");
+    at = put(at, {g_stop_words[in_use], length});
+  }
+  *at++ = '\n';
+  write_in_haste(STDERR_FILENO, {g_stop_line, static_cast<std::size_t>(at - g_stop_line)});
+}
 
 }  // namespace bw::platform

@@ -1,11 +1,14 @@
 #pragma once
 // The transcript's way to standard output: held in the program and written a block at a time,
 // so that a long transcript costs a write(2) per block rather than one per row. The block lies
-// in storage that a signal handler reaches, so a deadly signal still writes what is held.
+// in storage that a signal handler reaches, so a deadly signal still writes what is held, and
+// the screen as it stands, as the run's own end would.
 // Once standard output has refused a write (a closed pipe, a full disk), the transcript stops:
 // nothing more is held or written, and the run goes on.
 #include <cstddef>
 #include <string_view>
+
+#include "console/frame.h"
 
 namespace bw::platform {
 
@@ -18,7 +21,17 @@ void send_transcript_to_standard_error();
 void hold_transcript(std::string_view bytes);
 // Writes what is held: before a key wait and at the end of the run.
 void write_held_transcript();
-// The same for a signal handler: async-signal-safe, and it may interrupt hold_transcript.
-void write_held_transcript_in_haste();
+
+// The console's screen, which a deadly signal writes after the rows held; null once the run's
+// own end is writing it.
+void show_screen_on_signal(const Frame* frame);
+// What a run that a signal ends says of the log, after the signal's name, on its line on
+// standard error: "BW.LOG keeps its name".
+void set_stop_words(std::string_view words);
+
+// The transcript's last words, for a signal handler: async-signal-safe, and it may interrupt
+// hold_transcript. The rows held, the screen, and then one line on standard error, such as
+// "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name". None of it waits for long.
+void transcript_last_words(int signal_number);
 
 }  // namespace bw::platform

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/posix_io.h"
+#include "platform/posix_haste.h"
 #include "platform/posix_signals.h"
 
 namespace bw::platform {
@@ -24,28 +24,36 @@ namespace {
 //   P  the program's own thread: takes the terminal over (take_over), reads keys, draws when
 //      there is no drawing thread, and finishes.
 //   D  the drawing thread: draws and acts on job control, under TerminalVideo's lock, as P
-//      does without it. It blocks every signal from its first call (drawing_thread_started).
+//      does without it. It is started with every signal blocked but the faults (P blocks them
+//      around its start, so that D has them blocked from its first instruction on): a signal
+//      sent to the process is handled on P, and only a fault of D's own runs H on D.
 //   H  a signal handler, and the exit hook (on_exit), which P runs at exit. H interrupts P
-//      anywhere, itself included (the handlers block no other signal); in the instant before
-//      D blocks its signals, H may run on D as well.
+//      anywhere; a deadly signal's handler blocks every other signal while it runs, so it runs
+//      once, but a fault of D's may run it on D while it runs on P.
 //
 // What H may touch: a field below that is a lock-free atomic, or one that P wrote once before
 // any handler or the exit hook could read it and never writes again; and only
-// async-signal-safe calls (write, nanosleep, tcsetattr, pthread_sigmask). Nothing here takes a
-// lock or memory. The atomics keep their default, sequentially consistent order: the order of
-// the steps below is part of the protocol.
+// async-signal-safe calls (write, poll, nanosleep, fcntl, tcsetattr, pthread_sigmask).
+// Nothing here takes a lock or memory. The atomics keep their default, sequentially consistent
+// order: the order of the steps below is part of the protocol.
 //
 // Taking the terminal over (P, take_over), in this order: the wake pipe's write end into
 // `wake_fd`; `fd` and `saved`; then the handlers are installed (the last words, the deadly
 // signals, the terminal signals, the exit hook once); then `armed` is set and the view's modes
 // go on.
 //
-// Giving it back in haste (H, give_back_in_haste), in this order: nothing unless `armed`; then
-// `armed` is cleared, so that later signals and the exit leave the terminal alone; `in_haste`
-// is set; the draw under way is waited for until `writes_under_way` is 0, for at most
-// kDrawFinishWait (the count may be that of the very write H interrupted); then the restore
-// bytes are written to `fd` and `saved` is put back. A second signal that comes in between may
-// write the restore bytes once more, which does no harm.
+// Giving the modes back in the run's course (P or D, release_modes): the saved modes go on
+// first, and only then is `armed` cleared. A signal in between gives them back once more,
+// which does no harm; in the other order it would find nothing to give back and leave the
+// terminal raw.
+//
+// Giving it back in haste (H, give_back_in_haste), in this order: `armed` is cleared, and
+// nothing more is done unless it was set, so that of two handlers one alone goes on and later
+// signals and the exit leave the terminal alone; `in_haste` is set; the draw under way is
+// waited for until `writes_under_way` is 0, for at most kDrawFinishWait (the count may be that
+// of the very write H interrupted); then the restore bytes are written to `fd`, made
+// non-blocking (the description is the program's own, opened afresh: no other process shares
+// it), for as long as the handler's deadline allows, and `saved` is put back.
 //
 // Writing (P or D, Tty::write): `writes_under_way` goes up before `in_haste` is first looked
 // at, and `in_haste` is looked at again before every write(2); the count goes down after the
@@ -57,8 +65,8 @@ struct SharedWithHandlers {
   termios saved{};
 
   // The terminal has the view's modes, so that a deadly signal or the exit must give it back.
-  // Set by P or D just before the view's modes go on (take_modes), cleared just before the
-  // saved ones go back (release_modes) and by H when it gives the terminal back.
+  // Set by P or D just before the view's modes go on (take_modes), cleared just after the
+  // saved ones went back (release_modes), and by H when it gives the terminal back.
   std::atomic<bool> armed{false};
 
   // The exit hook is registered: P alone, once per process, whatever number of take-overs.
@@ -102,29 +110,24 @@ void set_modes(int fd, int when, const termios& modes) {
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
-// Async-signal-safe: write(2), nanosleep and tcsetattr only.
-void give_back_in_haste() {
-  if (!g_shared.armed.load()) return;
-  g_shared.armed.store(false);
+// Async-signal-safe: write(2), poll, nanosleep, fcntl and tcsetattr only.
+void give_back_in_haste(int) {
+  if (!g_shared.armed.exchange(false)) return;
   g_shared.in_haste.store(true);
   // The count may be that of the write this handler interrupted: the wait is bounded.
   for (int waited = 0; g_shared.writes_under_way.load() > 0 && waited < kDrawFinishWait; ++waited) {
     const timespec millisecond{0, 1000000};
     nanosleep(&millisecond, nullptr);
   }
-  const char* bytes = kTerminalEmergencyRestore.data();
-  std::size_t left = kTerminalEmergencyRestore.size();
-  while (left > 0) {
-    const ssize_t n = ::write(g_shared.fd, bytes, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  // A terminal that takes nothing (its reader has stopped) gets what it takes in time.
+  write_own_in_haste(g_shared.fd, kTerminalEmergencyRestore);
   set_modes(g_shared.fd, TCSANOW, g_shared.saved);
 }
 
-void on_exit() { give_back_in_haste(); }
+void on_exit() {
+  begin_haste();
+  give_back_in_haste(0);
+}
 
 void wake_drawing(int fd) {
   if (fd < 0) return;
@@ -165,13 +168,15 @@ std::size_t cursor_report_at(const std::string& text, std::size_t at, int& row, 
 
 }  // namespace
 
-std::unique_ptr<Tty> Tty::open_standard_output() {
+bool Tty::standard_output_in_foreground() {
   // Standard output is the terminal that controls this session, and this process is in its
   // foreground group.
-  if (!isatty(STDOUT_FILENO) || tcgetsid(STDOUT_FILENO) != getsid(0) ||
-      tcgetpgrp(STDOUT_FILENO) != getpgrp()) {
-    return nullptr;
-  }
+  return isatty(STDOUT_FILENO) && tcgetsid(STDOUT_FILENO) == getsid(0) &&
+         tcgetpgrp(STDOUT_FILENO) == getpgrp();
+}
+
+std::unique_ptr<Tty> Tty::open_standard_output() {
+  if (!standard_output_in_foreground()) return nullptr;
   // Opened afresh for reading too: standard output may be open for writing only.
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -225,8 +230,8 @@ void Tty::take_modes() {
 }
 
 void Tty::release_modes() {
-  g_shared.armed.store(false);
   set_modes(fd_, TCSADRAIN, saved_);
+  g_shared.armed.store(false);
 }
 
 void Tty::finished() {
@@ -235,6 +240,7 @@ void Tty::finished() {
   release_terminal_signals();
   set_last_words(LastWordsSlot::terminal, nullptr);
   taken_ = false;
+  if (after_given_back_) after_given_back_();
 }
 
 unsigned Tty::take_events() {
@@ -264,7 +270,12 @@ void Tty::wait(int timeout_ms) {
 
 void Tty::wake() { wake_drawing(wake_write_); }
 
-void Tty::drawing_thread_started() { block_signals_in_this_thread(); }
+void Tty::before_drawing_thread() {
+  const sigset_t blocked = signals_for_the_program_thread();
+  pthread_sigmask(SIG_BLOCK, &blocked, &mask_before_thread_);
+}
+
+void Tty::after_drawing_thread() { pthread_sigmask(SIG_SETMASK, &mask_before_thread_, nullptr); }
 
 bool Tty::hung_up() const { return hung_up_ || g_shared.hang_up_signal.load(); }
 

@@ -4,6 +4,7 @@
 // and gives them back at the end, at exit, on a deadly signal and whenever the job is stopped.
 // What it shares with its signal handlers, and in which order each side touches it, is written
 // down once, above SharedWithHandlers in posix_tty.cpp.
+#include <signal.h>
 #include <termios.h>
 
 #include <atomic>
@@ -23,11 +24,15 @@ class Tty final : public TerminalOutput, public TerminalInput {
   // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
   // the terminal's modes are not touched.
   static std::unique_ptr<Tty> open_standard_output();
+  // Whether standard output is such a terminal.
+  static bool standard_output_in_foreground();
   ~Tty() override;
 
   // Non-canonical, no echo, reads that never block; the break key still raises SIGINT.
   // From here on a signal or the exit puts the saved settings back.
   void take_over();
+  // What is to be written once the view has given the terminal back at its end.
+  void after_given_back(void (*then)()) { after_given_back_ = then; }
   // The cursor's position as the terminal reports it, within `timeout_ms`; false when it does
   // not answer. Keys typed before the answer are kept for the keyboard.
   bool cursor_position(int& row, int& column, int timeout_ms);
@@ -44,7 +49,8 @@ class Tty final : public TerminalOutput, public TerminalInput {
   void stop_in_background() override;
   void wait(int timeout_ms) override;
   void wake() override;
-  void drawing_thread_started() override;
+  void before_drawing_thread() override;
+  void after_drawing_thread() override;
 
   void read_waiting(std::string& into) override;
   void wait_for_input(int timeout_ms) override;
@@ -65,6 +71,8 @@ class Tty final : public TerminalOutput, public TerminalInput {
   int wake_read_ = -1;
   int wake_write_ = -1;
   std::string typed_ahead_;
+  sigset_t mask_before_thread_{};
+  void (*after_given_back_)() = nullptr;
 };
 
 }  // namespace bw::platform

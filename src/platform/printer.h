@@ -25,6 +25,20 @@ struct PortWrite {
   std::uint8_t status = printer_status::printed;
 };
 
+// How taking up or letting go of a port's host device went: refused by the host (a capture
+// file the report may not go to, a close that failed), or not answering, told by the status
+// bits that a byte refused would get (a port that is not there times out).
+struct PortOutcome {
+  Status host;
+  std::uint8_t status = printer_status::printed;
+  PortOutcome() = default;
+  // A host's outcome alone is the whole of a port's.
+  PortOutcome(const Status& refusal) : host(refusal) {}
+  PortOutcome(const Status& refusal, std::uint8_t port_status)
+      : host(refusal), status(port_status) {}
+  bool operator==(const PortOutcome&) const = default;
+};
+
 // The host device a printer port was last taken up on, for a diagnostic that names it.
 struct PortDevice {
   std::string variable;  // the environment variable that names it
@@ -36,16 +50,19 @@ class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
   // Takes up the port's host device when a channel opens on it. A capture file that is the log
-  // or an archive of it is refused as access denied; a device that does not answer is no
-  // failure here, it shows at the first byte.
-  virtual Status open() = 0;
+  // or an archive of it is refused as access denied, and a print command that names no command
+  // times out, as a port that is not there; a device that does not answer is no failure here,
+  // it shows at the first byte. Either way device() tells what was tried.
+  virtual PortOutcome open() = 0;
   // Sends the bytes in one write of the host device.
   virtual PortWrite write(std::string_view bytes) = 0;
-  // Lets the port's host device go when the report on it is complete (a capture file is
-  // closed, a print command is given the end of its input and waited for, and fails when it
-  // does not end well); the next byte takes it up again.
-  virtual Status close() = 0;
-  // End of the program after a failure: lets the host device go without waiting for it.
+  // Lets the port's host device go when the report on it is complete: a capture file is
+  // closed; a print command must take what is still on its way to it (one that takes none of
+  // it within the port's time-out times out), is then given the end of its input and waited
+  // for, and fails when it does not end well. The next byte takes it up again.
+  virtual PortOutcome close() = 0;
+  // End of the program after a failure: lets the host device go. A print command is ended, by
+  // a signal, before its input ends, so that nothing of the report is printed.
   virtual void abandon() = 0;
   virtual PortDevice device() const = 0;
 };

@@ -83,12 +83,9 @@ int run_program(platform::Host& host) {
   try {
     held = std::make_unique<Held>(host);
   } catch (const std::bad_alloc&) {
-    host.write_standard_output("Program too big to fit in memory");
+    host.write_standard_output(kProgramTooBig);
     try {
-      if (!host.console_on_terminal()) {
-        host.write_standard_error(
-            diagnostic_line(error::out_of_memory, "program too big to fit in memory"));
-      }
+      if (!host.console_on_terminal()) host.write_standard_error(kProgramTooBigLine);
     } catch (const std::bad_alloc&) {
     }
     return error::out_of_memory;
@@ -102,6 +99,7 @@ int run_program(platform::Host& host) {
   std::optional<Options> options;
   bool no_cr_line_ends = false;
   try {
+    host.tell_log_state("BW.LOG keeps its name");
     options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
     begin(Step::scan);
@@ -112,7 +110,8 @@ int run_program(platform::Host& host) {
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
     begin(Step::wrap_up);
-    wrap_up(host.files(), host.clock(), held->console, date, options->archive_log);
+    wrap_up(host.files(), host.clock(), held->console, date, options->archive_log,
+            [&host](std::string_view words) { host.tell_log_state(words); });
   } catch (const Failure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "process.h"
@@ -180,14 +179,6 @@ class TerminalRuns : public ::testing::Test {
   }
 };
 
-bool has_ended(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string fields;
-  std::getline(stat, fields);
-  const std::size_t close = fields.rfind(')');
-  return !stat || close == std::string::npos || fields.compare(close + 2, 1, "Z") == 0;
-}
-
 TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP");
@@ -199,7 +190,7 @@ TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
     ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
     const int pid = std::stoi(dir.read("pid"));
     terminal.hang_up();
-    EXPECT_TRUE(wait_until([&] { return has_ended(pid); }, 5000)) << "still running";
+    EXPECT_TRUE(wait_until([&] { return process_ended(pid); }, 5000)) << "still running";
     EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog) << "the log was not archived";
     EXPECT_FALSE(fs::exists(dir / "BW.LOG"));
   }

@@ -35,20 +35,6 @@ bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
 }
 
-// True once process `pid` has a descriptor open on a file whose name ends with `name`.
-bool has_open(int pid, const std::string& name) {
-  std::error_code ignored;
-  for (const auto& entry :
-       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-    const std::string target = fs::read_symlink(entry.path(), ignored).string();
-    if (target.size() >= name.size() &&
-        target.compare(target.size() - name.size(), name.size(), name) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The process ids of a process's children, as /proc lists them.
 std::string children_of(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");

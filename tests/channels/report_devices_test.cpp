@@ -225,11 +225,30 @@ TEST_F(ReportDeviceTest, APrinterThatStopsTakingBytesAnywhereFailsAtThatByte) {
   }
 }
 
-TEST_F(ReportDeviceTest, APrinterWhoseCaptureFileIsRefusedAtTheOpenPrintsNothing) {
-  host.printers_[1].open_status = Status::system(system_code::access_denied);
-  EXPECT_EQ(failure_number([&] { channel.open_output("LPT2:"); }), error::path_file_access_error);
-  EXPECT_FALSE(channel.is_open());
-  EXPECT_EQ(printed(2), "");
+TEST_F(ReportDeviceTest, APrinterRefusedAtTheOpenPrintsNothing) {
+  const struct {
+    const char* what;
+    platform::PortOutcome opened;
+    int number;
+  } cases[] = {
+      {"a capture file that may not be used", Status::system(system_code::access_denied),
+       error::path_file_access_error},
+      {"a port that is not there",
+       {Status::ok(), platform::printer_status::time_out},
+       error::device_time_out},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    Console screen(fresh.video_, fresh.keyboard_);
+    ReportChannel out(report_outlets(fresh), screen);
+    fresh.printers_[1].open_status = c.opened;
+    EXPECT_EQ(failure_number([&] { out.open_output("LPT2:"); }), c.number);
+    EXPECT_FALSE(out.is_open());
+    EXPECT_EQ(out.printer_port(), 2) << "the port the refusal is about";
+    EXPECT_EQ(fresh.printers_[1].printed, "");
+    EXPECT_EQ(fresh.printers_[1].writes, 0);
+  }
 }
 
 // --- serial ports ---

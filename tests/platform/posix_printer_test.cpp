@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "port_fixture.h"
+#include "process.h"
 
 namespace bw::platform {
 namespace {
@@ -116,23 +117,23 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
   // Nothing runs before the first byte: a channel opened and closed on the port starts nothing.
   point("BWLOGSUM_LPT1", "|touch '" + started.string() + "'");
   auto idle = make_posix_printer(1);
-  ASSERT_FALSE(idle->open().failed);
-  EXPECT_FALSE(idle->close().failed);
+  EXPECT_EQ(idle->open(), PortOutcome());
+  EXPECT_EQ(idle->close(), PortOutcome());
   EXPECT_FALSE(fs::exists(started));
 
   point("BWLOGSUM_LPT1", "|cat > '" + out.string() + "'");
   auto printer = make_posix_printer(1);
-  ASSERT_FALSE(printer->open().failed);
+  ASSERT_EQ(printer->open(), PortOutcome());
   EXPECT_EQ(printer->device().device, "|cat > '" + out.string() + "'");
   const std::string report = "Log for June 14\r\n" + std::string(200000, 'r');
   EXPECT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
   EXPECT_EQ(print(*printer, "\x0c"), Sent(1, kPrinted));
   // The close gives the command the end of its input and waits for it to write the file.
-  EXPECT_FALSE(printer->close().failed);
+  EXPECT_EQ(printer->close(), PortOutcome());
   EXPECT_EQ(read_file(out), report + "\x0c");
   // The next byte starts it again.
   EXPECT_EQ(print(*printer, "again"), Sent(5, kPrinted));
-  EXPECT_FALSE(printer->close().failed);
+  EXPECT_EQ(printer->close(), PortOutcome());
   EXPECT_EQ(read_file(out), "again");
 
   // A command that fails, or that a signal ends, has not printed the report: the close says so.
@@ -142,9 +143,8 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
     const Sent sent = print(*failing, "page\r\n");
     // It may be gone before the bytes are written: then the write is refused.
     EXPECT_TRUE(sent == Sent(6, kPrinted) || sent == Sent(0, printer_status::io_error)) << command;
-    const Status closed = failing->close();
-    EXPECT_TRUE(closed.failed) << command;
-    EXPECT_EQ(closed.device_error, device_code::general_failure) << command;
+    EXPECT_EQ(failing->close(), PortOutcome(Status::device(device_code::general_failure)))
+        << command;
   }
 }
 
@@ -161,17 +161,75 @@ TEST_F(PrinterPortTest, APrintCommandThatGoesAwayRefusesTheNextBytes) {
   printer->abandon();
 }
 
-TEST_F(PrinterPortTest, APrintCommandThatNeverReadsTimesOutAndIsLeftToItself) {
+// A command that records its process id in `pid` and `then` what it does after its sleep.
+std::string sleeps_then(const fs::path& pid, const std::string& then) {
+  return "|echo $$ > '" + pid.string() + "'; sleep 1; " + then;
+}
+
+TEST_F(PrinterPortTest, APrintCommandThatNeverReadsTimesOutAndIsEndedBeforeItsInput) {
+  const fs::path pid = scratch_ / "pid";
   const fs::path done = scratch_ / "done";
-  point("BWLOGSUM_LPT1", "|sleep 1; touch '" + done.string() + "' 2>/dev/null");
+  point("BWLOGSUM_LPT1", sleeps_then(pid, "cat >/dev/null; touch '" + done.string() + "'"));
   auto printer = make_posix_printer(1, 200ms);
   const std::string report(1 << 20, 'r');
   EXPECT_EQ(print(*printer, report).second, printer_status::time_out);
-  // After a failure the end of the program does not wait for it.
+  // After a failure the command is ended by a signal: it never sees the end of its input.
   const auto before = std::chrono::steady_clock::now();
   printer->abandon();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+  ASSERT_TRUE(fs::exists(pid));
+  EXPECT_TRUE(bw::testing::wait_until(
+      [&] { return bw::testing::process_ended(std::stoi(read_file(pid))); }));
   EXPECT_FALSE(fs::exists(done));
+}
+
+// At the close a command must take what is still in its pipe: the time-out counts from the
+// last byte it took.
+TEST_F(PrinterPortTest, AtTheCloseAPrintCommandTakesTheWholeReportOrFails) {
+  const struct {
+    const char* what;
+    std::string command;
+    PortOutcome closed;
+  } cases[] = {
+      {"takes nothing", "|sleep 20", {Status::ok(), printer_status::time_out}},
+      {"ends without reading", "|sleep 0.1", Status::device(device_code::general_failure)},
+      {"reads it slowly, a line every 50 ms", "|while read -r line; do sleep 0.05; done", {}},
+      {"reads a part and stops",
+       "|dd bs=50 count=1 of=/dev/null 2>/dev/null; sleep 20",
+       {Status::ok(), printer_status::time_out}},
+  };
+  std::string report;
+  for (int line = 1; line <= 20; ++line) report += "line " + std::to_string(line) + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    point("BWLOGSUM_LPT1", c.command);
+    auto printer = make_posix_printer(1, 200ms);
+    ASSERT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(printer->close(), c.closed);
+    // Ended, not waited for: twenty seconds of sleep cut short.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  }
+}
+
+// Said while the console is drawn: kept until the console has given the terminal back.
+TEST_F(PrinterPortTest, WhatAPrintCommandSaysCanWaitForTheConsole) {
+  point("BWLOGSUM_LPT1", "|cat >/dev/null; echo request id is office-13; echo warned >&2");
+  auto printer = make_posix_printer(1, 200ms, PrintCommand::Output::after_the_console);
+  ASSERT_EQ(print(*printer, "page\r\n"), Sent(6, kPrinted));
+  const fs::path errors = scratch_ / "errors";
+  const int kept = ::dup(STDERR_FILENO);
+  const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDERR_FILENO);
+  EXPECT_EQ(printer->close(), PortOutcome());
+  const std::string before_console = read_file(errors);
+  write_print_commands_output();
+  ::dup2(kept, STDERR_FILENO);
+  ::close(kept);
+  ::close(file);
+  EXPECT_EQ(before_console, "");
+  EXPECT_EQ(read_file(errors), "request id is office-13\nwarned\n");
 }
 
 }  // namespace

@@ -354,8 +354,9 @@ TEST(TerminalTranscript, WithoutATerminalTheConsoleIsAPlainTranscriptOnStandardO
   EXPECT_TRUE(transcript.ends_with(" Farewell " + std::string(70, '=') + "\nRow 25 stays\n"));
 }
 
-// The transcript is held in blocks; a deadly signal still writes what it held: every row that
-// had left the window by then, those since the last key wait included.
+// The transcript is held in blocks; a deadly signal still writes what it held (every row that
+// had left the window by then, those since the last key wait included), then the screen as it
+// stands, as the end of a run would, and last a line on standard error that names the signal.
 TEST(TerminalTranscript, ASignalThatEndsTheRunWritesWhatTheTranscriptHeld) {
   const bw::testing::ScratchDir folder;
   const bw::testing::ProgramRun run = run_driver(folder, {"F5", "sigterm"});
@@ -371,12 +372,14 @@ TEST(TerminalTranscript, ASignalThatEndsTheRunWritesWhatTheTranscriptHeld) {
     bw::testing::run_console_script(console, view, keyboard, [&](const char* name) {
       if (std::string(name) != "F5") return;
       bw::testing::write_last_lines(console);
+      expected += transcript_rows(console.frame());
       throw EndedAtTheWait{};
     });
   } catch (const EndedAtTheWait&) {
   }
   ASSERT_NE(expected.find("\nLast 6\n"), std::string::npos);
   EXPECT_EQ(transcript, expected);
+  EXPECT_EQ(run.errors, "bwlogsum: stopped by SIGTERM\n");
 }
 
 }  // namespace

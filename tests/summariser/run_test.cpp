@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "fake_host.h"
@@ -96,6 +97,34 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
     EXPECT_NE(screen.find("\xFE Producing log summary..." + error_row), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("Renaming"), std::string::npos) << screen;
+  }
+}
+
+// What the host is told of the log, for the line of a run that a signal ends: that it keeps
+// its name from the start, and what it is called once, and only once, the rename is done.
+TEST_F(WholeRunTest, TheHostKnowsWhatBecameOfTheLog) {
+  const struct {
+    const char* what;
+    const char* tail;
+    std::function<void(FakeHost&)> set_up;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"archived", " FNULL:", nullptr, {"BW.LOG keeps its name", "BW.LOG is now BW050291.LOG"}},
+      {"kept by N", " NFNULL:", nullptr, {"BW.LOG keeps its name"}},
+      {"the archive's name taken",
+       " FNULL:",
+       [](FakeHost& h) { h.files_.files["BW050291.LOG"] = "an older day"; },
+       {"BW.LOG keeps its name"}},
+      {"a failure before the rename", " FKYBD:", nullptr, {"BW.LOG keeps its name"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.tail = c.tail;
+    if (c.set_up) c.set_up(fresh);
+    run_program(fresh);
+    EXPECT_EQ(fresh.log_states, c.told);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "failure_number.h"
 #include "step_fixture.h"
@@ -30,8 +32,24 @@ void after_a_printed_report(StepFixture& f) {
   f.console.set_colour(colour::light_green, colour::black);
 }
 
+// What `renamed` was told, with whether the log had its archive name by then.
+struct Told {
+  std::string words;
+  bool renamed_by_then;
+  bool operator==(const Told&) const = default;
+};
+
+void wrap_up(StepFixture& f, bool archive_log, std::vector<Told>& told,
+             const SummaryDate& date = k14June1991) {
+  bw::wrap_up(f.host.files_, f.host.clock_, f.console, date, archive_log,
+              [&](std::string_view words) {
+                told.push_back({std::string(words), f.host.files_.files.count("BW.LOG") == 0});
+              });
+}
+
 void wrap_up(StepFixture& f, bool archive_log, const SummaryDate& date = k14June1991) {
-  bw::wrap_up(f.host.files_, f.host.clock_, f.console, date, archive_log);
+  std::vector<Told> told;
+  wrap_up(f, archive_log, told, date);
 }
 
 class WrapUpTest : public ::testing::Test, public StepFixture {
@@ -41,7 +59,9 @@ class WrapUpTest : public ::testing::Test, public StepFixture {
 
 TEST_F(WrapUpTest, RenamesTheLogAndSaysGoodbye) {
   ASSERT_EQ(kFarewell.size(), 80u);
-  wrap_up(*this, true);
+  std::vector<Told> told;
+  wrap_up(*this, true, told);
+  EXPECT_EQ(told, (std::vector<Told>{{"BW.LOG is now BW140691.LOG", true}}));
 
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 0u);
   EXPECT_EQ(host.files_.files.at("BW140691.LOG"), "the day's log");
@@ -64,7 +84,9 @@ TEST_F(WrapUpTest, RenamesTheLogAndSaysGoodbye) {
 
 TEST_F(WrapUpTest, WithTheOptionNTheLogKeepsItsName) {
   const int before = host.plan.operations;
-  wrap_up(*this, false);
+  std::vector<Told> told;
+  wrap_up(*this, false, told);
+  EXPECT_TRUE(told.empty());
   EXPECT_EQ(host.plan.operations, before);  // not even looked up
   EXPECT_EQ(host.files_.files.at("BW.LOG"), "the day's log");
   EXPECT_EQ(host.files_.files.size(), 1u);
@@ -123,7 +145,9 @@ TEST_F(WrapUpTest, RenameFailures) {
     one.host.files_.files["BW.LOG"] = "the day's log";
     c.arrange(one.host);
     const auto files_before = one.host.files_.files;
-    EXPECT_EQ(testing::failure_number([&] { wrap_up(one, true); }), c.number) << c.what;
+    std::vector<Told> told;
+    EXPECT_EQ(testing::failure_number([&] { wrap_up(one, true, told); }), c.number) << c.what;
+    EXPECT_TRUE(told.empty()) << c.what;
     EXPECT_EQ(one.host.files_.files, files_before) << c.what;
     // Written before the look-up, and left open for the error report's line end: no "done!".
     EXPECT_EQ(one.row(2), "\xFE Renaming log file...") << c.what;

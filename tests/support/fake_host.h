@@ -127,15 +127,15 @@ class FakePrinter : public platform::PrinterPort {
   // A failing status for the n-th byte offered (1-based): the port takes none from it on in
   // that write.
   std::map<int, std::uint8_t> status_at;
-  Status open_status;   // the outcome of every open
-  Status close_status;  // the outcome of every close
+  platform::PortOutcome open_status;   // the outcome of every open
+  platform::PortOutcome close_status;  // the outcome of every close
   int closes = 0;
   int abandons = 0;
   int writes = 0;
   platform::PortDevice host_device{"BWLOGSUM_LPT1", "/dev/lp0", false};
-  Status open() override { return open_status; }
+  platform::PortOutcome open() override { return open_status; }
   platform::PortWrite write(std::string_view bytes) override;
-  Status close() override {
+  platform::PortOutcome close() override {
     ++closes;
     return close_status;
   }
@@ -197,6 +197,9 @@ class FakeHost : public platform::Host {
   bool console_on_terminal() override { return on_terminal; }
   void write_standard_error(std::string_view text) override { standard_error.append(text); }
   std::string current_directory() override { return directory; }
+  // Each thing the run said of the log, in order.
+  std::vector<std::string> log_states;
+  void tell_log_state(std::string_view words) override { log_states.emplace_back(words); }
 };
 
 }  // namespace bw::testing

@@ -155,6 +155,27 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+bool has_open(int pid, const std::string& name) {
+  std::error_code ignored;
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.size() >= name.size() &&
+        target.compare(target.size() - name.size(), name.size(), name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool process_ended(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  if (!std::getline(stat, fields)) return true;
+  const std::size_t close = fields.rfind(')');
+  return close == std::string::npos || fields.compare(close + 2, 1, "Z") == 0;
+}
+
 std::string read_source_file(const std::string& relative) {
   std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::ostringstream text;
@@ -207,6 +228,11 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
       const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
+    if (options.file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                         static_cast<rlim_t>(options.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
     if (files_limit > 0) {
       close_range(3, ~0U, 0);

@@ -43,6 +43,7 @@ struct RunOptions {
   std::string program;  // the program to run, empty for build/bwlogsum
   // Faults of the machine, set up in the child before the program starts.
   long long address_space_limit = 0;  // bytes of address space (RLIMIT_AS), 0 for no limit
+  long long file_size_limit = 0;      // bytes a file may grow to (RLIMIT_FSIZE), 0 for no limit
   // Descriptors the program may have (RLIMIT_NOFILE), 0 for no limit. It then starts with
   // descriptors 0-2 alone, so the limit is what it has (besides those of the fixed clock).
   int open_files_limit = 0;
@@ -102,6 +103,12 @@ std::vector<std::string> lines_of(const std::string& text);
 // The number and the program location of the fatal error line "Error N  at pgm-ctr: L" that
 // ends a transcript; nullopt when it ends otherwise.
 std::optional<std::pair<int, int>> final_error(const std::string& transcript);
+
+// True once process `pid` has a descriptor open on a file whose name ends with `name`.
+bool has_open(int pid, const std::string& name);
+
+// The process has ended: it is not there, or it is a zombie that its parent has yet to reap.
+bool process_ended(int pid);
 
 // A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
 std::string read_source_file(const std::string& relative);

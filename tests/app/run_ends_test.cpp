@@ -1,0 +1,726 @@
+// How a run of the built program ends when it does not end by itself: a signal, a limit of the
+// machine, a print command that does not take the report. Whatever ends it, the terminal is
+// given back as found, the log keeps its name unless it was archived, no partial report is
+// handed to a print command as a whole one, and a run without a terminal says what happened.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "process.h"
+#include "sample_runs.h"
+#include "std_regex.h"
+#include "tmux.h"
+
+namespace bw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kPause = "\u25A0 Press any key to continue...";
+
+std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
+
+std::string signal_text(int signal_number) {
+  return signal_number >= SIGRTMIN ? "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN)
+                                   : std::to_string(signal_number);
+}
+
+// The terminal's wrap flag and scroll region, as tmux shows them.
+std::string modes(const TmuxSession& terminal) {
+  return terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
+}
+constexpr const char* kDrawn = "0 0 23";      // wrap off, the window's rows scroll
+constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
+
+// The program runs in tmux at a section pause, started by a script that writes its pid first:
+// the shell around it writes the terminal's settings before and after, and its exit status.
+class RunOnATerminal {
+ public:
+  explicit RunOnATerminal(const std::string& arguments) {
+    dir.write("BW.LOG", kSampleLog);
+    // No core file: SIGQUIT, SIGTRAP and SIGSYS would leave one in the directory.
+    dir.write("run.sh", "ulimit -c 0; echo $$ > pid; exec " + program(arguments) + " 2> errors\n");
+    terminal = std::make_unique<TmuxSession>(
+        "stty -a > before; sh run.sh; echo $? > status; stty -a > after", dir.path());
+  }
+  int pid() const { return std::stoi(dir.read("pid")); }
+  bool ended() {
+    return wait_until([&] { return !dir.read("after").empty(); }, 10000);
+  }
+  ScratchDir dir;
+  std::unique_ptr<TmuxSession> terminal;
+};
+
+class SignalledOnATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  }
+};
+
+TEST_F(SignalledOnATerminal, EveryDeadlySignalGivesTheTerminalBackAndEndsTheRunByItself) {
+  // SIGTERM, SIGINT and SIGQUIT did so already; SIGHUP ends the keyboard on a terminal.
+  const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,      SIGSYS,
+                         SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+  for (const int signal_number : signals) {
+    SCOPED_TRACE("signal " + signal_text(signal_number));
+    RunOnATerminal run("S");
+    ASSERT_TRUE(run.terminal->wait_for(kPause)) << run.terminal->capture();
+    ASSERT_EQ(modes(*run.terminal), kDrawn);
+    ASSERT_EQ(kill(run.pid(), signal_number), 0);
+    ASSERT_TRUE(run.ended()) << run.terminal->capture();
+    EXPECT_EQ(run.dir.read("status"), std::to_string(128 + signal_number) + "\n");
+    EXPECT_EQ(run.dir.read("after"), run.dir.read("before")) << "stty -a";
+    EXPECT_EQ(modes(*run.terminal), kGivenBack);
+    // The screen keeps what was shown; standard error has nothing to add on a terminal.
+    EXPECT_NE(run.terminal->capture().find(kPause), std::string::npos);
+    EXPECT_EQ(run.dir.read("errors"), "");
+    EXPECT_EQ(run.dir.read("BW.LOG"), kSampleLog);
+    EXPECT_EQ(run.dir.names(), (std::vector<std::string>{"BW.LOG", "after", "before", "errors",
+                                                         "pid", "run.sh", "status"}));
+  }
+}
+
+// The signals of the process are blocked (masks are read from /proc/PID/task/TID/status) on the
+// drawing thread, from its start, but for its own faults: blocked, a fault would end the process
+// without giving the terminal back.
+TEST_F(SignalledOnATerminal, TheDrawingThreadLeavesSignalsToTheProgramButItsOwnFaults) {
+  RunOnATerminal run("NS");
+  ASSERT_TRUE(run.terminal->wait_for(kPause)) << run.terminal->capture();
+  const int pid = run.pid();
+  const auto blocked = [](const fs::path& task) {
+    std::ifstream status(task / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return ~0ULL;
+  };
+  const auto bit = [](int signal_number) { return 1ULL << (signal_number - 1); };
+  int drawing_threads = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    const unsigned long long mask = blocked(task.path());
+    if (task.path().filename() == std::to_string(pid)) {
+      EXPECT_EQ(mask & (bit(SIGTERM) | bit(SIGINT) | bit(SIGUSR1)), 0u) << "the program's thread";
+      continue;
+    }
+    ++drawing_threads;
+    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGWINCH, SIGTSTP, SIGCONT, SIGRTMIN}) {
+      EXPECT_NE(mask & bit(s), 0u) << "signal " << s << " reaches the drawing thread";
+    }
+    for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+      EXPECT_EQ(mask & bit(s), 0u) << "fault " << s << " blocked on the drawing thread";
+    }
+  }
+  EXPECT_EQ(drawing_threads, 1);
+  for (int pause = 1; pause <= 4; ++pause) run.terminal->send_keys({"x"});
+  ASSERT_TRUE(run.ended()) << run.terminal->capture();
+  EXPECT_EQ(run.dir.read("status"), "0\n");
+}
+
+// What a print command says is kept off the drawn screen, and told once the screen is given
+// back.
+TEST_F(SignalledOnATerminal, APrintCommandSaysItsWordsAfterTheScreen) {
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  const std::string says = "echo request id is office-13 \\(0 file\\(s\\)\\)";
+  TmuxSession terminal("BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program("NP"),
+                       dir.path());
+  ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
+  const auto rows = terminal.rows();
+  const auto farewell = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.find("We hope you've registered") != std::string::npos;
+  });
+  ASSERT_NE(farewell, rows.end()) << terminal.capture();
+  // The farewell fills its row and is followed by an empty one: then the command's words.
+  ASSERT_LT(farewell + 2, rows.end());
+  EXPECT_EQ(*(farewell + 1), "");
+  EXPECT_EQ(*(farewell + 2), "request id is office-13 (0 file(s))") << terminal.capture();
+  EXPECT_EQ(std::count_if(
+                rows.begin(), rows.end(),
+                [](const std::string& row) { return row.find("request id") != std::string::npos; }),
+            1);
+  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+}
+
+// A terminal that takes nothing (its reader has stopped, its output is held): the program's
+// writes to it wait, yet a signal still ends the run at once and puts the terminal's settings
+// back; the bytes that would have drawn the rest are dropped.
+TEST(StalledTerminal, ASignalEndsTheRunThoughTheTerminalTakesNothing) {
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The terminal's output is full before the program starts: nothing reads it.
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    const std::string dots(1024, '.');
+    for (std::size_t size = dots.size(); size > 0; size /= 2) {
+      while (write(STDOUT_FILENO, dots.data(), size) > 0) {
+      }
+    }
+    fcntl(STDOUT_FILENO, F_SETFL, flags);
+    if (chdir(dir.path().c_str()) == 0) execl(BWLOGSUM_EXE, "bwlogsum", "NS", nullptr);
+    _exit(127);
+  }
+  termios found{};
+  ASSERT_EQ(tcgetattr(master, &found), 0);
+  ASSERT_NE(found.c_lflag & ICANON, 0u) << "the program took the terminal before the test looked";
+  // Taken over, and one of its threads waits in a write (/proc/PID/task/TID/syscall).
+  const auto waits_in_a_write = [&] {
+    termios now{};
+    if (tcgetattr(master, &now) != 0 || (now.c_lflag & ICANON) != 0) return false;
+    std::error_code ignored;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+      std::ifstream call(task.path() / "syscall");
+      std::string number;
+      if (call >> number && number == std::to_string(SYS_write)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(wait_until(waits_in_a_write, 10000));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the run waited for the terminal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  termios now{};
+  ASSERT_EQ(tcgetattr(master, &now), 0);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  close(master);
+  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Without a terminal: standard output and standard error are the test's pipes, unless a row
+// makes them something else.
+
+// One run of the table. "@" in a print command stands for the scratch directory.
+struct Scene {
+  ScratchDir dir;
+  RunOptions options;
+  std::string log = kSampleLog;
+  int fifo = -1;                  // the far end of standard output, when a row makes it a FIFO
+  int line = -1;                  // the far end of a serial line, a pty's master
+  termios line_found{};           // the line's settings before the run
+  Clock::time_point started{};    // when the run started
+  Clock::time_point signalled{};  // when the row sent its signal
+  ~Scene() {
+    for (const int fd : {fifo, line}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  std::string at_dir(std::string text) const {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+      text.replace(at, 1, dir.path().string());
+    }
+    return text;
+  }
+  void print_through(const std::string& command) {
+    options.environment["BWLOGSUM_LPT1"] = at_dir(command);
+  }
+  int command_pid() const { return std::stoi(dir.read("pid")); }
+  // Standard output on a FIFO that the test holds open and never reads, `held` bytes deep.
+  void output_on_a_stalled_fifo(const std::string& arguments, int held = 0) {
+    const fs::path path = dir / "out.fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    fifo = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    if (held > 0) fcntl(fifo, F_SETPIPE_SZ, held);
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec " + program(arguments) + " > out.fifo"};
+  }
+  // The bytes waiting in that FIFO.
+  int waiting() const {
+    int bytes = 0;
+    ioctl(fifo, FIONREAD, &bytes);
+    return bytes;
+  }
+  // Sends the signal once `ready` holds, and notes when.
+  void signal_when(int signal_number, std::function<bool(Scene&, int pid)> ready) {
+    options.while_running = [this, signal_number, ready](int pid) {
+      if (!wait_until([&] { return ready(*this, pid); }, 20000)) return;
+      signalled = Clock::now();
+      kill(pid, signal_number);
+    };
+  }
+};
+
+struct EndRun {
+  std::string name;
+  std::vector<std::string> arguments;
+  // Sets the scene up; returns a reason when this machine cannot make it.
+  std::function<std::string(Scene&)> prepare;
+  // `ended` is when the run was over.
+  std::function<void(Scene&, const ProgramRun&, Clock::time_point ended)> check;
+};
+
+// The run stopped with error `number`: its error line last on the console, the same failure
+// on standard error, and the log under its name with its bytes.
+void expect_failure(const Scene& s, const ProgramRun& run, int number) {
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_status, number) << run.output << run.errors;
+  const auto told = final_error(run.output);
+  ASSERT_TRUE(told) << run.output;
+  EXPECT_EQ(told->first, number);
+  EXPECT_TRUE(std::regex_match(
+      run.errors,
+      std::regex("bwlogsum: error " + std::to_string(number) + ": [^\\n]+ \\(program location " +
+                 std::to_string(told->second) + "\\)(; [^\\n]+)?\n")))
+      << run.errors;
+  EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
+  for (const auto& name : s.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
+}
+
+// The run was ended by `signal_number` within a second or so of it, and said so on standard
+// error, and what became of the log.
+void expect_stopped(const Scene& s, const ProgramRun& run, Clock::time_point ended,
+                    int signal_number, const std::string& name, const std::string& log_state) {
+  EXPECT_EQ(run.signal, signal_number) << run.exit_status << run.errors;
+  EXPECT_LT(ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+  EXPECT_EQ(run.errors, "bwlogsum: stopped by " + name + "; " + log_state + "\n");
+}
+
+void expect_log_kept(const Scene& s) {
+  EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
+  for (const auto& name : s.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+std::string without_seconds(const std::string& text) {
+  return std::regex_replace(text, std::regex("09:05:4\\d"), "09:05:ss");
+}
+
+// A print command that records its process (its group's too, being its own) in @/pid, takes
+// the report into @/job, and, only on seeing the end of its input, writes @/ended.
+const std::string kRecordsTheEnd = "|echo $$ > @/pid; cat > @/job && echo saw-the-end > @/ended";
+
+// Its own process group: the command's process leads it.
+bool leads_its_own_group(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  std::istringstream after_name(fields.substr(fields.rfind(')') + 2));
+  std::string state;
+  int parent = 0, group = 0;
+  after_name >> state >> parent >> group;
+  return group == pid;
+}
+
+// The command was stopped before it saw the end of its input: once its process is gone, it
+// had not written @/ended, and what it took is the report's beginning.
+void expect_no_job(const Scene& s, const std::string& full_report) {
+  ASSERT_FALSE(s.dir.read("pid").empty());
+  const int pid = s.command_pid();
+  EXPECT_TRUE(wait_until([&] { return process_ended(pid); }, 20000)) << "the command still runs";
+  EXPECT_FALSE(fs::exists(s.dir / "ended")) << "the command saw the end of its input";
+  const std::string job = s.dir.read("job");
+  EXPECT_LT(job.size(), full_report.size());
+  EXPECT_EQ(job, full_report.substr(0, job.size()));
+}
+
+std::string full_report(const std::string& log) {
+  return reference_run(log, "NFR.TXT", kRunDay).report;
+}
+
+class EndedWithoutATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  }
+  void run_table(const std::vector<EndRun>& table) {
+    for (const EndRun& row : table) {
+      SCOPED_TRACE(row.name);
+      Scene scene;
+      scene.options.fake_time = kRunDay;
+      scene.options.arguments = row.arguments;
+      scene.options.timeout_seconds = 40;
+      const std::string cannot = row.prepare(scene);
+      if (!cannot.empty()) {
+        std::printf("[ skipped  ] %s: %s\n", row.name.c_str(), cannot.c_str());
+        continue;
+      }
+      scene.dir.write("BW.LOG", scene.log);
+      scene.started = Clock::now();
+      const ProgramRun result = run_program(scene.dir.path(), scene.options);
+      row.check(scene, result, Clock::now());
+    }
+  }
+};
+
+TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
+  const std::string many = many_calls(3000);  // a report far larger than a pipe holds
+  run_table({
+      // A file-size limit is a full disk: the write fails, and SIGXFSZ ends nothing.
+      {"a report file past the file-size limit",
+       {"Freport.txt"},
+       [](Scene& s) {
+         s.options.file_size_limit = 1024;
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) {
+         expect_failure(s, run, 61);
+         EXPECT_EQ(s.dir.read("REPORT.TXT"), kSampleReport.substr(0, 1024));
+       }},
+      {"a printer's capture file past the file-size limit",
+       {"P"},
+       [](Scene& s) {
+         s.options.file_size_limit = 1024;
+         s.dir.write("lpt1.prn", "");
+         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lpt1.prn").string();
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) {
+         expect_failure(s, run, 27);  // as on a full disk
+         EXPECT_EQ(s.dir.read("lpt1.prn"), kSampleReport.substr(0, 1024));
+       }},
+      {"a serial port's capture file past the file-size limit",
+       {"FCOM1:"},
+       [](Scene& s) {
+         s.options.file_size_limit = 1024;
+         s.dir.write("com1.txt", "");
+         s.options.environment["BWLOGSUM_COM1"] = (s.dir / "com1.txt").string();
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) {
+         expect_failure(s, run, 24);  // as on a full disk
+         EXPECT_EQ(s.dir.read("com1.txt"), kSampleReport.substr(0, 1024));
+       }},
+      {"the transcript past the file-size limit",
+       {},
+       [&](Scene& s) {
+         s.log = many_calls(200);
+         s.options.file_size_limit = 1024;
+         s.options.program = "/bin/sh";
+         s.options.arguments = {"-c", "exec " + program("NS") + " > transcript.txt"};
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) {
+         // The transcript stops; the run goes on to its end.
+         EXPECT_EQ(run.exit_status, 0) << run.errors;
+         EXPECT_EQ(run.output, "");
+         EXPECT_EQ(run.errors, "");
+         const std::string whole = reference_run(s.log, "NS", kRunDay).run.output;
+         EXPECT_EQ(without_seconds(s.dir.read("transcript.txt")),
+                   without_seconds(whole).substr(0, 1024));
+         EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
+       }},
+      // A print command must take the whole report; the time-out counts from its last byte.
+      {"a print command that takes nothing: 24 after five seconds, and it is ended",
+       {"P"},
+       [](Scene& s) {
+         s.print_through("|echo $$ > @/pid; exec sleep 20");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_failure(s, run, 24);
+         EXPECT_TRUE(run.errors.ends_with("the printer LPT1: is " +
+                                          s.at_dir("|echo $$ > @/pid; exec sleep 20") +
+                                          ", from BWLOGSUM_LPT1\n"))
+             << run.errors;
+         // The report itself takes a few milliseconds; then five seconds with nothing taken.
+         EXPECT_GE(seconds(ended - s.started), 5.0);
+         EXPECT_LT(seconds(ended - s.started), 9.0);
+         EXPECT_TRUE(process_ended(s.command_pid()));
+       }},
+      {"a print command that ends without reading: 57",
+       {"P"},
+       [](Scene& s) {
+         s.print_through("|sleep 1");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) { expect_failure(s, run, 57); }},
+      {"a print command that took every byte is waited for as long as it runs",
+       {"P"},
+       [](Scene& s) {
+         s.print_through("|cat > @/job; sleep 6; touch @/done");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+         EXPECT_EQ(run.errors, "");
+         EXPECT_EQ(s.dir.read("job"), kSampleReport);
+         EXPECT_GE(seconds(ended - s.started), 6.0);
+         EXPECT_TRUE(fs::exists(s.dir / "done")) << "the run ended before the command";
+         EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+       }},
+      {"an empty print command is a printer that is not there: 24 at the report's open",
+       {"P"},
+       [](Scene& s) {
+         s.print_through("|");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) {
+         expect_failure(s, run, 24);
+         // Where a capture file that may not be used is refused: at the report's open.
+         Scene other;
+         other.dir.write("BW.LOG", kSampleLog);
+         RunOptions refused{{"P"}, {{"BWLOGSUM_LPT1", (other.dir / "BW.LOG").string()}}, kRunDay};
+         const auto at_open = final_error(run_program(other.dir.path(), refused).output);
+         const auto told = final_error(run.output);
+         ASSERT_TRUE(at_open && told);
+         EXPECT_EQ(at_open->first, 75);
+         EXPECT_EQ(told->second, at_open->second);
+         EXPECT_TRUE(run.output.ends_with("\u25A0 Producing log summary...\n" +
+                                          std::string("Error 24  at pgm-ctr: ") +
+                                          std::to_string(told->second) + "\n"))
+             << run.output;
+       }},
+      {"a print command of blanks is none",
+       {"P"},
+       [](Scene& s) {
+         s.print_through("|   ");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) { expect_failure(s, run, 24); }},
+      {"a print command that stalls is ended before its input is: no partial job",
+       {"P"},
+       [&](Scene& s) {
+         s.log = many;
+         s.print_through(
+             "|echo $$ > @/pid; head -c 100 > @/job; sleep 10; cat >/dev/null && "
+             "echo saw-the-end > @/ended");
+         return std::string();
+       },
+       [&](Scene& s, const ProgramRun& run, Clock::time_point) {
+         expect_failure(s, run, 24);
+         expect_no_job(s, full_report(s.log));
+       }},
+      {"a print command that cannot be started: 57, as one that fails",
+       {"NP"},
+       [](Scene& s) {
+         // One process for the user, who is not root: the program itself.
+         if (geteuid() != 0 || !have_command("prlimit")) return std::string("needs root, prlimit");
+         // Whose leak checker needs a thread of its own at the exit.
+         if (sanitized()) return std::string("the sanitizer's leak checker needs a process");
+         if (!others_can_execute(BWLOGSUM_EXE)) {
+           return std::string("the built program lies where other users cannot run it");
+         }
+         fs::permissions(s.dir.path(), fs::perms::all);
+         s.options.as_nobody = true;
+         s.options.program = "prlimit";
+         s.options.arguments = {"--nproc=1", BWLOGSUM_EXE, "NP"};
+         s.print_through("|cat >/dev/null");
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point) { expect_failure(s, run, 57); }},
+  });
+}
+
+TEST_F(EndedWithoutATerminal, BySignals) {
+  const std::string many = many_calls(3000);  // a report far larger than a pipe holds
+  const std::string big = many_calls(100000);
+  const auto once_printing = [](Scene& s, int) {
+    std::error_code ignored;
+    return fs::file_size(s.dir / "job", ignored) > 0 && ignored.value() == 0 &&
+           !s.dir.read("pid").empty();
+  };
+  run_table({
+      {"SIGTERM during the scan: the transcript so far, and a line that says so",
+       {"NFR.TXT"},
+       [&](Scene& s) {
+         s.log = big;
+         s.signal_when(SIGTERM, [](Scene&, int pid) { return has_open(pid, "/BW.LOG"); });
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+         expect_log_kept(s);
+         // The screen as it stood: the run's beginning, then the progress row of the scan (or
+         // of the report, should the scan have ended first), which has not said "done!".
+         const auto lines = lines_of(without_seconds(run.output));
+         const auto whole =
+             lines_of(without_seconds(reference_run(s.log, "NFR.TXT", kRunDay).run.output));
+         ASSERT_GE(lines.size(), 2u) << run.output;
+         ASSERT_LT(lines.size(), whole.size()) << run.output;
+         const std::size_t last = lines.size() - 1;
+         const auto before = static_cast<std::ptrdiff_t>(last);
+         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + before),
+                   std::vector<std::string>(whole.begin(), whole.begin() + before));
+         const auto progress = [](const std::string& line) {
+           return line.substr(0, line.find("...") + 3);
+         };
+         EXPECT_EQ(progress(lines[last]), progress(whole[last])) << lines[last];
+         EXPECT_EQ(lines[last].find("done!"), std::string::npos) << lines[last];
+       }},
+      {"SIGTERM after the rename: the line tells what the log became",
+       {},
+       [](Scene& s) {
+         // Standard output full from the start: the run waits at its last write, renamed.
+         s.output_on_a_stalled_fifo("FNULL:", 4096);
+         const std::string fill(4096, '.');
+         EXPECT_EQ(write(s.fifo, fill.data(), fill.size()), 4096);
+         s.signal_when(SIGTERM,
+                       [](Scene& scene, int) { return fs::exists(scene.dir / "BW140691.LOG"); });
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG is now BW140691.LOG");
+         EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+         EXPECT_FALSE(fs::exists(s.dir / "BW.LOG"));
+         EXPECT_EQ(s.waiting(), 4096) << "more than the pipe held";
+       }},
+      {"SIGTERM while the transcript's reader has stopped reading",
+       {},
+       [&](Scene& s) {
+         s.log = many;
+         s.output_on_a_stalled_fifo("NS");
+         s.signal_when(SIGTERM, [](Scene& scene, int) { return scene.waiting() >= 65536; });
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+         EXPECT_EQ(run.output, "");
+         expect_log_kept(s);
+       }},
+      {"SIGTERM while the report goes to standard output: the transcript on standard error",
+       {},
+       [&](Scene& s) {
+         s.log = big;
+         s.output_on_a_stalled_fifo("NF/dev/stdout");
+         s.signal_when(SIGTERM, [](Scene&, int pid) { return has_open(pid, "/BW.LOG"); });
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         EXPECT_EQ(run.signal, SIGTERM) << run.exit_status << run.errors;
+         EXPECT_LT(ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+         EXPECT_EQ(s.waiting(), 0) << "standard output holds the report alone";
+         EXPECT_NE(run.errors.find("Brindlewharf Log Summary firing up"), std::string::npos)
+             << run.errors;
+         EXPECT_TRUE(
+             run.errors.ends_with("\nbwlogsum: stopped by SIGTERM; BW.LOG keeps its name\n"))
+             << run.errors;
+         expect_log_kept(s);
+       }},
+      {"SIGUSR1 while printing: the print command is ended, no partial job",
+       {"P"},
+       [&](Scene& s) {
+         s.log = big;
+         s.print_through(kRecordsTheEnd);
+         s.signal_when(SIGUSR1, [&](Scene& scene, int pid) {
+           if (!once_printing(scene, pid)) return false;
+           EXPECT_TRUE(leads_its_own_group(scene.command_pid()));
+           return true;
+         });
+         return std::string();
+       },
+       [&](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_stopped(s, run, ended, SIGUSR1, "SIGUSR1", "BW.LOG keeps its name");
+         expect_log_kept(s);
+         expect_no_job(s, full_report(s.log));
+       }},
+      {"SIGTERM while printing to a command that ignores it: SIGKILL, no partial job",
+       {"P"},
+       [&](Scene& s) {
+         s.log = big;
+         s.print_through("|trap '' TERM; " + kRecordsTheEnd.substr(1));
+         s.signal_when(SIGTERM, once_printing);
+         return std::string();
+       },
+       [&](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+         expect_log_kept(s);
+         expect_no_job(s, full_report(s.log));
+       }},
+      {"SIGTERM while a serial line is full: its settings are put back",
+       {"NFCOM1:1200,O,7,2"},
+       [&](Scene& s) {
+         s.log = many;
+         int slave = -1;
+         char name[256];
+         if (openpty(&s.line, &slave, name, nullptr, nullptr) != 0) return std::string("no pty");
+         close(slave);
+         tcgetattr(s.line, &s.line_found);
+         s.options.environment["BWLOGSUM_COM1"] = name;
+         // Nobody reads the line: once it holds bytes, the program waits on it.
+         s.signal_when(SIGTERM, [](Scene& scene, int) {
+           int bytes = 0;
+           return ioctl(scene.line, FIONREAD, &bytes) == 0 && bytes > 0;
+         });
+         return std::string();
+       },
+       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
+         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+         expect_log_kept(s);
+         termios now{};
+         ASSERT_EQ(tcgetattr(s.line, &now), 0);
+         EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&s.line_found));
+         EXPECT_EQ(now.c_cflag, s.line_found.c_cflag);
+         EXPECT_EQ(now.c_iflag, s.line_found.c_iflag);
+         EXPECT_EQ(now.c_oflag, s.line_found.c_oflag);
+         EXPECT_EQ(now.c_lflag, s.line_found.c_lflag);
+       }},
+  });
+}
+
+// However little address space the program is given, it never aborts: from the least it
+// loads in, upward, each run ends with an exit status of its own.
+TEST(AddressSpace, NoLimitMakesTheProgramAbort) {
+  if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  const auto run_in = [&](long long kib) {
+    RunOptions options{{"NFNULL:"}};
+    options.address_space_limit = kib * 1024;
+    options.timeout_seconds = 20;
+    return run_program(dir.path(), options);
+  };
+  // Too little even to load: the dynamic loader's own failure, before the program runs.
+  const auto cannot_load = [](const ProgramRun& run) {
+    return run.exit_status == 127 &&
+           (run.errors.find("error while loading shared libraries") != std::string::npos ||
+            run.errors.find("cannot allocate TLS") != std::string::npos);
+  };
+  long long low = 1024, high = 64 * 1024;  // KiB: too little, and plenty
+  ASSERT_TRUE(cannot_load(run_in(low)));
+  ASSERT_FALSE(cannot_load(run_in(high)));
+  while (high - low > 4) {
+    const long long middle = (low + high) / 2;
+    (cannot_load(run_in(middle)) ? low : high) = middle;
+  }
+  int too_big = 0;
+  for (long long kib = low; kib < low + 2048; kib += 4) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    const ProgramRun run = run_in(kib);
+    if (cannot_load(run)) continue;
+    ASSERT_EQ(run.signal, 0) << run.errors;
+    const int status = run.exit_status;
+    ASSERT_TRUE(status == 0 || status == 7 || status == 14) << status << run.errors;
+    if (status == 7) {
+      ++too_big;
+      EXPECT_EQ(run.output, "Program too big to fit in memory");
+      EXPECT_EQ(run.errors, "bwlogsum: error 7: out of memory; program too big to fit in memory\n");
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+  }
+  EXPECT_GT(too_big, 0) << "no limit was too small for the program's own start";
+}
+
+}  // namespace
+}  // namespace bw::testing
