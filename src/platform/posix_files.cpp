@@ -40,9 +40,11 @@ std::string shown_name(std::string_view name, const std::string& path) {
 }
 
 // The outcome with a hint that names the file first: "REPORT.TXT: " and the words it carries.
-Status about(const Status& outcome, const std::string& shown) {
-  if (outcome.hint.empty() || shown.empty()) return outcome;
-  return outcome.told(Hint::made([&] { return shown + ": " + std::string(outcome.hint.words()); }));
+// `shown` is the file's name as a hint shows it; without one the words stand alone.
+Status about(const Status& outcome, const std::string* shown) {
+  if (outcome.hint.empty() || shown == nullptr) return outcome;
+  return outcome.told(
+      Hint::made([&] { return *shown + ": " + std::string(outcome.hint.words()); }));
 }
 
 Status about(const Status& outcome, std::string_view name, const std::string& path) {
@@ -216,9 +218,9 @@ void PosixFiles::remember(int handle, std::string_view name, const std::string& 
   }
 }
 
-std::string PosixFiles::shown(int handle) const {
+const std::string* PosixFiles::shown(int handle) const {
   const auto it = shown_.find(handle);
-  return it == shown_.end() ? std::string() : it->second;
+  return it == shown_.end() ? nullptr : &it->second;
 }
 
 bool names_standard_output(std::string_view name) {

@@ -25,12 +25,14 @@ class PosixFiles : public Files {
 
  private:
   void remember(int handle, std::string_view name, const std::string& path);
-  // The name of the file open on `handle`, as a hint shows it; empty when it is not known.
-  std::string shown(int handle) const;
+  // The name of the file open on `handle`, as a hint shows it; null when it is not known.
+  const std::string* shown(int handle) const;
   Status failed(int handle, int err, Direction direction) const;
   Status full(int handle, int err) const;
 
-  std::map<int, std::string> shown_;  // the open files' names, for the hints of their failures
+  // The open files' names, for the hints of their failures: made when a file opens, so that
+  // telling of a failure takes no memory but the hint's own.
+  std::map<int, std::string> shown_;
 };
 
 // Whether a report file of that name would be standard output, as create() takes it: what the
