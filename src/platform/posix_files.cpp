@@ -143,7 +143,7 @@ Status resolve(std::string_view name, HostName& host) {
     const std::size_t end = last ? name.size() : separator;
     const std::string_view component = name.substr(start, end - start);
     if (!component.empty()) {
-      if (const Status resolved = resolve_component(name, component, last, host); resolved.failed) {
+      if (Status resolved = resolve_component(name, component, last, host); resolved.failed) {
         return resolved;
       }
     } else if (last && !host.path.empty() && host.path.back() != '/') {
@@ -178,7 +178,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 Status PosixFiles::open_read(std::string_view name, int& handle) {
   HostName host;
-  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
+  if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const int fd = open_retrying(host.path, O_RDONLY | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return missing(name, host.path);
@@ -201,7 +201,7 @@ Status PosixFiles::open_read(std::string_view name, int& handle) {
 
 Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
-  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
+  if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const ReportTarget target = open_report_target(host.path, O_WRONLY, true);
   if (target.refusal.failed) return about(target.refusal, name, host.path);
   if (target.fd < 0) return about(errno_status(target.error, Direction::write), name, host.path);
@@ -276,7 +276,7 @@ Status PosixFiles::size(int handle, std::uint64_t& bytes) {
 Status PosixFiles::close(int handle) {
   const int closing = handle;
   const Status closed = close_descriptor(handle);
-  const Status told = closed.failed ? about(closed, shown(closing)) : closed;
+  Status told = closed.failed ? about(closed, shown(closing)) : closed;
   shown_.erase(closing);
   return told;
 }
@@ -291,7 +291,7 @@ Status PosixFiles::full(int handle, int err) const {
 
 Status PosixFiles::find(std::string_view name) {
   HostName host;
-  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
+  if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   struct stat info;
   if (::stat(host.path.c_str(), &info) != 0) {
     if (errno == ENOENT) return missing(name, host.path);
@@ -304,8 +304,8 @@ Status PosixFiles::find(std::string_view name) {
 
 Status PosixFiles::rename(std::string_view from, std::string_view to) {
   HostName source, target;
-  if (const Status resolved = resolve(from, source); resolved.failed) return resolved;
-  if (const Status resolved = resolve(to, target); resolved.failed) return resolved;
+  if (Status resolved = resolve(from, source); resolved.failed) return resolved;
+  if (Status resolved = resolve(to, target); resolved.failed) return resolved;
   const auto taken = [&] {
     return Status::system(system_code::file_exists).told(Hint::made([&] {
       return shown_name(to, target.path) + " exists already";

@@ -20,7 +20,7 @@ Status each_entry(const std::string& directory,
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (!entry) break;
-    if (const Status seen = visit(::dirfd(dir.get()), entry->d_name); seen.failed) return seen;
+    if (Status seen = visit(::dirfd(dir.get()), entry->d_name); seen.failed) return seen;
   }
   // readdir tells its end from its failure only by errno.
   if (errno != 0) return errno_status(errno, Direction::read);

@@ -72,7 +72,7 @@ class PosixPrinter final : public PrinterPort {
     refusal_ahead_ = printer_status::printed;
     if (command_.input() >= 0) {
       fd_ = -1;
-      const PortOutcome finished = command_.finish(time_out_);
+      PortOutcome finished = command_.finish(time_out_);
       tried_.trouble = command_.trouble();
       return finished;
     }

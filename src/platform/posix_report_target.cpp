@@ -84,7 +84,7 @@ Status refused_as_archive_named() {
 // The files that the log and the archives of the current directory are, by every name of the
 // log's or the archive's form in any letter case.
 Status protected_files(std::vector<KeptFile>& files) {
-  const Status read = each_entry(".", [&](int directory, const char* name) {
+  Status read = each_entry(".", [&](int directory, const char* name) {
     if (!is_log_name(name) && !is_archive_name(name)) return Status::ok();
     struct stat info;
     if (::fstatat(directory, name, &info, 0) == 0) {

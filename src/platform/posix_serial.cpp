@@ -141,7 +141,7 @@ class PosixSerial final : public SerialPort {
       g_line.fd.store(-1);
     }
     found_line_ = false;
-    const Status closed = close_descriptor(fd_);
+    Status closed = close_descriptor(fd_);
     if (closed.failed) tried_.trouble = closed.hint;
     return closed;
   }

@@ -113,6 +113,8 @@ void run_table(const std::vector<HintCase>& cases) {
 
 const std::string kArchiveTaken = "bwlogsum: error 58: file already exists (program location L); ";
 
+// A log that is missing is told so, with the current directory, in whole_run_test.cpp; here the
+// hints of the log's other failures.
 TEST(Hints, OfTheLogAndItsArchive) {
   run_table({
       {"the archive of the day is there",
