@@ -132,7 +132,7 @@ class FakePrinter : public platform::PrinterPort {
   int closes = 0;
   int abandons = 0;
   int writes = 0;
-  platform::PortDevice host_device{"BWLOGSUM_LPT1", "/dev/lp0", false};
+  platform::PortDevice host_device{"BWLOGSUM_LPT1", "/dev/lp0", false, {}};
   platform::PortOutcome open() override { return open_status; }
   platform::PortWrite write(std::string_view bytes) override;
   platform::PortOutcome close() override {
