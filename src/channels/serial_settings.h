@@ -16,7 +16,7 @@ namespace bw {
 std::optional<platform::SerialSettings> read_serial_settings(std::string_view text);
 
 // For a text that does not read, what is wrong with it: the first part that does not read and
-// what it should be ("9601 is no speed (such as 2400 or 9600)"), or that it has a fifth part.
+// what it should be: "9601" is no speed (such as 2400 or 9600); or that it has a fifth part.
 // Empty for a text that reads.
 std::string serial_settings_fault(std::string_view text);
 

@@ -38,8 +38,8 @@ Hint why_no_device(Options::Output output, std::string_view remaining) {
              "report.txt";
     }
     // Only the letter is read: the rest of the word does not matter.
-    return "\"" + cp437_to_utf8(remaining.substr(0, 1)) +
-           "\" is none of P, S, F and D, so no report device is chosen (see bwlogsum --help)";
+    return "the letter \"" + cp437_to_utf8(remaining.substr(0, 1)) +
+           "\" is none of P, S, F and D (see bwlogsum --help)";
   });
 }
 

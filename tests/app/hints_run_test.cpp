@@ -267,8 +267,7 @@ TEST(Hints, OfTheCommandLine) {
       {"a letter that is no output",
        {"NX"},
        64,
-       bad_name +
-           "\"X\" is none of P, S, F and D, so no report device is chosen (see bwlogsum --help)"},
+       bad_name + "the letter \"X\" is none of P, S, F and D (see bwlogsum --help)"},
       {"a file letter without a name",
        {"NF"},
        64,

@@ -174,7 +174,7 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
        64,
        kBullet + " Producing log summary...",
        "bad file name",
-       "; \"X\" is none of P, S, F and D, so no report device is chosen (see bwlogsum --help)"},
+       "; the letter \"X\" is none of P, S, F and D (see bwlogsum --help)"},
       {"F alone",
        {"F"},
        true,

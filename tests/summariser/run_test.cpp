@@ -156,8 +156,8 @@ TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
        "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from "
        "/srv/bbs\n"},
       {"no device", " NX", nullptr, error::bad_file_name,
-       "bwlogsum: error 64: bad file name (program location L); \"X\" is none of P, S, F and D, "
-       "so no report device is chosen (see bwlogsum --help)\n"},
+       "bwlogsum: error 64: bad file name (program location L); the letter \"X\" is none of P, S, "
+       "F and D (see bwlogsum --help)\n"},
       {"no file name", " ND", nullptr, error::bad_file_name,
        "bwlogsum: error 64: bad file name (program location L); D names no report file: put the "
        "name right after it, as in Dreport.txt\n"},
