@@ -1,8 +1,12 @@
 #include "base/failure.h"
 
+#include <utility>
+
 namespace bw {
 
-void raise_failure(int number, Location where) { throw Failure{number, where}; }
+void raise_failure(int number, Location where, Hint hint) {
+  throw Failure{number, where, std::move(hint)};
+}
 
 namespace {
 

@@ -1,11 +1,12 @@
 #pragma once
 // One kind of failure for the whole program: an error number and the program location of the
-// operation that failed. It is raised where the failure happens and reported once, at the end
-// of the program.
+// operation that failed, and a hint where a name or a setting is at fault. It is raised where
+// the failure happens and reported once, at the end of the program.
 #include <new>
 #include <span>
 #include <string_view>
 
+#include "base/hint.h"
 #include "base/location.h"
 #include "base/status.h"
 
@@ -14,9 +15,10 @@ namespace bw {
 struct Failure {
   int number;
   Location where;
+  Hint hint;  // the words after the line's "; ", empty where none helps
 };
 
-[[noreturn]] void raise_failure(int number, Location where);
+[[noreturn]] void raise_failure(int number, Location where, Hint hint = {});
 
 // Error numbers the program can show.
 namespace error {
@@ -62,9 +64,12 @@ int error_from_printer_status(unsigned status);  // 0 when the character was pri
 // The error number of a host service's outcome (a recorded device error wins), 0 for success.
 int error_from_status(const Status& status);
 
-// A failed host outcome, or one with a device error recorded, ends the run here, at `where`.
+// A failed host outcome, or one with a device error recorded, ends the run here, at `where`,
+// with the host's hint.
 inline void check(const Status& status, Location where) {
-  if (status.failed || status.device_error >= 0) raise_failure(error_from_status(status), where);
+  if (status.failed || status.device_error >= 0) {
+    raise_failure(error_from_status(status), where, status.hint);
+  }
 }
 
 // Runs `make` (which builds a text, a table entry or a channel) and turns a failure to get

@@ -3,7 +3,11 @@
 // system error code, and the device error that a failing disk or device reported while the
 // service ran. This is where the host's failures meet the program: the platform brings its own
 // errors onto these codes, and the channels turn a failed Status into a fatal error
-// (base/failure.h).
+// (base/failure.h). A failed Status may carry a hint, the words that the failure's line on
+// standard error ends with.
+#include <utility>
+
+#include "base/hint.h"
 
 namespace bw {
 
@@ -14,12 +18,23 @@ struct Status {
   // The medium filled after it had taken the writes (a quota or network file system tells so
   // only at the close): the same as a short write.
   bool medium_full = false;
+  Hint hint;  // what the failure was about, where the host can tell
 
-  static constexpr Status ok() { return {}; }
-  static constexpr Status system(int code) { return {true, code, -1}; }
-  static constexpr Status device(int code) { return {true, 0, code}; }
-  static constexpr Status full() { return {true, 0, -1, true}; }
-  bool operator==(const Status&) const = default;
+  static Status ok() { return {}; }
+  static Status system(int code) { return {true, code, -1, false, {}}; }
+  static Status device(int code) { return {true, 0, code, false, {}}; }
+  static Status full() { return {true, 0, -1, true, {}}; }
+  // The same outcome, with these words to tell of it.
+  Status told(Hint words) const {
+    Status status = *this;
+    status.hint = std::move(words);
+    return status;
+  }
+  // Two outcomes are the same whatever their hints say.
+  bool operator==(const Status& other) const {
+    return failed == other.failed && system_code == other.system_code &&
+           device_error == other.device_error && medium_full == other.medium_full;
+  }
 };
 
 // The system error codes that host failures are brought onto.

@@ -1,12 +1,17 @@
 #include "channels/archive.h"
 
+#include <string>
+
 namespace bw {
 
 BW_LOCATION_RANGE(14000);
 
 void look_up_file(platform::Files& files, std::string_view name, Location where) {
   const Status found = files.find(name);
-  if (found.failed || found.device_error >= 0) raise_failure(error::file_not_found, where);
+  // The host's hint tells which: the file is missing, or the directory could not be read.
+  if (found.failed || found.device_error >= 0) {
+    raise_failure(error::file_not_found, where, found.hint);
+  }
 }
 
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
@@ -14,7 +19,14 @@ void rename_file(platform::Files& files, std::string_view from, std::string_view
   const Status renamed = files.rename(from, to);
   const bool taken =
       renamed.failed && renamed.device_error < 0 && renamed.system_code == system_code::file_exists;
-  if (taken) raise_failure(error::file_already_exists, where);
+  if (taken) {
+    raise_failure(
+        error::file_already_exists, where, Hint::made([&] {
+          const std::string_view said = renamed.hint.words();
+          return (said.empty() ? std::string(to) + " exists already" : std::string(said)) +
+                 ": move it away, or run with N to keep the log";
+        }));
+  }
   check(renamed, where);
 }
 

@@ -9,12 +9,13 @@
 namespace bw {
 
 // Looks the file up, hidden files included: 53 whatever stops the look-up, above all a file
-// that is not there any more.
+// that is not there any more, with the host's hint of what it was.
 void look_up_file(platform::Files& files, std::string_view name, Location where = BW_HERE);
 
-// Renames without ever replacing: 58 when the new name is taken, in any letter case; any other
-// refusal gives the number of its system code or device error (75 for a refused access, 70 for
-// a read-only disk).
+// Renames without ever replacing: 58 when the new name is taken, in any letter case, with a
+// hint that names it and the ways out (moving it away, or the option N that keeps the log); any
+// other refusal gives the number of its system code or device error (75 for a refused access,
+// 70 for a read-only disk).
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
                  Location where = BW_HERE);
 

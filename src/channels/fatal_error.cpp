@@ -35,9 +35,9 @@ std::string line(int number, std::string_view location, std::string_view hint) {
 
 }  // namespace
 
-std::string diagnostic_line(const Failure& failure, std::string_view hint) {
+std::string diagnostic_line(const Failure& failure) {
   return line(failure.number, " (program location " + std::to_string(failure.where.value()) + ")",
-              hint);
+              failure.hint.words());
 }
 
 std::string diagnostic_line(int number, std::string_view hint) { return line(number, {}, hint); }

@@ -13,8 +13,8 @@ void report_fatal_error(Console& console, const Failure& failure);
 
 // The failure as one line for standard error, the program's name, the number, its meaning and
 // the location: "bwlogsum: error 58: file already exists (program location 6024)", then "; "
-// and the hint when there is one, and a line end.
-std::string diagnostic_line(const Failure& failure, std::string_view hint = {});
+// and the failure's hint when it has one, and a line end.
+std::string diagnostic_line(const Failure& failure);
 // The same for a failure before the run begins (no room for the program's tables), which stands
 // at no program location.
 std::string diagnostic_line(int number, std::string_view hint);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/host_text.h"
 #include "channels/channel_name.h"
 #include "channels/report_devices.h"
 #include "channels/serial_settings.h"
@@ -52,10 +53,13 @@ ReportChannel::~ReportChannel() { close_quietly(); }
 bool ReportChannel::is_open() const { return device_ != nullptr; }
 
 void ReportChannel::open_output(std::string_view device_name, Location where) {
+  open_output(device_name, Hint(), where);
+}
+
+void ReportChannel::open_output(std::string_view device_name, const Hint& no_name, Location where) {
   if (is_open()) raise_failure(error::file_already_open, where);
   const std::string_view name = channel_name(device_name);
-  if (name.empty()) raise_failure(error::bad_file_name, where);
-  printer_port_ = 0;
+  if (name.empty()) raise_failure(error::bad_file_name, where, no_name);
   device_ = with_memory(where, [&] { return open_device(name, where); });
 }
 
@@ -66,16 +70,21 @@ std::unique_ptr<ReportDevice> ReportChannel::open_device(std::string_view name, 
   if (kind == "SCRN:") return screen_device(console_);
   if (kind == "NULL:") return null_device();
   if (const int port = port_number(kind, "LPT", 3); port != 0) {
-    printer_port_ = port;
     const auto index = static_cast<std::size_t>(port - 1);
-    return open_printer_device(outlets_.printers[index], printer_columns_[index], where);
+    return open_printer_device(outlets_.printers[index], port, printer_columns_[index], where);
   }
   // "COM1:" or "COM2:", the devices left.
   const int port = port_number(kind, "COM", 2);
-  const std::optional<platform::SerialSettings> settings = read_serial_settings(name.substr(5));
-  if (!settings) raise_failure(error::bad_file_name, where);
+  const std::string_view text = name.substr(5);
+  const std::optional<platform::SerialSettings> settings = read_serial_settings(text);
+  if (!settings) {
+    raise_failure(error::bad_file_name, where, Hint::made([&] {
+                    return "the settings after " + std::string(kind) +
+                           " do not read: " + cp437_to_utf8(serial_settings_fault(text));
+                  }));
+  }
   platform::SerialPort& line = outlets_.serials[static_cast<std::size_t>(port - 1)];
-  return open_serial_device(line, *settings, where);
+  return open_serial_device(line, port, *settings, where);
 }
 
 ReportDevice& ReportChannel::device(Location where) const {

@@ -25,8 +25,11 @@ class ReportChannel {
 
   // Opens on a device name ("SCRN:", "LPT1:", "NULL:", "COM1:9600,N,8,1", ...) known by its
   // first five characters, or creates a file of that name. The name is taken as given, cut at
-  // 255 characters: the command line has upper-cased it, and "lpt1:" names a file.
+  // 255 characters: the command line has upper-cased it, and "lpt1:" names a file. A failure
+  // names what was at fault: the file, the port and its device, the settings that do not read;
+  // an empty name fails with `no_name`, the caller's words for why it has none.
   void open_output(std::string_view device_name, Location where = BW_HERE);
+  void open_output(std::string_view device_name, const Hint& no_name, Location where = BW_HERE);
   bool is_open() const;
 
   void write_text(std::string_view text, Location where = BW_HERE);
@@ -40,9 +43,6 @@ class ReportChannel {
   // True on the null device, where no write can fail or be seen: a writer may leave out texts
   // it would only build for it.
   bool drops_output() const;
-  // The printer port (1 to 3) of the channel's last open, also once it is closed; 0 for any
-  // other device.
-  int printer_port() const { return printer_port_; }
 
   // Closes the device as soon as the report is complete: a capture or report file that fails
   // to close (a quota or network file system tells of lost writes only then) ends the run. The
@@ -59,7 +59,6 @@ class ReportChannel {
   Console& console_;
   std::unique_ptr<ReportDevice> device_;
   int printer_columns_[3] = {0, 0, 0};  // shared by everything that prints on a port
-  int printer_port_ = 0;
 };
 
 }  // namespace bw

@@ -12,10 +12,28 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// A port taken up or let go: the host's refusal first, then a port that does not answer.
-void check_port(const platform::PortOutcome& outcome, Location where) {
-  check(outcome.host, where);
-  if (const int failure = error_from_printer_status(outcome.status)) raise_failure(failure, where);
+// A port's name as a hint gives it: "the printer LPT1:", "the serial port COM2:".
+std::string port_name(std::string_view kind, int number) {
+  return std::string(kind) + std::to_string(number) + ":";
+}
+
+// The hint of a failure on a port: its device as the port tells it now, right after the failure.
+template <typename Port>
+Hint hint_of(const Port& port, std::string_view kind, int number) {
+  return Hint::made([&] { return port_hint(port_name(kind, number), port.device()); });
+}
+
+constexpr std::string_view kPrinter = "the printer LPT";
+constexpr std::string_view kSerialPort = "the serial port COM";
+
+// A printer port taken up or let go: the host's refusal first, then a port that does not
+// answer; either names the port's device.
+void check_port(const platform::PortOutcome& outcome, const platform::PrinterPort& port, int number,
+                Location where) {
+  const int failure = outcome.host.failed || outcome.host.device_error >= 0
+                          ? error_from_status(outcome.host)
+                          : error_from_printer_status(outcome.status);
+  if (failure != 0) raise_failure(failure, where, hint_of(port, kPrinter, number));
 }
 
 class KeyboardDevice final : public ReportDevice {
@@ -23,7 +41,10 @@ class KeyboardDevice final : public ReportDevice {
   void write(std::string_view, Location where) override { check_output(where); }
   void line_end(Location where) override { check_output(where); }
   int position() const override { return 1; }
-  void check_output(Location where) override { raise_failure(error::bad_file_mode, where); }
+  void check_output(Location where) override {
+    raise_failure(error::bad_file_mode, where,
+                  Hint::fixed("KYBD: is the keyboard, which takes no report"));
+  }
 };
 
 class ScreenDevice final : public ReportDevice {
@@ -50,14 +71,15 @@ class NullDevice final : public ReportDevice {
 // where they leave it, and the next byte is the one refused.
 class PrinterDevice final : public ReportDevice {
  public:
-  PrinterDevice(platform::PrinterPort& port, int& columns) : port_(port), columns_(columns) {}
+  PrinterDevice(platform::PrinterPort& port, int number, int& columns)
+      : port_(port), number_(number), columns_(columns) {}
 
   void write(std::string_view text, Location where) override {
     print(PrinterWrite::text(text), where);
   }
   void line_end(Location where) override { print(PrinterWrite::line_end(), where); }
   int position() const override { return columns_ + 1; }
-  void close(Location where) override { check_port(port_.close(), where); }
+  void close(Location where) override { check_port(port_.close(), port_, number_, where); }
   void close_quietly() override { port_.abandon(); }
 
  private:
@@ -72,10 +94,12 @@ class PrinterDevice final : public ReportDevice {
     columns_ = piece.columns_after(columns_, sent.taken);
     const int failure = error_from_printer_status(sent.status);
     // A port that stops short has refused the byte; one that gives no reason kept it waiting.
-    raise_failure(failure != 0 ? failure : error::device_time_out, where);
+    raise_failure(failure != 0 ? failure : error::device_time_out, where,
+                  hint_of(port_, kPrinter, number_));
   }
 
   platform::PrinterPort& port_;
+  int number_;
   int& columns_;       // the port's own count, shared with every channel on it
   std::string bytes_;  // the write being laid out, its room kept for the next
 };
@@ -118,30 +142,56 @@ class FileDevice final : public UnboundedDevice {
   int handle_;
 };
 
-void check_serial(platform::SerialPort::Result result, Location where) {
+int serial_failure(platform::SerialPort::Result result) {
   switch (result) {
-    case platform::SerialPort::Result::ok: return;
-    case platform::SerialPort::Result::not_fitted: raise_failure(error::device_unavailable, where);
-    case platform::SerialPort::Result::time_out: raise_failure(error::device_time_out, where);
-    case platform::SerialPort::Result::refused: raise_failure(error::path_file_access_error, where);
+    case platform::SerialPort::Result::ok: return 0;
+    case platform::SerialPort::Result::not_fitted: return error::device_unavailable;
+    case platform::SerialPort::Result::time_out: return error::device_time_out;
+    case platform::SerialPort::Result::refused: return error::path_file_access_error;
+  }
+  return error::internal_error;
+}
+
+void check_serial(platform::SerialPort::Result result, const platform::SerialPort& port, int number,
+                  Location where) {
+  if (const int failure = serial_failure(result)) {
+    raise_failure(failure, where, hint_of(port, kSerialPort, number));
   }
 }
 
 class SerialDevice final : public UnboundedDevice {
  public:
-  explicit SerialDevice(platform::SerialPort& port) : port_(port) {}
-  void close(Location where) override { check(port_.close(), where); }
+  SerialDevice(platform::SerialPort& port, int number) : port_(port), number_(number) {}
+  void close(Location where) override {
+    const Status closed = port_.close();
+    if (closed.failed || closed.device_error >= 0) {
+      raise_failure(error_from_status(closed), where, hint_of(port_, kSerialPort, number_));
+    }
+  }
   void close_quietly() override { port_.close(); }
 
  private:
   void send(std::string_view bytes, Location where) override {
-    check_serial(port_.send(bytes), where);
+    check_serial(port_.send(bytes), port_, number_, where);
   }
 
   platform::SerialPort& port_;
+  int number_;
 };
 
 }  // namespace
+
+std::string port_hint(std::string_view port, const platform::PortDevice& device) {
+  if (device.device.empty()) return {};
+  std::string hint = std::string(port) + " is " + device.device;
+  hint += device.from_variable ? " (from " + device.variable + ")"
+                               : " (nothing is set in " + device.variable + ")";
+  if (!device.trouble.empty()) {
+    hint += ": ";
+    hint += device.trouble.words();
+  }
+  return hint;
+}
 
 std::unique_ptr<ReportDevice> keyboard_device() { return std::make_unique<KeyboardDevice>(); }
 
@@ -151,17 +201,17 @@ std::unique_ptr<ReportDevice> screen_device(Console& console) {
 
 std::unique_ptr<ReportDevice> null_device() { return std::make_unique<NullDevice>(); }
 
-std::unique_ptr<ReportDevice> open_printer_device(platform::PrinterPort& port, int& columns,
-                                                  Location where) {
-  check_port(port.open(), where);
-  return std::make_unique<PrinterDevice>(port, columns);
+std::unique_ptr<ReportDevice> open_printer_device(platform::PrinterPort& port, int number,
+                                                  int& columns, Location where) {
+  check_port(port.open(), port, number, where);
+  return std::make_unique<PrinterDevice>(port, number, columns);
 }
 
-std::unique_ptr<ReportDevice> open_serial_device(platform::SerialPort& port,
+std::unique_ptr<ReportDevice> open_serial_device(platform::SerialPort& port, int number,
                                                  const platform::SerialSettings& settings,
                                                  Location where) {
-  check_serial(port.open(settings), where);
-  return std::make_unique<SerialDevice>(port);
+  check_serial(port.open(settings), port, number, where);
+  return std::make_unique<SerialDevice>(port, number);
 }
 
 std::unique_ptr<ReportDevice> create_file_device(platform::Files& files, std::string_view name,

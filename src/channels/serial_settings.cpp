@@ -70,10 +70,13 @@ bool read_stop_bits(std::string_view part, SerialSettings& settings) {
   return true;
 }
 
-// Each part's reader, in the order the parts come.
+// Each part's reader, in the order the parts come, and what the part should be.
 using ReadPart = bool (*)(std::string_view part, SerialSettings& settings);
 constexpr std::array<ReadPart, kParts> kReadPart = {read_speed, read_parity, read_data_bits,
                                                     read_stop_bits};
+constexpr std::array<std::string_view, kParts> kPartShouldBe = {
+    " is no speed (such as 2400 or 9600)", " is no parity (N, E or O)",
+    " is no number of data bits (5 to 8)", " is no number of stop bits (1 or 2)"};
 
 }  // namespace
 
@@ -86,6 +89,19 @@ std::optional<SerialSettings> read_serial_settings(std::string_view text) {
     if (!part.empty() && !kReadPart[i](part, settings)) return std::nullopt;
   }
   return settings;
+}
+
+std::string serial_settings_fault(std::string_view text) {
+  const std::optional<Parts> parts = split_at_commas(text);
+  if (!parts) return "there are more than four parts";
+  SerialSettings settings;
+  for (std::size_t i = 0; i < kParts; ++i) {
+    const std::string_view part = (*parts)[i];
+    if (!part.empty() && !kReadPart[i](part, settings)) {
+      return "\"" + std::string(part) + "\"" + std::string(kPartShouldBe[i]);
+    }
+  }
+  return {};
 }
 
 }  // namespace bw

@@ -1,6 +1,7 @@
 #pragma once
 // The line settings that may follow a serial port's device name.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/serial.h"
@@ -13,5 +14,10 @@ namespace bw {
 // text that does not read, a fifth part among them. The letters are taken as given: the command
 // line has upper-cased them.
 std::optional<platform::SerialSettings> read_serial_settings(std::string_view text);
+
+// For a text that does not read, what is wrong with it: the first part that does not read and
+// what it should be: "9601" is no speed (such as 2400 or 9600); or that it has a fifth part.
+// Empty for a text that reads.
+std::string serial_settings_fault(std::string_view text);
 
 }  // namespace bw

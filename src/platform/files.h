@@ -1,6 +1,7 @@
 #pragma once
 // Files and directories. Names are the program's own (code page 437, DOS-style, upper-cased);
-// the host side resolves them onto real paths.
+// the host side resolves them onto real paths. A failure may carry a hint (the file, and why),
+// which the failure's line on standard error ends with.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,7 +19,8 @@ class Files {
   virtual Status create(std::string_view name, int& handle) = 0;
   // Fewer bytes than asked only at the end of the file.
   virtual Status read(int handle, char* buffer, std::size_t size, std::size_t& got) = 0;
-  // Fewer bytes written than asked means the medium is full (or the file at its size limit).
+  // Fewer bytes written than asked means the medium is full (or the file at its size limit);
+  // the host may also tell so as Status::full(), `written` still the bytes that fitted.
   virtual Status write(int handle, const char* data, std::size_t size, std::size_t& written) = 0;
   // The file's length, leaving the position at the start.
   virtual Status size(int handle, std::uint64_t& bytes) = 0;

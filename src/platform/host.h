@@ -33,8 +33,6 @@ class Host {
   // on standard error as well.
   virtual bool console_on_terminal() = 0;
   virtual void write_standard_error(std::string_view text) = 0;
-  // The current directory as the host names it (UTF-8), for a diagnostic; empty if unknown.
-  virtual std::string current_directory() = 0;
   // Where the call table's blocks come from.
   virtual Memory& memory() { return free_store_memory(); }
   // What has become of the log so far, in a few words ("BW.LOG keeps its name"): a run that a

@@ -1,6 +1,7 @@
 #include "platform/posix_errno.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace bw::platform {
 
@@ -33,6 +34,20 @@ Status status_from_errno(int err, Direction direction) {
                                                           : device_code::read_fault);
     default: return Status::system(0);
   }
+}
+
+std::string errno_words(int err) {
+  const char* text = ::strerrordesc_np(err);
+  std::string words = text ? text : "system error " + std::to_string(err);
+  // "Permission denied" reads as "permission denied" after the program's own words.
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') {
+    words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  }
+  return words;
+}
+
+Status errno_status(int err, Direction direction) {
+  return status_from_errno(err, direction).told(Hint::made([err] { return errno_words(err); }));
 }
 
 }  // namespace bw::platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/host_text.h"
 #include "base/text.h"
@@ -29,6 +30,43 @@ struct HostName {
   std::string path;
   bool exists = false;  // the last component names an existing entry
 };
+
+// The name as the program shows it, and the host's path where that differs: "SUB/DAY.TXT
+// (sub/DAY.TXT)".
+std::string shown_name(std::string_view name, const std::string& path) {
+  std::string shown = cp437_to_utf8(name);
+  if (!path.empty() && path != shown) shown += " (" + path + ")";
+  return shown;
+}
+
+// The outcome with a hint that names the file first: "REPORT.TXT: " and the words it carries.
+// `shown` is the file's name as a hint shows it; without one the words stand alone.
+Status about(const Status& outcome, const std::string* shown) {
+  if (outcome.hint.empty() || shown == nullptr) return outcome;
+  return outcome.told(
+      Hint::made([&] { return *shown + ": " + std::string(outcome.hint.words()); }));
+}
+
+Status about(const Status& outcome, std::string_view name, const std::string& path) {
+  if (outcome.hint.empty()) return outcome;
+  return outcome.told(Hint::made(
+      [&] { return shown_name(name, path) + ": " + std::string(outcome.hint.words()); }));
+}
+
+// A file that is not there, and where it was looked for.
+Status missing(std::string_view name, const std::string& path) {
+  return Status::system(system_code::file_not_found).told(Hint::made([&] {
+    const bool here = name.find_first_of("/\\") == std::string_view::npos;
+    return shown_name(name, path) + " is missing" + (here ? " from " + directory_words(".") : "");
+  }));
+}
+
+// An entry that is a directory, where a file was meant.
+Status a_directory(int system_code, std::string_view name, const std::string& path) {
+  return Status::system(system_code).told(Hint::made([&] {
+    return shown_name(name, path) + ": it is a directory";
+  }));
+}
 
 enum class Entry { found, missing, unknown };
 
@@ -59,7 +97,8 @@ Status matching_entry(const std::string& directory, std::string_view wanted, std
 // another letter case, else the program's own spelling. A directory that cannot be read fails
 // the look-up: taking its entry for missing could create a second file beside one of another
 // letter case.
-Status resolve_component(std::string_view component, bool last, HostName& host) {
+Status resolve_component(std::string_view name, std::string_view component, bool last,
+                         HostName& host) {
   std::string& path = host.path;
   const std::string directory = path.empty() ? "." : path;
   if (!path.empty() && path.back() != '/') path += '/';
@@ -67,7 +106,12 @@ Status resolve_component(std::string_view component, bool last, HostName& host) 
   const Entry entry = look_up(path + spelled);
   std::string match;
   if (entry == Entry::missing) {
-    if (const Status read = matching_entry(directory, component, match); read.failed) return read;
+    if (const Status read = matching_entry(directory, component, match); read.failed) {
+      return read.told(Hint::made([&] {
+        return directory_words(directory) + ", could not be read to look for " + spelled + ": " +
+               std::string(read.hint.words());
+      }));
+    }
   }
   if (!match.empty()) {
     path += match;
@@ -75,7 +119,11 @@ Status resolve_component(std::string_view component, bool last, HostName& host) 
     return Status::ok();
   }
   path += spelled;
-  if (entry == Entry::missing && !last) return Status::system(system_code::path_not_found);
+  if (entry == Entry::missing && !last) {
+    return Status::system(system_code::path_not_found).told(Hint::made([&] {
+      return cp437_to_utf8(name) + ": there is no directory " + path;
+    }));
+  }
   if (last) host.exists = entry == Entry::found;
   return Status::ok();
 }
@@ -95,7 +143,7 @@ Status resolve(std::string_view name, HostName& host) {
     const std::size_t end = last ? name.size() : separator;
     const std::string_view component = name.substr(start, end - start);
     if (!component.empty()) {
-      if (const Status resolved = resolve_component(component, last, host); resolved.failed) {
+      if (Status resolved = resolve_component(name, component, last, host); resolved.failed) {
         return resolved;
       }
     } else if (last && !host.path.empty() && host.path.back() != '/') {
@@ -130,31 +178,49 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 Status PosixFiles::open_read(std::string_view name, int& handle) {
   HostName host;
-  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
+  if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const int fd = open_retrying(host.path, O_RDONLY | O_NOCTTY);
-  if (fd < 0) return status_from_errno(errno, Direction::read);
+  if (fd < 0) {
+    if (errno == ENOENT) return missing(name, host.path);
+    return about(errno_status(errno, Direction::read), name, host.path);
+  }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int err = errno;
     ::close(fd);
-    return status_from_errno(err, Direction::read);
+    return about(errno_status(err, Direction::read), name, host.path);
   }
   if (S_ISDIR(info.st_mode)) {  // a directory opens for reading here, but is no file
     ::close(fd);
-    return Status::system(system_code::access_denied);
+    return a_directory(system_code::access_denied, name, host.path);
   }
   handle = fd;
+  remember(fd, name, host.path);
   return Status::ok();
 }
 
 Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
-  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
+  if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const ReportTarget target = open_report_target(host.path, O_WRONLY, true);
-  if (target.refusal.failed) return target.refusal;
-  if (target.fd < 0) return status_from_errno(target.error, Direction::write);
+  if (target.refusal.failed) return about(target.refusal, name, host.path);
+  if (target.fd < 0) return about(errno_status(target.error, Direction::write), name, host.path);
   handle = target.fd;
+  remember(target.fd, name, host.path);
   return Status::ok();
+}
+
+void PosixFiles::remember(int handle, std::string_view name, const std::string& path) {
+  try {
+    shown_[handle] = shown_name(name, path);
+  } catch (...) {
+    shown_.erase(handle);  // without the memory for it, a failure on the file names none
+  }
+}
+
+const std::string* PosixFiles::shown(int handle) const {
+  const auto it = shown_.find(handle);
+  return it == shown_.end() ? nullptr : &it->second;
 }
 
 bool names_standard_output(std::string_view name) {
@@ -168,7 +234,7 @@ Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t&
     const ssize_t n = ::read(handle, buffer + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return status_from_errno(errno, Direction::read);
+      return failed(handle, errno, Direction::read);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -189,11 +255,11 @@ Status PosixFiles::write(int handle, const char* data, std::size_t size, std::si
         ::poll(&room, 1, -1);
         continue;
       }
-      // A full medium, or a file at the size limit: the short count tells.
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-      return status_from_errno(errno, Direction::write);
+      // A full medium, or a file at the size limit: what fitted is written.
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return full(handle, errno);
+      return failed(handle, errno, Direction::write);
     }
-    if (n == 0) break;
+    if (n == 0) return full(handle, ENOSPC);
     written += static_cast<std::size_t>(n);
   }
   return Status::ok();
@@ -201,34 +267,60 @@ Status PosixFiles::write(int handle, const char* data, std::size_t size, std::si
 
 Status PosixFiles::size(int handle, std::uint64_t& bytes) {
   const off_t end = ::lseek(handle, 0, SEEK_END);
-  if (end < 0) return status_from_errno(errno, Direction::other);
-  if (::lseek(handle, 0, SEEK_SET) < 0) return status_from_errno(errno, Direction::other);
+  if (end < 0) return failed(handle, errno, Direction::other);
+  if (::lseek(handle, 0, SEEK_SET) < 0) return failed(handle, errno, Direction::other);
   bytes = static_cast<std::uint64_t>(end);
   return Status::ok();
 }
 
-Status PosixFiles::close(int handle) { return close_descriptor(handle); }
+Status PosixFiles::close(int handle) {
+  const int closing = handle;
+  const Status closed = close_descriptor(handle);
+  Status told = closed.failed ? about(closed, shown(closing)) : closed;
+  shown_.erase(closing);
+  return told;
+}
+
+Status PosixFiles::failed(int handle, int err, Direction direction) const {
+  return about(errno_status(err, direction), shown(handle));
+}
+
+Status PosixFiles::full(int handle, int err) const {
+  return about(Status::full().told(Hint::made([err] { return errno_words(err); })), shown(handle));
+}
 
 Status PosixFiles::find(std::string_view name) {
   HostName host;
-  if (const Status resolved = resolve(name, host); resolved.failed) return resolved;
+  if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   struct stat info;
-  if (::stat(host.path.c_str(), &info) != 0) return status_from_errno(errno, Direction::other);
+  if (::stat(host.path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return missing(name, host.path);
+    return about(errno_status(errno, Direction::other), name, host.path);
+  }
   // The look-up finds files, hidden ones included, but not directories.
-  if (S_ISDIR(info.st_mode)) return Status::system(system_code::file_not_found);
+  if (S_ISDIR(info.st_mode)) return a_directory(system_code::file_not_found, name, host.path);
   return Status::ok();
 }
 
 Status PosixFiles::rename(std::string_view from, std::string_view to) {
   HostName source, target;
-  if (const Status resolved = resolve(from, source); resolved.failed) return resolved;
-  if (const Status resolved = resolve(to, target); resolved.failed) return resolved;
+  if (Status resolved = resolve(from, source); resolved.failed) return resolved;
+  if (Status resolved = resolve(to, target); resolved.failed) return resolved;
+  const auto taken = [&] {
+    return Status::system(system_code::file_exists).told(Hint::made([&] {
+      return shown_name(to, target.path) + " exists already";
+    }));
+  };
   // On a DOS drive BW140691.LOG and bw140691.log are one name: neither may be replaced.
-  if (target.exists) return Status::system(system_code::file_exists);
+  if (target.exists) return taken();
   if (rename_no_replace(source.path, target.path) != 0) {
     // EEXIST: the name was taken after the look-up.
-    if (errno == EEXIST) return Status::system(system_code::file_exists);
-    return status_from_errno(errno, Direction::other);
+    if (errno == EEXIST) return taken();
+    const int err = errno;
+    return status_from_errno(err, Direction::other).told(Hint::made([&] {
+      return shown_name(from, source.path) + " could not be renamed to " +
+             shown_name(to, target.path) + ": " + errno_words(err);
+    }));
   }
   return Status::ok();
 }

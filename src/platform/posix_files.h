@@ -2,7 +2,13 @@
 // Files and directories of this machine. A program name (code page 437, backslash or slash
 // separated, upper-cased) is resolved like a name on a DOS drive: each component matches an
 // existing entry case-insensitively, an exact match first; names become UTF-8 on the host.
+// Every failure carries a hint that names the file, as the program shows it and by its host
+// path where that differs, and gives the system's reason.
+#include <map>
+#include <string>
+
 #include "platform/files.h"
+#include "platform/posix_errno.h"
 
 namespace bw::platform {
 
@@ -16,6 +22,17 @@ class PosixFiles : public Files {
   Status close(int handle) override;
   Status find(std::string_view name) override;
   Status rename(std::string_view from, std::string_view to) override;
+
+ private:
+  void remember(int handle, std::string_view name, const std::string& path);
+  // The name of the file open on `handle`, as a hint shows it; null when it is not known.
+  const std::string* shown(int handle) const;
+  Status failed(int handle, int err, Direction direction) const;
+  Status full(int handle, int err) const;
+
+  // The open files' names, for the hints of their failures: made when a file opens, so that
+  // telling of a failure takes no memory but the hint's own.
+  std::map<int, std::string> shown_;
 };
 
 // Whether a report file of that name would be standard output, as create() takes it: what the

@@ -3,8 +3,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 #include "base/host_text.h"
 #include "platform/host.h"
@@ -59,11 +57,6 @@ class PosixHost : public Host {
   bool console_on_terminal() override { return console_.on_terminal; }
   void write_standard_error(std::string_view text) override {
     platform::write_standard_error(text);
-  }
-  std::string current_directory() override {
-    std::error_code unknown;
-    std::string path = std::filesystem::current_path(unknown).string();
-    return unknown ? std::string() : path;
   }
   Memory& memory() override { return memory_; }
   void tell_log_state(std::string_view words) override { set_stop_words(words); }

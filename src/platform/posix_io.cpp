@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 #include "platform/posix_errno.h"
@@ -14,16 +15,23 @@ namespace bw::platform {
 Status each_entry(const std::string& directory,
                   const std::function<Status(int directory_fd, const char* name)>& visit) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return status_from_errno(errno, Direction::read);
+  if (!dir) return errno_status(errno, Direction::read);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (!entry) break;
-    if (const Status seen = visit(::dirfd(dir.get()), entry->d_name); seen.failed) return seen;
+    if (Status seen = visit(::dirfd(dir.get()), entry->d_name); seen.failed) return seen;
   }
   // readdir tells its end from its failure only by errno.
-  if (errno != 0) return status_from_errno(errno, Direction::read);
+  if (errno != 0) return errno_status(errno, Direction::read);
   return Status::ok();
+}
+
+std::string directory_words(const std::string& directory) {
+  if (directory != ".") return "the directory " + directory;
+  char path[PATH_MAX];
+  if (::getcwd(path, sizeof path) == nullptr) return "the current directory";
+  return std::string("the current directory, ") + path;
 }
 
 int open_retrying(const std::string& path, int flags, mode_t mode) {
@@ -39,8 +47,11 @@ Status close_descriptor(int& fd) {
   const int closing = fd;
   fd = -1;
   if (::close(closing) == 0 || errno == EINTR) return Status::ok();
-  if (errno == ENOSPC || errno == EDQUOT) return Status::full();
-  return status_from_errno(errno, Direction::write);
+  const int err = errno;
+  if (err == ENOSPC || err == EDQUOT) {
+    return Status::full().told(Hint::made([err] { return errno_words(err); }));
+  }
+  return errno_status(err, Direction::write);
 }
 
 namespace {

@@ -12,16 +12,21 @@ namespace bw::platform {
 
 // Calls `visit` with the directory's descriptor and each entry's name, until it returns a
 // failure, which ends the reading. A directory that cannot be read, or that fails while it is
-// read, is a failure too: a look-up that did not see every entry knows nothing.
+// read, is a failure too, with the system's words for it: a look-up that did not see every
+// entry knows nothing.
 Status each_entry(const std::string& directory,
                   const std::function<Status(int directory_fd, const char* name)>& visit);
+
+// A directory as a hint names it: "the current directory, /srv/bbs" for ".", else "the
+// directory" and its path.
+std::string directory_words(const std::string& directory);
 
 // open(2), again when a signal interrupted it; close-on-exec always.
 int open_retrying(const std::string& path, int flags, mode_t mode = 0);
 
-// Closes a host descriptor when it is open (not -1), marks it closed and tells how it went. A
-// close that is interrupted counts as done: the descriptor is gone on Linux, and closing again
-// could hit another file.
+// Closes a host descriptor when it is open (not -1), marks it closed and tells how it went, a
+// failure with the system's words. A close that is interrupted counts as done: the descriptor is
+// gone on Linux, and closing again could hit another file.
 Status close_descriptor(int& fd);
 
 // Writes all of the bytes to standard output, as far as it takes them, and tells how it went;

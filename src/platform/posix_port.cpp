@@ -41,7 +41,7 @@ ssize_t write_once(int fd, const void* data, std::size_t size, bool guard_sigpip
 }  // namespace
 
 PortDevice port_device(const char* kind, int port, const char* fallback_prefix) {
-  PortDevice device{std::string("BWLOGSUM_") + kind + std::to_string(port), {}, false};
+  PortDevice device{std::string("BWLOGSUM_") + kind + std::to_string(port), {}, false, {}};
   if (const char* path = std::getenv(device.variable.c_str()); path && *path) {
     device.device = path;
     device.from_variable = true;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_signals.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLookEvery = 10;  // milliseconds, while a command is waited for
+constexpr int kGoneWait = 500;  // milliseconds for a command whose input has no reader left
 
 // posix_spawn's own objects, given back however the start goes.
 struct SpawnSetup {
@@ -110,6 +112,24 @@ int output_file() {
   return named;
 }
 
+Hint not_started(int err) {
+  return Hint::made([err] { return "it could not be started: " + errno_words(err); });
+}
+
+// What a command's end tells, when it is no good one.
+Hint end_of(int status) {
+  if (status == -1) return {};  // reaped elsewhere: nothing known
+  if (WIFEXITED(status)) {
+    return Hint::made(
+        [status] { return "it exited with status " + std::to_string(WEXITSTATUS(status)); });
+  }
+  if (WIFSIGNALED(status)) {
+    return Hint::made(
+        [status] { return std::string("it was ended by ") + signal_name(WTERMSIG(status)); });
+  }
+  return {};
+}
+
 // The bytes a command has not yet read from its pipe.
 int unread_in(int input) {
   int unread = 0;
@@ -120,6 +140,7 @@ int unread_in(int input) {
 
 bool PrintCommand::start(const std::string& command, Output output) {
   end();
+  trouble_ = {};
   set_last_words(LastWordsSlot::print_command, stop_print_commands);
   catch_deadly_signals();
   // A parent that ignores SIGCHLD would have the command reaped unseen, and its exit status
@@ -132,9 +153,15 @@ bool PrintCommand::start(const std::string& command, Output output) {
   while (slot < static_cast<int>(std::size(g_running)) && g_running[slot].group.load() != 0) {
     ++slot;
   }
-  if (slot == static_cast<int>(std::size(g_running))) return false;
+  if (slot == static_cast<int>(std::size(g_running))) {
+    trouble_ = Hint::fixed("it could not be started: every port runs a command");
+    return false;
+  }
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    trouble_ = not_started(errno);
+    return false;
+  }
   const int said = output == Output::after_the_console ? output_file() : -1;
   if (said >= 0) {
     try {
@@ -189,6 +216,7 @@ bool PrintCommand::start(const std::string& command, Output output) {
       ::close(said);
     }
     pid_ = -1;
+    trouble_ = not_started(failed);
     return false;
   }
   input_ = ends[1];
@@ -199,12 +227,14 @@ bool PrintCommand::start(const std::string& command, Output output) {
 }
 
 PortOutcome PrintCommand::finish(std::chrono::milliseconds time_out) {
+  trouble_ = {};
   if (pid_ < 0) return close_descriptor(input_);
   // A command is done with the report only once it has read it all: until then the time-out
   // counts from the last byte it took.
   auto last_taken = Clock::now();
   for (int unread = unread_in(input_); unread > 0;) {
     if (ended()) {
+      trouble_ = gone_before_the_end();
       end();
       return Status::device(device_code::general_failure);
     }
@@ -224,6 +254,7 @@ PortOutcome PrintCommand::finish(std::chrono::milliseconds time_out) {
   let_go();
   // Whatever else it did, a command that did not exit with 0 did not print the report.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    trouble_ = end_of(status);
     return Status::device(device_code::general_failure);
   }
   return closed;
@@ -250,6 +281,18 @@ void PrintCommand::end() {
   if (slot_ >= 0) g_running[slot_].input.store(-1);
   close_descriptor(input_);
   let_go();
+}
+
+Hint PrintCommand::gone_before_the_end() {
+  // Its input has no reader left, so the shell is ending: a moment is enough to tell how.
+  for (int waited = 0; pid_ > 0 && !ended() && waited < kGoneWait; waited += kLookEvery) {
+    sleep_ms(kLookEvery);
+  }
+  const Hint end = pid_ > 0 && ended() ? end_of(status_) : Hint();
+  return Hint::made([&] {
+    return (end.empty() ? std::string("it ended") : std::string(end.words())) +
+           " before it had read the whole report";
+  });
 }
 
 bool PrintCommand::ended() {

@@ -33,6 +33,12 @@ class PrintCommand {
 
   // Starts the command; false when it cannot be started (no pipe, no process to be had).
   bool start(const std::string& command, Output output);
+  // Why the last start or finish failed, in a few words ("it exited with status 3"); empty
+  // where there is nothing to add to the failure's number.
+  const Hint& trouble() const { return trouble_; }
+  // The words for a command that stopped reading its input before the report's end: how it
+  // ended, when it has.
+  Hint gone_before_the_end();
   // The write end of its standard input, non-blocking; -1 when it is not running.
   int input() const { return input_; }
   // At the report's close: waits for the command to take what is still in its pipe. One that
@@ -55,6 +61,7 @@ class PrintCommand {
   bool reaped_ = false;
   int status_ = 0;
   int slot_ = -1;  // where a deadly signal's handler finds it
+  Hint trouble_;
 };
 
 // Writes to standard error what print commands said while the console was drawn, and lets their

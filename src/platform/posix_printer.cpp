@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"
 
@@ -41,6 +42,7 @@ class PosixPrinter final : public PrinterPort {
       const PortOutcome opened = open_device();
       // A command that cannot be started (no process to be had) fails as one that fails.
       if (fd_ < 0 && is_command() && opened.status == printer_status::printed && !start_command()) {
+        tried_.trouble = command_.trouble();
         return {0, printer_status::io_error};
       }
     }
@@ -58,6 +60,9 @@ class PosixPrinter final : public PrinterPort {
     }
     if (failing(lines)) return {taken, lines};
     if (sent == Sent::timed_out) return {taken, printer_status::time_out};
+    tried_.trouble = is_command() && refusal == EPIPE
+                         ? command_.gone_before_the_end()
+                         : Hint::made([refusal] { return errno_words(refusal); });
     // A capture file past the size limit is a full one.
     const bool full = refusal == ENOSPC || refusal == EFBIG;
     return {taken, full ? printer_status::out_of_paper : printer_status::io_error};
@@ -67,9 +72,13 @@ class PosixPrinter final : public PrinterPort {
     refusal_ahead_ = printer_status::printed;
     if (command_.input() >= 0) {
       fd_ = -1;
-      return command_.finish(time_out_);
+      PortOutcome finished = command_.finish(time_out_);
+      tried_.trouble = command_.trouble();
+      return finished;
     }
-    return close_descriptor(fd_);
+    const Status closed = close_descriptor(fd_);
+    tried_.trouble = closed.hint;
+    return closed;
   }
 
   void abandon() override {
@@ -92,14 +101,22 @@ class PosixPrinter final : public PrinterPort {
     const std::string& path = tried_.device;
     has_lines_ = false;
     // What "|$COMMAND" gives with the variable unset: refused before anything is printed.
-    if (names_no_command(path)) return {Status::ok(), printer_status::time_out};
+    if (names_no_command(path)) {
+      tried_.trouble = Hint::fixed("it names no command");
+      return {Status::ok(), printer_status::time_out};
+    }
     if (is_command()) {
       // A print command starts at the first byte, not at the channel's open.
       return {};
     }
     // Appending, so that a capture file keeps what was printed before.
     const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
-    if (target.fd < 0) return target.refusal;
+    if (target.fd < 0) {
+      const int err = target.error;
+      tried_.trouble = target.refusal.failed ? target.refusal.hint
+                                             : Hint::made([err] { return errno_words(err); });
+      return target.refusal;
+    }
     fd_ = target.fd;
     int raw = 0;
     has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;

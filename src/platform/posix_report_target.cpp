@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,20 +59,47 @@ std::optional<Identity> standard_output() {
   return identity_of(info);
 }
 
+// A file the report never goes to: the log or an archive of the current directory.
+struct KeptFile {
+  Identity identity;
+  bool log;  // else an archive
+};
+
+const KeptFile* kept_as(const std::vector<KeptFile>& kept, const Identity& identity) {
+  const auto file = std::find_if(kept.begin(), kept.end(),
+                                 [&](const KeptFile& each) { return each.identity == identity; });
+  return file == kept.end() ? nullptr : &*file;
+}
+
+Status refused_as_kept(const KeptFile& file) {
+  return Status::system(system_code::access_denied)
+      .told(Hint::fixed(file.log ? "it is the log" : "it is an archive of the log"));
+}
+
+Status refused_as_archive_named() {
+  return Status::system(system_code::access_denied)
+      .told(Hint::fixed("it has the name of an archive of the log"));
+}
+
 // The files that the log and the archives of the current directory are, by every name of the
 // log's or the archive's form in any letter case.
-Status protected_files(std::vector<Identity>& files) {
-  return each_entry(".", [&](int directory, const char* name) {
+Status protected_files(std::vector<KeptFile>& files) {
+  Status read = each_entry(".", [&](int directory, const char* name) {
     if (!is_log_name(name) && !is_archive_name(name)) return Status::ok();
     struct stat info;
     if (::fstatat(directory, name, &info, 0) == 0) {
-      files.push_back({info.st_dev, info.st_ino});
+      files.push_back({{info.st_dev, info.st_ino}, is_log_name(name)});
       return Status::ok();
     }
     // A link that leads nowhere, or a name gone meanwhile, is no file to protect.
     if (errno == ENOENT || errno == ELOOP) return Status::ok();
-    return status_from_errno(errno, Direction::read);
+    return errno_status(errno, Direction::read);
   });
+  if (!read.failed) return read;
+  return read.told(Hint::made([&] {
+    return directory_words(".") +
+           ", could not be read to look for the log: " + std::string(read.hint.words());
+  }));
 }
 
 // The descriptor that `path` names when it is an entry of this process's own descriptor
@@ -108,16 +136,19 @@ bool takes_descriptor(int fd) {
 
 // A descriptor of the program's own that writes where `fd` does, for the report to close when it
 // is done; refused as the file checks would refuse the file it is.
-ReportTarget take_descriptor(int fd, bool archive_named, const std::vector<Identity>& kept) {
+ReportTarget take_descriptor(int fd, bool archive_named, const std::vector<KeptFile>& kept) {
   ReportTarget target;
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     target.error = errno;
     return target;
   }
-  const bool kept_file = std::find(kept.begin(), kept.end(), identity_of(info)) != kept.end();
-  if (kept_file || archive_named) {
-    target.refusal = Status::system(system_code::access_denied);
+  if (const KeptFile* file = kept_as(kept, identity_of(info))) {
+    target.refusal = refused_as_kept(*file);
+    return target;
+  }
+  if (archive_named) {
+    target.refusal = refused_as_archive_named();
     return target;
   }
   // Never emptied: what the descriptor holds, and where it writes, is the caller's.
@@ -202,20 +233,20 @@ Opened open_name(const std::string& at, int flags, bool create_or_empty) {
 // What was opened, taken or refused by what it is: one of the kept files, or an existing file
 // that an archive's name led to, is refused; an existing file to be emptied is emptied only
 // now. The descriptor is closed unless it is taken.
-ReportTarget checked(const Opened& opened, bool archive_named, const std::vector<Identity>& kept,
+ReportTarget checked(const Opened& opened, bool archive_named, const std::vector<KeptFile>& kept,
                      bool create_or_empty) {
   ReportTarget target;
   int fd = opened.fd;
   struct stat info;
   if (::fstat(fd, &info) != 0) {
-    target.refusal = status_from_errno(errno, Direction::other);
+    target.refusal = errno_status(errno, Direction::other);
     close_descriptor(fd);
     return target;
   }
-  const bool kept_file = std::find(kept.begin(), kept.end(), identity_of(info)) != kept.end();
-  if (kept_file || (archive_named && !opened.created)) {
+  const KeptFile* file = kept_as(kept, identity_of(info));
+  if (file || (archive_named && !opened.created)) {
     close_descriptor(fd);
-    target.refusal = Status::system(system_code::access_denied);
+    target.refusal = file ? refused_as_kept(*file) : refused_as_archive_named();
     return target;
   }
   // The report's file by another name is standard output: its bytes go through that, after
@@ -225,7 +256,7 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
     return take_descriptor(STDOUT_FILENO, false, kept);
   }
   if (create_or_empty && !opened.created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-    target.refusal = status_from_errno(errno, Direction::write);
+    target.refusal = errno_status(errno, Direction::write);
     close_descriptor(fd);
     return target;
   }
@@ -243,7 +274,7 @@ bool is_standard_output(const std::string& path) {
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty) {
   constexpr int kMaxHops = 40;  // the kernel's own bound on symlinks in a row
   ReportTarget target;
-  std::vector<Identity> kept;
+  std::vector<KeptFile> kept;
   target.refusal = protected_files(kept);
   if (target.refusal.failed) return target;
 
@@ -267,7 +298,11 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
     }
     // The name is a symlink.
     const Hop hop = follow(at, target.error);
-    if (hop == Hop::refused) target.refusal = Status::system(system_code::access_denied);
+    if (hop == Hop::refused) {  // `at` is still the link
+      target.refusal = Status::system(system_code::access_denied).told(Hint::made([&] {
+        return "it is reached through " + at + ", a link of another user";
+      }));
+    }
     if (hop == Hop::refused || hop == Hop::failed) return target;
   }
   target.error = ELOOP;

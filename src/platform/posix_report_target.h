@@ -9,9 +9,11 @@
 namespace bw::platform {
 
 struct ReportTarget {
-  int fd = -1;     // open when neither of the others tells of a failure
-  Status refusal;  // the report may not go there, or the directory could not be read
-  int error = 0;   // errno of an open that failed
+  int fd = -1;  // open when neither of the others tells of a failure
+  // The report may not go there, or the directory could not be read; its hint says why, in
+  // words that follow the target's name ("it is BW.LOG, the log").
+  Status refusal;
+  int error = 0;  // errno of an open that failed
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With

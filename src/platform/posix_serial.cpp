@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"
 #include "platform/posix_signals.h"
@@ -82,15 +83,20 @@ class PosixSerial final : public SerialPort {
 
   Result open(const SerialSettings& settings) override {
     close();
-    const std::string path = port_device("COM", port_, "/dev/ttyS").device;
-    const ReportTarget target = open_report_target(path, O_RDWR | O_NONBLOCK | O_APPEND, false);
+    tried_ = port_device("COM", port_, "/dev/ttyS");
+    const ReportTarget target =
+        open_report_target(tried_.device, O_RDWR | O_NONBLOCK | O_APPEND, false);
     // A directory that could not be read counts, like a device that cannot be opened, as a port
     // that is not there.
     if (target.refusal.failed) {
+      tried_.trouble = target.refusal.hint;
       return target.refusal.system_code == system_code::access_denied ? Result::refused
                                                                       : Result::not_fitted;
     }
-    if (target.fd < 0) return Result::not_fitted;
+    if (target.fd < 0) {
+      tried_.trouble = trouble_of(target.error);
+      return Result::not_fitted;
+    }
     fd_ = target.fd;
     // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
     // as found are put back when it is let go.
@@ -102,8 +108,16 @@ class PosixSerial final : public SerialPort {
       set_last_words(LastWordsSlot::serial_line, give_the_line_back);
       catch_deadly_signals();
     }
-    if (found_line_ && (!line_settings(settings, line) || ::tcsetattr(fd_, TCSANOW, &line) != 0)) {
+    if (found_line_ && !line_settings(settings, line)) {
       close();
+      tried_.trouble = Hint::fixed("the line takes no such settings");
+      return Result::not_fitted;
+    }
+    if (found_line_ && ::tcsetattr(fd_, TCSANOW, &line) != 0) {
+      const int err = errno;
+      close();
+      tried_.trouble =
+          Hint::made([err] { return "its settings could not be set: " + errno_words(err); });
       return Result::not_fitted;
     }
     guard_sigpipe_ = may_raise_sigpipe(fd_);
@@ -116,6 +130,7 @@ class PosixSerial final : public SerialPort {
     int refusal = 0;
     const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
     // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
+    if (sent == Sent::refused) tried_.trouble = trouble_of(refusal);
     return sent == Sent::all ? Result::ok : Result::time_out;
   }
 
@@ -126,16 +141,25 @@ class PosixSerial final : public SerialPort {
       g_line.fd.store(-1);
     }
     found_line_ = false;
-    return close_descriptor(fd_);
+    Status closed = close_descriptor(fd_);
+    if (closed.failed) tried_.trouble = closed.hint;
+    return closed;
   }
 
+  PortDevice device() const override { return tried_; }
+
  private:
+  static Hint trouble_of(int err) {
+    return Hint::made([err] { return errno_words(err); });
+  }
+
   int port_;
   std::chrono::milliseconds time_out_;
   int fd_ = -1;
   bool guard_sigpipe_ = false;
   bool found_line_ = false;
   termios found_{};
+  PortDevice tried_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "platform/port_device.h"
 
 namespace bw::platform {
 
@@ -37,13 +38,6 @@ struct PortOutcome {
   PortOutcome(const Status& refusal, std::uint8_t port_status)
       : host(refusal), status(port_status) {}
   bool operator==(const PortOutcome&) const = default;
-};
-
-// The host device a printer port was last taken up on, for a diagnostic that names it.
-struct PortDevice {
-  std::string variable;  // the environment variable that names it
-  std::string device;    // what was tried: a path, or "|" and a command
-  bool from_variable = false;
 };
 
 class PrinterPort {

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "platform/port_device.h"
 
 namespace bw::platform {
 
@@ -21,6 +22,8 @@ class SerialPort {
   virtual Result send(std::string_view bytes) = 0;
   // The outcome of letting the line go; a port that is not open closes without failure.
   virtual Status close() = 0;
+  // The host device of the last open, and why it failed.
+  virtual PortDevice device() const = 0;
 };
 
 }  // namespace bw::platform

@@ -131,7 +131,7 @@ void write_report(ReportChannel& report, Console& console, const CallTable& call
                   const SummaryDate& date, const Options& options) {
   const bool pause = options.pause_between_sections();
   console.write(kProgress);
-  report.open_output(options.device_name);
+  report.open_output(options.device_name, options.no_device);
   console.set_colour(colour::light_green, colour::black);
 
   report.line_end();

@@ -3,7 +3,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "channels/fatal_error.h"
@@ -38,36 +37,6 @@ struct Held {
   CallTable calls;
 };
 
-// The step that was running when a failure came, for a hint that fits it.
-enum class Step { start_up, scan, report, wrap_up };
-
-// What the operator can do about a failure, where a few words help; empty elsewhere.
-std::string hint_for(platform::Host& host, const Failure& failure, Step step,
-                     const std::optional<Options>& options, const ReportChannel& report) {
-  const bool in_report = step == Step::report && options;
-  if (failure.number == error::file_not_found && (step == Step::scan || step == Step::wrap_up)) {
-    const std::string directory = host.current_directory();
-    return "BW.LOG is missing from the current directory" +
-           (directory.empty() ? std::string() : ", " + directory);
-  }
-  if (failure.number == error::bad_file_name && in_report && options->device_name.empty()) {
-    return "the command line names no report device (see bwlogsum --help)";
-  }
-  // A printer that failed: the device tried, and what chose it.
-  const bool printer_failure = failure.number == error::device_time_out ||
-                               failure.number == error::out_of_paper ||
-                               failure.number == error::device_io_error;
-  if (printer_failure && in_report) {
-    const int port = report.printer_port();
-    if (port == 0) return {};
-    const platform::PortDevice device = host.printer(port).device();
-    if (device.device.empty()) return {};
-    return "the printer LPT" + std::to_string(port) + ": is " + device.device +
-           (device.from_variable ? ", from " : ", as nothing is set in ") + device.variable;
-  }
-  return {};
-}
-
 // A log that holds data but no CR line end reads by the same rules as any other, without a
 // failure: its lines run together into 255-byte pieces, and only a piece that happens to begin
 // with ">" is an event line. Said once the console is done, on standard error alone.
@@ -92,31 +61,23 @@ int run_program(platform::Host& host) {
   }
 
   std::optional<Failure> failure;
-  Step step = Step::start_up;
-  // Each step is noted as it begins, for the hint of a failure in it. (Through a call: the
-  // analyser, which does not follow a throw into the handler, takes a plain store for dead.)
-  const auto begin = [&step](Step next) { step = next; };
-  std::optional<Options> options;
   bool no_cr_line_ends = false;
   try {
     host.tell_log_state("BW.LOG keeps its name");
-    options = start_up(held->console, host.clock(), host.command_tail());
+    const Options options = start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
-    begin(Step::scan);
     scan_log(held->log, held->console, held->calls);
     no_cr_line_ends = held->log.read_no_cr_line_end();
-    begin(Step::report);
-    write_report(held->report, held->console, held->calls, date, *options);
+    write_report(held->report, held->console, held->calls, date, options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    begin(Step::wrap_up);
-    wrap_up(host.files(), host.clock(), held->console, date, options->archive_log,
+    wrap_up(host.files(), host.clock(), held->console, date, options.archive_log,
             [&host](std::string_view words) { host.tell_log_state(words); });
   } catch (const Failure& raised) {
-    failure = raised;
+    failure = raised;  // its hint is shared, not copied: this takes no memory
   } catch (const std::bad_alloc&) {
     // Memory that no step asked for by name: still error 14, at a place of its own.
-    failure = Failure{error::out_of_string_space, BW_HERE};
+    failure = Failure{error::out_of_string_space, BW_HERE, {}};
   }
   // Memory may have run out: the table's room is given back first, and nothing here may end
   // the program otherwise.
@@ -132,12 +93,10 @@ int run_program(platform::Host& host) {
   } catch (const std::bad_alloc&) {
   }
   if (no_cr_line_ends) host.write_standard_error(kNoCrLineEnds);
-  // Last, so that it follows the transcript where both reach one reader (a cron mail).
+  // Last, so that it follows the transcript where both reach one reader (a cron mail), and,
+  // on a terminal, the screen that the console has given back: the line below its last one.
   try {
-    if (failure && !host.console_on_terminal()) {
-      host.write_standard_error(
-          diagnostic_line(*failure, hint_for(host, *failure, step, options, held->report)));
-    }
+    if (failure) host.write_standard_error(diagnostic_line(*failure));
   } catch (const std::bad_alloc&) {
   }
   return failure ? failure->number : 0;

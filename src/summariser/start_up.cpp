@@ -1,5 +1,6 @@
 #include "summariser/start_up.h"
 
+#include "base/host_text.h"
 #include "base/text.h"
 #include "summariser/clock_text.h"
 
@@ -25,6 +26,21 @@ void show_choices(Console& console, const Options& options) {
       break;
     case Options::Output::none: break;  // the empty device name fails when the report opens
   }
+}
+
+// What a command line that names no device said instead; made only then, and without the
+// memory for it the failure goes without.
+Hint why_no_device(Options::Output output, std::string_view remaining) {
+  return Hint::made([&] {
+    if (output == Options::Output::file) {
+      const std::string letter = cp437_to_utf8(remaining);
+      return letter + " names no report file: put the name right after it, as in " + letter +
+             "report.txt";
+    }
+    // Only the letter is read: the rest of the word does not matter.
+    return "the letter \"" + cp437_to_utf8(remaining.substr(0, 1)) +
+           "\" is none of P, S, F and D (see bwlogsum --help)";
+  });
 }
 
 }  // namespace
@@ -58,8 +74,11 @@ Options parse_command_tail(std::string_view tail) {
     case 'D':
       options.output = Options::Output::file;
       options.device_name = std::string(remaining.substr(1));
+      if (options.device_name.empty()) options.no_device = why_no_device(options.output, remaining);
       break;
-    default: options.output = Options::Output::none;
+    default:
+      options.output = Options::Output::none;
+      options.no_device = why_no_device(options.output, remaining);
   }
   return options;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hint.h"
 #include "console/console.h"
 #include "platform/clock.h"
 
@@ -21,6 +22,9 @@ struct Options {
   bool archive_log = true;  // cleared by N
   Output output = Output::printer_assumed;
   std::string device_name;  // what the report channel opens, as typed after F or D
+  // Where the command line names no device: what it said instead, for the failure of the
+  // report's open.
+  Hint no_device;
 
   // Only a report shown with the option S pauses between sections; "FSCRN:" shows no pauses.
   bool pause_between_sections() const { return output == Output::screen; }

@@ -37,8 +37,8 @@ Environment:
                     takes the report on its standard input: '|lp -s -d office'
   BWLOGSUM_COM1..2  the serial ports' host devices (default /dev/ttyS0..1)
 
-The exit status is 0 after a normal end, otherwise the error number; without
-a terminal the error is also told on standard error.
+The exit status is 0 after a normal end, otherwise the error number; the
+error is also told on standard error, with what was at fault.
 The report, every error and examples: man bwlogsum
 )";
 

@@ -291,9 +291,9 @@ TEST_F(FaultRuns, Printers) {
          return std::string();
        },
        [](Scene& s, const ProgramRun& result) {
-         // The line names the device tried and the variable that set it.
+         // The line names the device tried, the variable that set it, and why it failed.
          const std::string hint = "; the printer LPT1: is " + (s.dir / "none" / "lp0").string() +
-                                  ", from BWLOGSUM_LPT1\n";
+                                  " (from BWLOGSUM_LPT1): no such file or directory\n";
          EXPECT_TRUE(result.errors.ends_with(hint)) << result.errors;
        }},
       {"printer out of paper",

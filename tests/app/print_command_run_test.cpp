@@ -26,15 +26,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The run ended with error 57, told on the console and, last, on standard error with the print
-// command that LPT1: ran.
-void expect_failure(const ProgramRun& run, const std::string& command) {
+// command that LPT1: ran and what became of it.
+void expect_failure(const ProgramRun& run, const std::string& command, const std::string& end) {
   const auto told = final_error(run.output);
   ASSERT_TRUE(told) << run.output;
   EXPECT_EQ(told->first, 57);
   EXPECT_EQ(run.exit_status, 57);
   EXPECT_TRUE(run.errors.ends_with("bwlogsum: error 57: device I/O error (program location " +
                                    std::to_string(told->second) + "); the printer LPT1: is " +
-                                   command + ", from BWLOGSUM_LPT1\n"))
+                                   command + " (from BWLOGSUM_LPT1): " + end + "\n"))
       << run.errors;
 }
 
@@ -64,24 +64,27 @@ TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
        }},
       {"a command that fails", "|false", kSampleLog,
        [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
-         expect_failure(run, command);
+         expect_failure(run, command,
+                        "it exited with status 1 before it had read the whole report");
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
          EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
        }},
       {"a command that a signal ends", "|cat >/dev/null; kill -TERM $$", kSampleLog,
        [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
-         expect_failure(run, command);
+         expect_failure(run, command, "it was ended by SIGTERM");
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
        }},
       {"a command that goes away", "|head -c 10 >/dev/null", many_calls(3000),
        [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
-         expect_failure(run, command);
+         expect_failure(run, command,
+                        "it exited with status 0 before it had read the whole report");
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
          EXPECT_EQ(run.signal, 0);
        }},
       {"a command that is not there", "|no-such-spooler-command", kSampleLog,
        [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
-         expect_failure(run, command);
+         expect_failure(run, command,
+                        "it exited with status 127 before it had read the whole report");
          EXPECT_NE(run.errors.find("no-such-spooler-command"), std::string::npos) << run.errors;
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
        }},
@@ -216,7 +219,17 @@ TEST(PrintCommand, ThroughARealSpooler) {
   other.write("BW.LOG", kSampleLog);
   options.environment["BWLOGSUM_LPT1"] = "|lp -d no-such-queue";
   const ProgramRun refused = run_program(other.path(), options);
-  expect_failure(refused, "|lp -d no-such-queue");
+  // Whether lp reads its input first or not, it said why and exited with 1.
+  const auto told = final_error(refused.output);
+  ASSERT_TRUE(told) << refused.output;
+  EXPECT_EQ(refused.exit_status, 57);
+  EXPECT_TRUE(std::regex_search(
+      refused.errors, std::regex("bwlogsum: error 57: device I/O error \\(program location " +
+                                 std::to_string(told->second) +
+                                 "\\); the printer LPT1: is \\|lp -d no-such-queue \\(from "
+                                 "BWLOGSUM_LPT1\\): it exited with status 1( before it had read "
+                                 "the whole report)?\n$")))
+      << refused.errors;
   EXPECT_NE(refused.errors.find("lp: "), std::string::npos) << refused.errors;
   EXPECT_EQ(other.names(), std::vector<std::string>{"BW.LOG"});
 }

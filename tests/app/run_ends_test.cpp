@@ -442,7 +442,7 @@ TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
          expect_failure(s, run, 24);
          EXPECT_TRUE(run.errors.ends_with("the printer LPT1: is " +
                                           s.at_dir("|echo $$ > @/pid; exec sleep 20") +
-                                          ", from BWLOGSUM_LPT1\n"))
+                                          " (from BWLOGSUM_LPT1)\n"))
              << run.errors;
          // The report itself takes a few milliseconds; then five seconds with nothing taken.
          EXPECT_GE(seconds(ended - s.started), 5.0);

@@ -118,14 +118,20 @@ TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
     std::string argument;
     std::string redirections;
     std::string file;  // that the descriptor is open on, and that must stay as it was
+    std::string hint;  // the line's hint: the name, and why it is refused
   };
   const Case cases[] = {
-      {"standard output appending to the log", "F/dev/stdout", ">>BW.LOG", "BW.LOG"},
-      {"standard output open on the log in place", "F/dev/fd/1", "1<>BW.LOG", "BW.LOG"},
-      {"standard output on the log, by the log's name", "FBW.LOG", ">>BW.LOG", "BW.LOG"},
+      {"standard output appending to the log", "F/dev/stdout", ">>BW.LOG", "BW.LOG",
+       "/DEV/STDOUT \\(/dev/stdout\\): it is the log"},
+      {"standard output open on the log in place", "F/dev/fd/1", "1<>BW.LOG", "BW.LOG",
+       "/DEV/FD/1 \\(/dev/fd/1\\): it is the log"},
+      {"standard output on the log, by the log's name", "FBW.LOG", ">>BW.LOG", "BW.LOG",
+       "BW.LOG: it is the log"},
       {"standard output appending to an archive kept elsewhere", "F/dev/stdout",
-       ">>old/BW010191.LOG", "old/BW010191.LOG"},
-      {"another descriptor on the log", "F/dev/fd/3", "3>>BW.LOG", "BW.LOG"},
+       ">>old/BW010191.LOG", "old/BW010191.LOG",
+       "/DEV/STDOUT \\(/dev/stdout\\): it has the name of an archive of the log"},
+      {"another descriptor on the log", "F/dev/fd/3", "3>>BW.LOG", "BW.LOG",
+       "/DEV/FD/3 \\(/dev/fd/3\\): it is the log"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +145,8 @@ TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
     EXPECT_EQ(dir.read("old/BW010191.LOG"), older);
     EXPECT_TRUE(std::regex_search(
         result.output + result.errors,
-        std::regex("bwlogsum: error 75: path/file access error \\(program location \\d+\\)\n$")))
+        std::regex("bwlogsum: error 75: path/file access error \\(program location \\d+\\); " +
+                   c.hint + "\n$")))
         << result.errors;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "old"}));
   }

@@ -121,9 +121,11 @@ TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
     EXPECT_TRUE(std::regex_match(text_of(*(line + 1)), std::regex(c.row_after)))
         << text_of(*(line + 1));
     if (c.status != 0) {
-      // The error report has no line end of its own: the view ends the line for the prompt.
-      const int error_row = static_cast<int>(line + 1 - screen.begin()) + 1;
-      EXPECT_EQ(terminal.cursor(), std::make_pair(error_row + 1, 1));
+      // The error report has no line end of its own: the view ends the line, and the failure's
+      // line on standard error starts the next row.
+      ASSERT_NE(line + 2, screen.end());
+      EXPECT_EQ(text_of(*(line + 2)).rfind("bwlogsum: error 58: file already exists", 0), 0u)
+          << terminal.capture();
     }
     EXPECT_EQ(scratch.read("BW140691.LOG"), c.archive_exists ? "an older log" : kSampleLog);
   }
@@ -253,13 +255,57 @@ TEST_F(TerminalRun, TerminalIsLeftAsFound) {
   EXPECT_EQ(rows[23], "40");
 }
 
-// On a terminal the console's error line tells the failure; standard error stays empty.
-TEST_F(TerminalRun, AFailureOnATerminalIsToldOnTheConsoleAlone) {
+// On a terminal the failure's line on standard error, with its hint, comes once the console has
+// given the terminal back: on the row below the screen's error line. The screen above it is the
+// one a run whose standard error goes elsewhere leaves, and the terminal is as it was found.
+TEST_F(TerminalRun, AFailureOnATerminalIsToldBelowTheScreenToo) {
+  // A first run on a machine without the printer: LPT1: names a device that does not exist.
+  const auto first_run = [](const ScratchDir& board) {
+    return "BWLOGSUM_LPT1=" + (board / "lp0").string() + " " + program("NP");
+  };
+  const int wide = 160;  // the line on one row, to be compared whole
+  ScratchDir aside;
+  aside.write("BW.LOG", kSampleLog);
+  TmuxSession quiet(first_run(aside) + " 2>errors.txt", aside.path(), wide);
+  ASSERT_EQ(quiet.wait_exit(), 24);
+
   dir.write("BW.LOG", kSampleLog);
-  TmuxSession terminal(program("X") + " 2>errors.txt", dir.path());
-  ASSERT_EQ(terminal.wait_exit(), 64);
-  EXPECT_TRUE(terminal.wait_for("Error 64  at pgm-ctr: ")) << terminal.capture();
-  EXPECT_EQ(dir.read("errors.txt"), "");
+  TmuxSession terminal(
+      "stty -g > before; " + first_run(dir) + "; echo $? > status; stty -g > after", dir.path(),
+      wide);
+  ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 20000)) << terminal.capture();
+  EXPECT_EQ(dir.read("status"), "24\n");
+  EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are given back";
+  EXPECT_EQ(terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}"),
+            "1 0 24");
+
+  // The seconds of the banner's time may differ between the runs.
+  const auto screen_of = [](const TmuxSession& pane) {
+    std::vector<std::string> rows = pane.rows();
+    for (std::string& row : rows)
+      row = std::regex_replace(row, std::regex("\\d\\d:\\d\\d:\\d\\d"), "T");
+    return rows;
+  };
+  const std::vector<std::string> rows = screen_of(terminal);
+  const std::vector<std::string> alone = screen_of(quiet);
+  const auto error_row = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.rfind("Error 24  at pgm-ctr: ", 0) == 0;
+  });
+  ASSERT_NE(error_row, rows.end()) << terminal.capture();
+  const auto below = static_cast<std::size_t>(error_row - rows.begin()) + 1;
+  ASSERT_LT(below, rows.size());
+  ASSERT_GE(alone.size(), below);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + static_cast<long>(below)),
+            std::vector<std::string>(alone.begin(), alone.begin() + static_cast<long>(below)));
+  const std::string told = "bwlogsum: error 24: device time-out (program location " +
+                           error_row->substr(std::string("Error 24  at pgm-ctr: ").size()) +
+                           "); the printer LPT1: is " + (dir / "lp0").string() +
+                           " (from BWLOGSUM_LPT1): no such file or directory";
+  EXPECT_EQ(rows[below], told) << terminal.capture();
+  std::string told_aside = told;
+  told_aside.replace(told_aside.find(dir.path().string()), dir.path().string().size(),
+                     aside.path().string());
+  EXPECT_EQ(aside.read("errors.txt"), told_aside + "\n");
 }
 
 }  // namespace

@@ -167,7 +167,6 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     std::string told;
     std::string hint;
   };
-  const std::string no_device = "; the command line names no report device (see bwlogsum --help)";
   const Case cases[] = {
       {"unknown letter",
        {"X"},
@@ -175,14 +174,14 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
        64,
        kBullet + " Producing log summary...",
        "bad file name",
-       no_device},
+       "; the letter \"X\" is none of P, S, F and D (see bwlogsum --help)"},
       {"F alone",
        {"F"},
        true,
        64,
        kBullet + " Producing log summary...",
        "bad file name",
-       no_device},
+       "; F names no report file: put the name right after it, as in Freport.txt"},
       {"no log",
        {"Freport.txt"},
        false,
@@ -195,14 +194,22 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
        true,
        75,
        kBullet + " Producing log summary...",
-       "path/file access error"},
+       "path/file access error",
+       "; ADIR (adir): is a directory"},
       {"missing directory",
        {"Fnone/r.txt"},
        true,
        76,
        kBullet + " Producing log summary...",
-       "path not found"},
-      {"full disk", {"F/dev/full"}, true, 61, kBullet + " Producing log summary...", "disk full"},
+       "path not found",
+       "; NONE/R.TXT: there is no directory NONE"},
+      {"full disk",
+       {"F/dev/full"},
+       true,
+       61,
+       kBullet + " Producing log summary...",
+       "disk full",
+       "; /DEV/FULL (/dev/full): no space left on device"},
   };
   std::map<int, std::string> location_of;
   for (const Case& c : cases) {
@@ -249,7 +256,9 @@ TEST_F(WholeRun, SecondRunOnTheSameDayStopsAtTheRename) {
   // No "done!": the error report's line end ends the rename line.
   EXPECT_EQ(lines[static_cast<std::size_t>(at - 1)], kBullet + " Renaming log file...");
   EXPECT_EQ(second.errors, "bwlogsum: error 58: file already exists (program location " +
-                               std::to_string(final_error(second.output)->second) + ")\n");
+                               std::to_string(final_error(second.output)->second) +
+                               "); BW140691.LOG exists already: move it away, or run with N to "
+                               "keep the log\n");
   EXPECT_EQ(dir.read("BW.LOG"), newer);
   EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
 }

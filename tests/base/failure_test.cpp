@@ -61,6 +61,34 @@ TEST(ErrorNumbers, ARecordedDeviceErrorWinsOverTheSystemCode) {
 
 int location_of_caller(Location where = BW_HERE) { return where.value(); }
 
+// A failed host outcome ends the run with its number and the host's words; words that cannot
+// have the memory they need are left out, and the failure keeps its number.
+TEST(Hints, TheFailureCarriesTheHostsWordsOrNoneWithoutMemory) {
+  const auto raised = [](const Status& status) {
+    try {
+      check(status, Location(42));
+    } catch (const Failure& failure) {
+      return failure;
+    }
+    return Failure{0, {}, {}};
+  };
+  const Status refused = Status::system(system_code::path_not_found);
+  const Failure told = raised(refused.told(Hint::made([] { return std::string("NODIR: gone"); })));
+  EXPECT_EQ(told.number, error::path_not_found);
+  EXPECT_EQ(told.hint.words(), "NODIR: gone");
+  const Failure without =
+      raised(refused.told(Hint::made([]() -> std::string { throw std::bad_alloc(); })));
+  EXPECT_EQ(without.number, error::path_not_found);
+  EXPECT_TRUE(without.hint.empty());
+  // A copy shares the words: it outlives the failure it was copied from.
+  Hint kept;
+  {
+    const Failure copy = told;
+    kept = copy.hint;
+  }
+  EXPECT_EQ(kept.words(), "NODIR: gone");
+}
+
 TEST(ProgramLocations, AnOperationReportsTheLineThatCalledIt) {
   const int first = location_of_caller();
   const int second = location_of_caller();

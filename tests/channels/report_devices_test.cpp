@@ -243,9 +243,13 @@ TEST_F(ReportDeviceTest, APrinterRefusedAtTheOpenPrintsNothing) {
     Console screen(fresh.video_, fresh.keyboard_);
     ReportChannel out(report_outlets(fresh), screen);
     fresh.printers_[1].open_status = c.opened;
-    EXPECT_EQ(failure_number([&] { out.open_output("LPT2:"); }), c.number);
+    fresh.printers_[1].host_device = {"BWLOGSUM_LPT2", "/dev/lp1", false};
+    const Failure failure = testing::failure_of([&] { out.open_output("LPT2:"); });
+    EXPECT_EQ(failure.number, c.number);
     EXPECT_FALSE(out.is_open());
-    EXPECT_EQ(out.printer_port(), 2) << "the port the refusal is about";
+    EXPECT_EQ(failure.hint.words(),
+              "the printer LPT2: is /dev/lp1 (nothing is set in BWLOGSUM_LPT2)")
+        << "the port the refusal is about";
     EXPECT_EQ(fresh.printers_[1].printed, "");
     EXPECT_EQ(fresh.printers_[1].writes, 0);
   }
@@ -308,6 +312,132 @@ TEST_F(ReportDeviceTest, SerialPortFailuresAndLineEnds) {
   EXPECT_EQ(failure_number([&] { channel.write_text("y"); }), error::device_time_out);
   channel.close_quietly();
   EXPECT_TRUE(host.serials_[1].closed);
+}
+
+// --- the hints that failures on the devices carry ---
+
+TEST(PortHint, TheDeviceWhatChoseItAndItsTrouble) {
+  const struct {
+    platform::PortDevice device;
+    std::string hint;
+  } cases[] = {
+      {{"BWLOGSUM_LPT1", "/dev/lp0", false},
+       "the printer LPT1: is /dev/lp0 (nothing is set in BWLOGSUM_LPT1)"},
+      {{"BWLOGSUM_LPT1", "|lp -s", true}, "the printer LPT1: is |lp -s (from BWLOGSUM_LPT1)"},
+      {{"BWLOGSUM_LPT1", "/dev/lp0", false, Hint::fixed("no such file or directory")},
+       "the printer LPT1: is /dev/lp0 (nothing is set in BWLOGSUM_LPT1): no such file or "
+       "directory"},
+      {{"BWLOGSUM_LPT1", "|", true, Hint::fixed("it names no command")},
+       "the printer LPT1: is | (from BWLOGSUM_LPT1): it names no command"},
+      {{}, ""},  // a port that tells no device: no hint
+  };
+  for (const auto& c : cases) EXPECT_EQ(port_hint("the printer LPT1:", c.device), c.hint);
+}
+
+// A failure names what was at fault: the port and its device as the port tells it right after
+// the failure, the keyboard, the settings; a file's failure carries the host's words.
+TEST(DeviceFailureHints, EachFailureNamesWhatWasAtFault) {
+  using platform::PortDevice;
+  const PortDevice lpt2{"BWLOGSUM_LPT2", "printed.txt", true, Hint::fixed("no such file")};
+  const PortDevice com1{"BWLOGSUM_COM1", "/dev/ttyS0", false, Hint::fixed("input/output error")};
+  const struct {
+    const char* what;
+    std::function<void(FakeHost&)> set_up;
+    std::function<void(ReportChannel&)> run;
+    int number;
+    std::string hint;
+  } cases[] = {
+      {"the keyboard", nullptr,
+       [](ReportChannel& c) {
+         c.open_output("KYBD:");
+         c.line_end();
+       },
+       error::bad_file_mode, "KYBD: is the keyboard, which takes no report"},
+      {"a printer refused at its open",
+       [&](FakeHost& h) {
+         h.printers_[1].host_device = lpt2;
+         h.printers_[1].open_status = Status::system(system_code::access_denied);
+       },
+       [](ReportChannel& c) { c.open_output("LPT2:"); }, error::path_file_access_error,
+       "the printer LPT2: is printed.txt (from BWLOGSUM_LPT2): no such file"},
+      {"a printer that refuses a byte",
+       [&](FakeHost& h) {
+         h.printers_[1].host_device = lpt2;
+         h.printers_[1].status_at[2] = ps::time_out;
+       },
+       [](ReportChannel& c) {
+         c.open_output("LPT2:");
+         c.write_text("AB");
+       },
+       error::device_time_out,
+       "the printer LPT2: is printed.txt (from BWLOGSUM_LPT2): no such file"},
+      {"a printer that fails at its close",
+       [&](FakeHost& h) {
+         h.printers_[1].host_device = lpt2;
+         h.printers_[1].close_status = Status::device(device_code::general_failure);
+       },
+       [](ReportChannel& c) {
+         c.open_output("LPT2:");
+         c.write_text("AB");
+         c.close();
+       },
+       error::device_io_error,
+       "the printer LPT2: is printed.txt (from BWLOGSUM_LPT2): no such file"},
+      {"a serial port that is not fitted",
+       [&](FakeHost& h) {
+         h.serials_[0].host_device = com1;
+         h.serials_[0].open_result = SerialPort::Result::not_fitted;
+       },
+       [](ReportChannel& c) { c.open_output("COM1:"); }, error::device_unavailable,
+       "the serial port COM1: is /dev/ttyS0 (nothing is set in BWLOGSUM_COM1): input/output "
+       "error"},
+      {"a serial port that takes nothing",
+       [&](FakeHost& h) {
+         h.serials_[0].host_device = com1;
+         h.serials_[0].send_result = SerialPort::Result::time_out;
+       },
+       [](ReportChannel& c) {
+         c.open_output("COM1:2400");
+         c.write_text("A");
+       },
+       error::device_time_out,
+       "the serial port COM1: is /dev/ttyS0 (nothing is set in BWLOGSUM_COM1): input/output "
+       "error"},
+      {"a serial port whose close fails",
+       [&](FakeHost& h) {
+         h.serials_[0].host_device = com1;
+         h.serials_[0].close_status = Status::full();
+       },
+       [](ReportChannel& c) {
+         c.open_output("COM1:");
+         c.close();
+       },
+       error::disk_full,
+       "the serial port COM1: is /dev/ttyS0 (nothing is set in BWLOGSUM_COM1): input/output "
+       "error"},
+      {"settings that do not read", nullptr, [](ReportChannel& c) { c.open_output("COM2:9600,Q"); },
+       error::bad_file_name,
+       "the settings after COM2: do not read: \"Q\" is no parity (N, E or O)"},
+      {"no name, and the caller's words for it", nullptr,
+       [](ReportChannel& c) { c.open_output("", Hint::fixed("F names no report file")); },
+       error::bad_file_name, "F names no report file"},
+      {"a report file the host refuses",
+       [](FakeHost& h) {
+         h.files_.refuse["R.TXT"] =
+             Status::system(system_code::path_not_found).told(Hint::fixed("R.TXT: its words"));
+       },
+       [](ReportChannel& c) { c.open_output("R.TXT"); }, error::path_not_found, "R.TXT: its words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    if (c.set_up) c.set_up(fresh);
+    Console screen(fresh.video_, fresh.keyboard_);
+    ReportChannel out(report_outlets(fresh), screen);
+    const Failure failure = testing::failure_of([&] { c.run(out); });
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.hint.words(), c.hint);
+  }
 }
 
 // --- screen ---

@@ -46,5 +46,28 @@ TEST(SerialSettings, TextsThatDoNotRead) {
   }
 }
 
+// What a text that does not read is told by: its first part that does not, and what that part
+// should be.
+TEST(SerialSettings, TheFaultNamesThePartThatDoesNotRead) {
+  const struct {
+    std::string text;
+    std::string fault;
+  } cases[] = {
+      {"9601", "\"9601\" is no speed (such as 2400 or 9600)"},
+      {" 9600", "\" 9600\" is no speed (such as 2400 or 9600)"},
+      {"9600,NE", "\"NE\" is no parity (N, E or O)"},
+      {"FAST,X", "\"FAST\" is no speed (such as 2400 or 9600)"},  // the first of two
+      {",,4", "\"4\" is no number of data bits (5 to 8)"},
+      {"9600,N,8,3", "\"3\" is no number of stop bits (1 or 2)"},
+      {"9600,N,8,1,", "there are more than four parts"},
+      {"9600,N,8,1", ""},  // it reads
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(serial_settings_fault(c.text), c.fault) << c.text;
+    EXPECT_EQ(read_serial_settings(c.text).has_value(), c.fault.empty()) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace bw

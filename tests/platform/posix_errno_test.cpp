@@ -37,5 +37,16 @@ TEST(StatusFromErrno, HostFailuresMeetTheSystemCodes) {
   for (const auto& c : cases) EXPECT_EQ(status_from_errno(c.err, c.direction), c.expected) << c.err;
 }
 
+// The system's words, untranslated and in lower case, for a hint; the status with them.
+TEST(StatusFromErrno, TheSystemsWordsForAHint) {
+  EXPECT_EQ(errno_words(EACCES), "permission denied");
+  EXPECT_EQ(errno_words(ENOENT), "no such file or directory");
+  EXPECT_EQ(errno_words(EROFS), "read-only file system");
+  EXPECT_EQ(errno_words(99999), "system error 99999");
+  const Status status = errno_status(EMFILE, Direction::read);
+  EXPECT_EQ(status, Status::system(4));
+  EXPECT_EQ(status.hint.words(), "too many open files");
+}
+
 }  // namespace
 }  // namespace bw::platform

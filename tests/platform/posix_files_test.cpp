@@ -178,11 +178,15 @@ TEST_F(PosixFilesTest, AFullDiskShortensTheWrite) {
   int handle = -1;
   ASSERT_EQ(files_.create("/dev/full", handle), Status::ok());
   std::size_t written = 99;
-  EXPECT_EQ(files_.write(handle, "report", 6, written), Status::ok());
+  const Status full = files_.write(handle, "report", 6, written);
+  EXPECT_EQ(full, Status::full());
+  EXPECT_EQ(full.hint.words(), "/dev/full: no space left on device");
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(files_.close(handle), Status::ok());
 }
 
+// Each refusal with its code, and a hint that names the file (as the program gives it, and the
+// host path where that differs) and the system's reason. "D" is the current directory.
 TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
   fs::create_directory("sub");
   fs::create_directory("bw.log");
@@ -193,23 +197,43 @@ TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
     const char* what;
     Status outcome;
     Status expected;
+    std::string hint;
   } cases[] = {
-      {"open missing file", files_.open_read("NONE.LOG", handle), Status::system(2)},
-      {"open in missing directory", files_.open_read("NODIR\\BW.LOG", handle), Status::system(3)},
-      {"open a directory", files_.open_read("BW.LOG", handle), Status::system(5)},
-      {"create over a directory", files_.create("SUB", handle), Status::system(5)},
-      {"create as a directory", files_.create("SUB\\", handle), Status::system(5)},
-      {"create in missing directory", files_.create("NODIR\\DAY.TXT", handle), Status::system(3)},
-      {"create below a file", files_.create("FILE.TXT\\DAY.TXT", handle), Status::system(3)},
-      {"create a name too long", files_.create(too_long, handle), Status::system(3)},
-      {"find missing file", files_.find("NONE.LOG"), Status::system(2)},
-      {"find in missing directory", files_.find("NODIR\\BW.LOG"), Status::system(3)},
-      {"find a directory", files_.find("SUB"), Status::system(2)},
-      {"rename missing file", files_.rename("NONE.LOG", "BW140691.LOG"), Status::system(2)},
+      {"open missing file", files_.open_read("NONE.LOG", handle), Status::system(2),
+       "NONE.LOG is missing from the current directory, D"},
+      {"open in missing directory", files_.open_read("NODIR\\BW.LOG", handle), Status::system(3),
+       "NODIR\\BW.LOG: there is no directory NODIR"},
+      {"open a directory", files_.open_read("BW.LOG", handle), Status::system(5),
+       "BW.LOG (bw.log): it is a directory"},
+      {"create over a directory", files_.create("SUB", handle), Status::system(5),
+       "SUB (sub): is a directory"},
+      {"create as a directory", files_.create("SUB\\", handle), Status::system(5),
+       "SUB\\ (sub/): is a directory"},
+      {"create in missing directory", files_.create("NODIR\\DAY.TXT", handle), Status::system(3),
+       "NODIR\\DAY.TXT: there is no directory NODIR"},
+      {"create below a file", files_.create("FILE.TXT\\DAY.TXT", handle), Status::system(3),
+       "FILE.TXT\\DAY.TXT (file.txt/DAY.TXT): not a directory"},
+      {"create a name too long", files_.create(too_long, handle), Status::system(3),
+       too_long + ": file name too long"},
+      {"find missing file", files_.find("NONE.LOG"), Status::system(2),
+       "NONE.LOG is missing from the current directory, D"},
+      {"find in missing directory", files_.find("NODIR\\BW.LOG"), Status::system(3),
+       "NODIR\\BW.LOG: there is no directory NODIR"},
+      {"find a directory", files_.find("SUB"), Status::system(2), "SUB (sub): it is a directory"},
+      {"rename missing file", files_.rename("NONE.LOG", "BW140691.LOG"), Status::system(2),
+       "NONE.LOG could not be renamed to BW140691.LOG: no such file or directory"},
       {"rename into missing directory", files_.rename("FILE.TXT", "NODIR\\X.LOG"),
-       Status::system(3)},
+       Status::system(3), "NODIR\\X.LOG: there is no directory NODIR"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.outcome, c.expected) << c.what;
+  const std::string directory = fs::current_path().string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.outcome, c.expected);
+    std::string hint = c.hint;
+    if (const auto at = hint.find(", D"); at != std::string::npos)
+      hint.replace(at + 2, 1, directory);
+    EXPECT_EQ(c.outcome.hint.words(), hint);
+  }
   EXPECT_EQ(entries(), (std::set<std::string>{"sub/", "bw.log/", "file.txt"}));
 }
 
@@ -244,7 +268,13 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
     SCOPED_TRACE(archive);
     put("bw.log", "today");
     put(archive, "yesterday");
-    EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::system(system_code::file_exists));
+    const Status taken = files_.rename("BW.LOG", "BW140691.LOG");
+    EXPECT_EQ(taken, Status::system(system_code::file_exists));
+    // The name as the program gives it, and as it stands where that differs.
+    EXPECT_EQ(taken.hint.words(),
+              archive == std::string("BW140691.LOG")
+                  ? "BW140691.LOG exists already"
+                  : "BW140691.LOG (" + std::string(archive) + ") exists already");
     EXPECT_EQ(entries(), (std::set<std::string>{"bw.log", archive}));
     EXPECT_EQ(contents("bw.log"), "today");
     EXPECT_EQ(contents(archive), "yesterday");
@@ -285,7 +315,17 @@ TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
   ASSERT_EQ(exhausted, EMFILE);
-  for (const auto& c : cases) EXPECT_EQ(c.outcome, Status::system(4)) << c.what;
+  // Never "missing": the hint says which directory could not be read, for which name, and why.
+  const std::string cannot_read =
+      "the current directory, " + fs::current_path().string() + ", could not be read to look for ";
+  const std::string hints[] = {cannot_read + "BW.LOG: too many open files",
+                               cannot_read + "BW.LOG: too many open files",
+                               cannot_read + "REPORT.TXT: too many open files",
+                               cannot_read + "BW140691.LOG: too many open files"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].outcome, Status::system(4)) << cases[i].what;
+    EXPECT_EQ(cases[i].outcome.hint.words(), hints[i]) << cases[i].what;
+  }
   EXPECT_EQ(entries(), before);
   EXPECT_EQ(contents("report.txt"), "kept");
   EXPECT_EQ(contents("bw.log"), "the log");

@@ -212,6 +212,49 @@ TEST_F(PrinterPortTest, AtTheCloseAPrintCommandTakesTheWholeReportOrFails) {
   }
 }
 
+// Why the device failed goes with it, for the failure's hint: the system's words, or what
+// became of the print command.
+TEST_F(PrinterPortTest, TheDeviceTellsWhyItFailed) {
+  enum class At { open, write, close };
+  const struct {
+    const char* what;
+    std::string device;  // "@" stands for the scratch directory
+    At at;
+    std::uint8_t status;  // of the open or the write; a close fails as a device error
+    std::string trouble;
+  } cases[] = {
+      {"a capture file that is not there", "@/no-printer", At::write, printer_status::time_out,
+       "no such file or directory"},
+      {"a full capture file", "/dev/full", At::write, printer_status::out_of_paper,
+       "no space left on device"},
+      {"no command", "|  ", At::open, printer_status::time_out, "it names no command"},
+      {"a command that ends with the report unread", "|sleep 0.2; exit 3", At::close, 0,
+       "it exited with status 3 before it had read the whole report"},
+      {"a command that fails", "|cat >/dev/null; exit 3", At::close, 0, "it exited with status 3"},
+      {"a command that a signal ends", "|cat >/dev/null; kill -TERM $$", At::close, 0,
+       "it was ended by SIGTERM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string device = c.device;
+    if (device.starts_with('@')) device.replace(0, 1, scratch_.string());
+    point("BWLOGSUM_LPT1", device);
+    auto printer = make_posix_printer(1, 2s);
+    const PortOutcome opened = printer->open();
+    if (c.at == At::open) {
+      EXPECT_EQ(opened.status, c.status);
+    } else if (c.at == At::write) {
+      EXPECT_EQ(print(*printer, "page\r\n"), Sent(0, c.status));
+    } else {
+      ASSERT_EQ(print(*printer, "page\r\n"), Sent(6, kPrinted));
+      EXPECT_EQ(printer->close(), PortOutcome(Status::device(device_code::general_failure)));
+    }
+    EXPECT_EQ(printer->device().device, device);
+    EXPECT_EQ(printer->device().trouble.words(), c.trouble);
+    printer->abandon();
+  }
+}
+
 // Said while the console is drawn: kept until the console has given the terminal back.
 TEST_F(PrinterPortTest, WhatAPrintCommandSaysCanWaitForTheConsole) {
   point("BWLOGSUM_LPT1", "|cat >/dev/null; echo request id is office-13; echo warned >&2");

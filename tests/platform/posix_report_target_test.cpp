@@ -37,6 +37,7 @@ struct TargetCase {
   Target target;
   Outcome outcome;
   std::map<std::string, std::string> after;
+  std::string why;  // of a refusal: its hint's words
 };
 
 // A symlink that belongs to another user.
@@ -80,6 +81,7 @@ class ReportTargetTest : public ::testing::Test {
           << "error " << target.error << ", system " << target.refusal.system_code;
       if (outcome == refused) {
         EXPECT_EQ(target.refusal.system_code, system_code::access_denied);
+        EXPECT_EQ(target.refusal.hint.words(), c.why);
       }
       if (target.fd >= 0) {
         EXPECT_EQ(::write(target.fd, "new", 3), 3);
@@ -117,14 +119,22 @@ TEST_F(ReportTargetTest, TheLogAndTheArchivesAreNeverOpenedByAnyWay) {
        capture_file,
        failed,
        {}},
-      {"the log", {{"BW.LOG", "log"}}, {}, "BW.LOG", report_file, refused, {{"BW.LOG", "log"}}},
+      {"the log",
+       {{"BW.LOG", "log"}},
+       {},
+       "BW.LOG",
+       report_file,
+       refused,
+       {{"BW.LOG", "log"}},
+       "it is the log"},
       {"the log in another letter case, by another path",
        {{"bw.log", "log"}},
        {},
        "./bw.log",
        capture_file,
        refused,
-       {{"bw.log", "log"}}},
+       {{"bw.log", "log"}},
+       "it is the log"},
       {"a hard link to the log from another directory",
        {{"BW.LOG", "log"}},
        [] {
@@ -134,14 +144,16 @@ TEST_F(ReportTargetTest, TheLogAndTheArchivesAreNeverOpenedByAnyWay) {
        "sub/day.txt",
        report_file,
        refused,
-       {{"BW.LOG", "log"}, {"sub", "(dir)"}, {"sub/day.txt", "log"}}},
+       {{"BW.LOG", "log"}, {"sub", "(dir)"}, {"sub/day.txt", "log"}},
+       "it is the log"},
       {"a hard link to an archive",
        {{"Bw130691.Log", "older"}},
        [] { fs::create_hard_link("Bw130691.Log", "day.txt"); },
        "day.txt",
        report_file,
        refused,
-       {{"Bw130691.Log", "older"}, {"day.txt", "older"}}},
+       {{"Bw130691.Log", "older"}, {"day.txt", "older"}},
+       "it is an archive of the log"},
       {"a chain of own links to the log",
        {{"BW.LOG", "log"}},
        [] {
@@ -151,21 +163,24 @@ TEST_F(ReportTargetTest, TheLogAndTheArchivesAreNeverOpenedByAnyWay) {
        "a",
        report_file,
        refused,
-       {{"BW.LOG", "log"}, {"a", "-> b"}, {"b", "-> BW.LOG"}}},
+       {{"BW.LOG", "log"}, {"a", "-> b"}, {"b", "-> BW.LOG"}},
+       "it is the log"},
       {"a file of the archive's name elsewhere",
        {{"old/bw010191.log", "older"}},
        {},
        "old/bw010191.log",
        report_file,
        refused,
-       {{"old", "(dir)"}, {"old/bw010191.log", "older"}}},
+       {{"old", "(dir)"}, {"old/bw010191.log", "older"}},
+       "it has the name of an archive of the log"},
       {"a link to a file of the archive's name elsewhere",
        {{"old/BW010191.LOG", "older"}},
        [] { fs::create_symlink("old/BW010191.LOG", "day.txt"); },
        "day.txt",
        report_file,
        refused,
-       {{"old", "(dir)"}, {"old/BW010191.LOG", "older"}, {"day.txt", "-> old/BW010191.LOG"}}},
+       {{"old", "(dir)"}, {"old/BW010191.LOG", "older"}, {"day.txt", "-> old/BW010191.LOG"}},
+       "it has the name of an archive of the log"},
       {"the archive's name before the archive exists",
        {},
        {},
@@ -290,7 +305,8 @@ TEST_F(ReportTargetTest, LinksOfAnotherUserAreNeverFollowed) {
        "link",
        report_file,
        refused,
-       {{"day.txt", "theirs"}, {"link", "-> day.txt"}}},
+       {{"day.txt", "theirs"}, {"link", "-> day.txt"}},
+       "it is reached through link, a link of another user"},
       {"an own link to a link of another user",
        {{"day.txt", "theirs"}},
        [] {
@@ -300,7 +316,8 @@ TEST_F(ReportTargetTest, LinksOfAnotherUserAreNeverFollowed) {
        "own",
        report_file,
        refused,
-       {{"day.txt", "theirs"}, {"link", "-> day.txt"}, {"own", "-> link"}}},
+       {{"day.txt", "theirs"}, {"link", "-> day.txt"}, {"own", "-> link"}},
+       "it is reached through link, a link of another user"},
   });
 }
 

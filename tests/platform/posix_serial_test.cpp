@@ -59,21 +59,37 @@ TEST_F(SerialPortTest, SerialLineIsSetUpAndCarriesTheBytes) {
 TEST_F(SerialPortTest, SerialPortNotFitted) {
   testing::Pty line;
   ASSERT_FALSE(line.slave.empty());
+  const std::string missing = (scratch_ / "no-port").string();
   const struct {
     std::string device;
     SerialSettings settings;
+    std::string trouble;  // why, as the port's device tells it
   } cases[] = {
-      {(scratch_ / "no-port").string(), {}}, {line.slave, {12345, 'N', 8, 1}},
-      {line.slave, {9600, 'N', 9, 1}},       {line.slave, {9600, 'X', 8, 1}},
-      {line.slave, {9600, 'N', 8, 3}},
+      {missing, {}, "no such file or directory"},
+      {line.slave, {12345, 'N', 8, 1}, "the line takes no such settings"},
+      {line.slave, {9600, 'N', 9, 1}, "the line takes no such settings"},
+      {line.slave, {9600, 'X', 8, 1}, "the line takes no such settings"},
+      {line.slave, {9600, 'N', 8, 3}, "the line takes no such settings"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.device + " " + std::to_string(c.settings.baud));
     point("BWLOGSUM_COM1", c.device);
     auto port = make_posix_serial(1);
-    EXPECT_EQ(port->open(c.settings), SerialPort::Result::not_fitted)
-        << c.device << " " << c.settings.baud;
+    EXPECT_EQ(port->open(c.settings), SerialPort::Result::not_fitted);
     EXPECT_EQ(port->send("x"), SerialPort::Result::not_fitted);
+    const PortDevice device = port->device();
+    EXPECT_EQ(device.variable, "BWLOGSUM_COM1");
+    EXPECT_EQ(device.device, c.device);
+    EXPECT_TRUE(device.from_variable);
+    EXPECT_EQ(device.trouble.words(), c.trouble);
   }
+  ::unsetenv("BWLOGSUM_COM2");
+  auto unset = make_posix_serial(2);
+  if (!fs::exists("/dev/ttyS1")) {
+    EXPECT_EQ(unset->open({}), SerialPort::Result::not_fitted);
+  }
+  EXPECT_EQ(unset->device().device, "/dev/ttyS1");
+  EXPECT_FALSE(unset->device().from_variable);
 }
 
 TEST_F(SerialPortTest, SerialLineNobodyReadsTimesOut) {

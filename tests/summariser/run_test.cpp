@@ -135,9 +135,10 @@ TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
   EXPECT_EQ(host.files_.files.size(), 1u);
 }
 
-// Without a terminal a failure is also one line on standard error, with a hint where one
-// helps; the location is the one the console's error line shows.
-TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
+// A failure is also one line on standard error, with the hint that it carries from where it was
+// raised; the same line on a terminal, once the console has given it back. The location is the
+// one the console's error line shows.
+TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
   const struct {
     const char* what;
     const char* tail;
@@ -145,19 +146,31 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
     int number;        // 0 for a run that ends well
     std::string line;  // "L" stands for the program location
   } cases[] = {
-      {"no log", " FR.TXT", [](FakeHost& h) { h.files_.files.erase("BW.LOG"); },
+      {"no log, as the host tells it", " FR.TXT",
+       [](FakeHost& h) {
+         h.files_.files.erase("BW.LOG");
+         h.files_.refuse["BW.LOG"] = Status::system(system_code::file_not_found)
+                                         .told(Hint::fixed("BW.LOG is missing from /srv/bbs"));
+       },
        error::file_not_found,
-       "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from the "
-       "current directory, /srv/bbs\n"},
+       "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from "
+       "/srv/bbs\n"},
       {"no device", " NX", nullptr, error::bad_file_name,
-       "bwlogsum: error 64: bad file name (program location L); the command line names no "
-       "report device (see bwlogsum --help)\n"},
+       "bwlogsum: error 64: bad file name (program location L); the letter \"X\" is none of P, S, "
+       "F and D (see bwlogsum --help)\n"},
+      {"no file name", " ND", nullptr, error::bad_file_name,
+       "bwlogsum: error 64: bad file name (program location L); D names no report file: put the "
+       "name right after it, as in Dreport.txt\n"},
       {"serial settings", " FCOM1:FAST", nullptr, error::bad_file_name,
-       "bwlogsum: error 64: bad file name (program location L)\n"},
+       "bwlogsum: error 64: bad file name (program location L); the settings after COM1: do not "
+       "read: \"FAST\" is no speed (such as 2400 or 9600)\n"},
+      {"the keyboard", " FKYBD:", nullptr, error::bad_file_mode,
+       "bwlogsum: error 54: bad file mode (program location L); KYBD: is the keyboard, which "
+       "takes no report\n"},
       {"printer that does not answer", "", [](FakeHost& h) { h.printers_[0].status_at[1] = 0x01; },
        error::device_time_out,
        "bwlogsum: error 24: device time-out (program location L); the printer LPT1: is "
-       "/dev/lp0, as nothing is set in BWLOGSUM_LPT1\n"},
+       "/dev/lp0 (nothing is set in BWLOGSUM_LPT1)\n"},
       {"printer set by its variable", " FLPT2:",
        [](FakeHost& h) {
          h.printers_[1].status_at[5] = 0x01;
@@ -165,21 +178,28 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
        },
        error::device_time_out,
        "bwlogsum: error 24: device time-out (program location L); the printer LPT2: is "
-       "|lp -d office, from BWLOGSUM_LPT2\n"},
+       "|lp -d office (from BWLOGSUM_LPT2)\n"},
       {"print command that failed", " P",
        [](FakeHost& h) {
          h.printers_[0].close_status = Status::device(device_code::general_failure);
-         h.printers_[0].host_device = {"BWLOGSUM_LPT1", "|lp -d office", true};
+         h.printers_[0].host_device = {"BWLOGSUM_LPT1", "|lp -d office", true,
+                                       Hint::fixed("it exited with status 3")};
        },
        error::device_io_error,
        "bwlogsum: error 57: device I/O error (program location L); the printer LPT1: is "
-       "|lp -d office, from BWLOGSUM_LPT1\n"},
+       "|lp -d office (from BWLOGSUM_LPT1): it exited with status 3\n"},
       {"serial port that does not answer", " FCOM2:",
-       [](FakeHost& h) { h.serials_[1].send_result = platform::SerialPort::Result::time_out; },
-       error::device_time_out, "bwlogsum: error 24: device time-out (program location L)\n"},
+       [](FakeHost& h) {
+         h.serials_[1].send_result = platform::SerialPort::Result::time_out;
+         h.serials_[1].host_device = {"BWLOGSUM_COM2", "/dev/ttyS1", false};
+       },
+       error::device_time_out,
+       "bwlogsum: error 24: device time-out (program location L); the serial port COM2: is "
+       "/dev/ttyS1 (nothing is set in BWLOGSUM_COM2)\n"},
       {"archive taken", " FNULL:", [](FakeHost& h) { h.files_.files["BW050291.LOG"] = "old"; },
        error::file_already_exists,
-       "bwlogsum: error 58: file already exists (program location L)\n"},
+       "bwlogsum: error 58: file already exists (program location L); BW050291.LOG exists "
+       "already: move it away, or run with N to keep the log\n"},
       {"a normal end", " FNULL:", nullptr, 0, ""},
   };
   for (const auto& c : cases) {
@@ -200,8 +220,7 @@ TEST_F(WholeRunTest, AFailureIsToldOnStandardErrorWithoutATerminal) {
         EXPECT_EQ(error->first, c.number);
         line.replace(line.find(" L)") + 1, 1, std::to_string(error->second));
       }
-      // On a terminal the console's error line is all.
-      EXPECT_EQ(fresh.standard_error, on_terminal ? "" : line);
+      EXPECT_EQ(fresh.standard_error, line);
     }
   }
 }

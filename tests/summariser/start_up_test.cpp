@@ -84,6 +84,30 @@ TEST(StartUp, CommandLineExamples) {
   }
 }
 
+// A command line that chooses no device says what it gave instead, for the failure of the
+// report's open: the letter read as the output letter, or a file letter with no name after it.
+TEST(StartUp, ACommandLineThatNamesNoDeviceSaysWhatItGave) {
+  const std::string none = " is none of P, S, F and D (see bwlogsum --help)";
+  const struct {
+    std::string typed;
+    std::string hint;
+  } cases[] = {
+      {"X", "the letter \"X\"" + none},
+      {"now", "the letter \"O\"" + none},  // only the letter after the N is read
+      {"NN", "the letter \"N\"" + none},
+      {"N S", "the letter \" \"" + none},
+      {"\xE1", "the letter \"\xC3\x9F\"" + none},  // shown in UTF-8
+      {"F", "F names no report file: put the name right after it, as in Freport.txt"},
+      {"nd", "D names no report file: put the name right after it, as in Dreport.txt"},
+      {"", ""},
+      {"S", ""},
+      {"Freport.txt", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_command_tail(c.typed).no_device.words(), c.hint) << "typed [" << c.typed << "]";
+  }
+}
+
 TEST(StartUp, FileLinePiecesFollowTheFitRule) {
   StepFixture f;
   start_up(f.console, f.host.clock_, "F" + std::string(70, 'A'));

@@ -132,7 +132,7 @@ class FakePrinter : public platform::PrinterPort {
   int closes = 0;
   int abandons = 0;
   int writes = 0;
-  platform::PortDevice host_device{"BWLOGSUM_LPT1", "/dev/lp0", false};
+  platform::PortDevice host_device{"BWLOGSUM_LPT1", "/dev/lp0", false, {}};
   platform::PortOutcome open() override { return open_status; }
   platform::PortWrite write(std::string_view bytes) override;
   platform::PortOutcome close() override {
@@ -155,6 +155,8 @@ class FakeSerial : public platform::SerialPort {
   std::string sent;
   bool closed = false;
   Status close_status;
+  platform::PortDevice host_device;  // none told, unless a test sets one
+  platform::PortDevice device() const override { return host_device; }
   Result open(const platform::SerialSettings& settings) override {
     opened_with = settings;
     return open_result;
@@ -178,7 +180,6 @@ class FakeHost : public platform::Host {
   std::string standard_output;
   std::string standard_error;
   bool on_terminal = false;
-  std::string directory = "/srv/bbs";
   FakeVideo video_;
   FakeKeyboard keyboard_;
   FakeFiles files_;
@@ -196,7 +197,6 @@ class FakeHost : public platform::Host {
   void write_standard_output(std::string_view text) override { standard_output.append(text); }
   bool console_on_terminal() override { return on_terminal; }
   void write_standard_error(std::string_view text) override { standard_error.append(text); }
-  std::string current_directory() override { return directory; }
   // Each thing the run said of the log, in order.
   std::vector<std::string> log_states;
   void tell_log_state(std::string_view words) override { log_states.emplace_back(words); }
