@@ -327,6 +327,7 @@ TEST_F(FaultRuns, Printers) {
        [](Scene& s) {
          start_with(s, many_calls(3000));  // a report far larger than the pipe holds
          printer_on_a_fifo(s);
+         s.options.port_time_out_ms = kShortPortTimeOutMs;
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
@@ -369,6 +370,7 @@ TEST_F(FaultRuns, SerialPorts) {
        24,
        [](Scene& s) {
          start_with(s, many_calls(3000));  // a report far larger than the line holds
+         s.options.port_time_out_ms = kShortPortTimeOutMs;
          return serial_line_on_a_pty(s, false);
        },
        [](Scene& s, const ProgramRun&) { expect_line_as_found(*s.line); }},

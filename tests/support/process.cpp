@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -206,6 +207,13 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   const int files_limit = options.open_files_limit > 0 && !clock.empty()
                               ? options.open_files_limit + fake_clock_descriptors()
                               : options.open_files_limit;
+  std::string time_out;  // in seconds, as the variable reads
+  if (options.port_time_out_ms > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%d.%03d", options.port_time_out_ms / 1000,
+                  options.port_time_out_ms % 1000);
+    time_out = seconds;
+  }
   std::vector<std::string> argv;
   argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
@@ -222,6 +230,12 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // Whatever the test's own environment says, the run has its own time-out or the program's.
+    if (time_out.empty()) {
+      unsetenv("BWLOGSUM_PORT_TIMEOUT");
+    } else {
+      setenv("BWLOGSUM_PORT_TIMEOUT", time_out.c_str(), 1);
+    }
     for (const auto& [key, value] : options.environment) setenv(key.c_str(), value.c_str(), 1);
     for (const auto& [key, value] : clock) setenv(key.c_str(), value.c_str(), 1);
     if (options.address_space_limit > 0) {
