@@ -2,20 +2,17 @@
 // man shows it, and the Debian package from cpack, checked by lintian and unpacked into a
 // scratch root and run there.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "base/failure.h"
 #include "process.h"
+#include "shell.h"
 #include "std_regex.h"
+#include "texts.h"
 
 namespace bw::testing {
 namespace {
@@ -24,43 +21,6 @@ namespace fs = std::filesystem;
 
 const fs::path kBuildDir = fs::path(BWLOGSUM_EXE).parent_path();
 const fs::path kSourceDir = BWLOGSUM_SOURCE_DIR;
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Shell {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-Shell shell(const std::string& command) {
-  Shell result;
-  FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-    result.output.append(buffer.data(), n);
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::size_t characters(const std::string& utf8) {
-  std::size_t count = 0;
-  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return count;
-}
 
 // A sysop's morning run of an installed program on the sample log: report to the printer,
 // whose port is a file, and the log archived under the day before.
@@ -90,8 +50,8 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, CmakeInstallPutsTheProgramAndItsManualPageUnderThePrefix) {
   ScratchDir prefix;
-  const Shell install =
-      shell("cmake --install " + quote(kBuildDir.string()) + " --prefix " + quote(prefix.path()));
+  const ShellRun install =
+      shell("cmake --install " + quoted(kBuildDir.string()) + " --prefix " + quoted(prefix.path()));
   ASSERT_EQ(install.status, 0) << install.output;
   // Only these two: the files made for the Debian package stay out of a plain install.
   std::set<std::string> installed;
@@ -115,24 +75,25 @@ class DebianPackage : public ::testing::Test {
     for (const char* tool : {"cpack", "dpkg-deb", "dpkg", "gzip"}) {
       if (!have_command(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    const Shell pack = shell("cpack --config " + quote((kBuildDir / "CPackConfig.cmake").string()) +
-                             " -B " + quote(packages_.path()));
+    const ShellRun pack =
+        shell("cpack --config " + quoted((kBuildDir / "CPackConfig.cmake").string()) + " -B " +
+              quoted(packages_.path()));
     ASSERT_EQ(pack.status, 0) << pack.output;
     std::vector<fs::path> debs;
     for (const auto& entry : fs::directory_iterator(packages_.path())) {
       if (entry.path().extension() == ".deb") debs.push_back(entry.path());
     }
     ASSERT_EQ(debs.size(), 1u) << pack.output;
-    deb_ = quote(debs[0].string());
+    deb_ = quoted(debs[0].string());
   }
 
   // The package's files, unpacked as dpkg would install them.
   void unpack() {
-    const Shell unpacked = shell("dpkg -x " + deb_ + " " + quote(root_.path()));
+    const ShellRun unpacked = shell("dpkg -x " + deb_ + " " + quoted(root_.path()));
     ASSERT_EQ(unpacked.status, 0) << unpacked.output;
   }
   std::string gunzipped(const std::string& file) {
-    const Shell text = shell("gzip -dc " + quote((root_ / file).string()));
+    const ShellRun text = shell("gzip -dc " + quoted((root_ / file).string()));
     EXPECT_EQ(text.status, 0) << file << ": " << text.output;
     return text.output;
   }
@@ -144,7 +105,7 @@ class DebianPackage : public ::testing::Test {
 
 TEST_F(DebianPackage, UnpacksAndRuns) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  const Shell fields = shell("dpkg-deb -f " + deb_ + " Package Section Maintainer Depends");
+  const ShellRun fields = shell("dpkg-deb -f " + deb_ + " Package Section Maintainer Depends");
   ASSERT_EQ(fields.status, 0) << fields.output;
   EXPECT_NE(fields.output.find("Package: bwlogsum\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Section: utils\n"), std::string::npos) << fields.output;
@@ -184,7 +145,7 @@ TEST_F(DebianPackage, HoldsTheManualPageTheLicenceAndAChangelogOfItsVersion) {
   EXPECT_EQ(terms, licence.substr(licence.find("Permission is hereby granted")));
 
   // The newest entry is of the version packed.
-  const Shell version = shell("dpkg-deb -f " + deb_ + " Version");
+  const ShellRun version = shell("dpkg-deb -f " + deb_ + " Version");
   ASSERT_EQ(version.status, 0) << version.output;
   const std::string changelog = gunzipped("usr/share/doc/bwlogsum/changelog.gz");
   EXPECT_EQ(changelog.substr(0, changelog.find(')') + 1),
@@ -239,8 +200,8 @@ TEST_F(LintedDebianPackage, FindsNoTagThatIsNotArgued) {
   ScratchDir temporary;
   // Every tag down to the informational and pedantic ones; the tags are judged here, so the
   // status only tells whether lintian ran.
-  const Shell lint =
-      shell("TMPDIR=" + quote(temporary.path()) + " lintian -I --pedantic --fail-on none " + deb_);
+  const ShellRun lint =
+      shell("TMPDIR=" + quoted(temporary.path()) + " lintian -I --pedantic --fail-on none " + deb_);
   ASSERT_EQ(lint.status, 0) << lint.output;
   const std::map<std::string, std::string> argued = argued_tags();
   // A finding is a line "X: bwlogsum[ type]: tag [context]"; notes ("N: ") say nothing about
@@ -277,8 +238,8 @@ TEST(Hardening, TheProgramCarriesDebiansHardening) {
       {"a .comment section", "--sections", R"(\] \.comment )", false},
   };
   for (const Mark& mark : marks) {
-    const Shell shown =
-        shell(std::string("readelf -W ") + mark.readelf + " " + quote(BWLOGSUM_EXE));
+    const ShellRun shown =
+        shell(std::string("readelf -W ") + mark.readelf + " " + quoted(BWLOGSUM_EXE));
     ASSERT_EQ(shown.status, 0) << shown.output;
     EXPECT_EQ(std::regex_search(shown.output, std::regex(mark.pattern)), mark.present)
         << (mark.present ? "lacks " : "has ") << mark.what << ":\n"
@@ -297,8 +258,8 @@ class ManualPage : public ::testing::Test {
   // The DIAGNOSTICS section as man renders it at 80 columns, from its heading up to the next
   // heading (the next line that is not indented); empty when there is none.
   std::vector<std::string> diagnostics() const {
-    const Shell text =
-        shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quote(page.string()) + " 2>/dev/null");
+    const ShellRun text =
+        shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quoted(page.string()) + " 2>/dev/null");
     EXPECT_EQ(text.status, 0) << text.output;
     const auto lines = lines_of(text.output);
     const auto begin = std::find(lines.begin(), lines.end(), "DIAGNOSTICS");
@@ -315,12 +276,12 @@ TEST_F(ManualPage, RendersWithoutWarningsWithinEightyColumns) {
   for (const std::string locale : {"C", "C.UTF-8"}) {
     ScratchDir out;
     const std::string environment = "LC_ALL=" + locale + " MANWIDTH=80 ";
-    const Shell render = shell(environment + "man --warnings -l " + quote(page.string()) +
-                               " >/dev/null 2>" + quote((out / "warnings").string()));
+    const ShellRun render = shell(environment + "man --warnings -l " + quoted(page.string()) +
+                                  " >/dev/null 2>" + quoted((out / "warnings").string()));
     EXPECT_EQ(render.status, 0) << locale << ": " << render.output;
     EXPECT_EQ(out.read("warnings"), "") << locale;
 
-    const Shell text = shell(environment + "man -l " + quote(page.string()) + " 2>/dev/null");
+    const ShellRun text = shell(environment + "man -l " + quoted(page.string()) + " 2>/dev/null");
     ASSERT_EQ(text.status, 0) << locale << ": " << text.output;
     for (const std::string& line : lines_of(text.output)) {
       EXPECT_LE(characters(line), 80u) << locale << ": [" << line << "]";

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "std_regex.h"
+#include "texts.h"
 
 namespace bw::testing {
 
@@ -40,12 +41,7 @@ void ScratchDir::write(const std::string& name, const std::string& bytes) const 
   out << bytes;
 }
 
-std::string ScratchDir::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ScratchDir::read(const std::string& name) const { return file_text(path_ / name); }
 
 std::vector<std::string> ScratchDir::names() const {
   std::vector<std::string> names;
@@ -138,10 +134,7 @@ std::map<std::string, std::string> entries_below(const fs::path& dir) {
     } else if (entry.is_directory()) {
       entries[name] = "(dir)";
     } else if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      entries[name] = bytes.str();
+      entries[name] = file_text(entry.path());
     } else {
       entries[name] = "(other)";
     }
@@ -178,10 +171,7 @@ bool process_ended(int pid) {
 }
 
 std::string read_source_file(const std::string& relative) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return file_text(fs::path(BWLOGSUM_SOURCE_DIR) / relative);
 }
 
 namespace {
