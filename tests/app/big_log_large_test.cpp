@@ -1,14 +1,18 @@
-// Runs of the built program on logs of tens of megabytes: memory that runs out under a call
+// Runs of the built program on logs of many megabytes: memory that runs out under a call
 // table larger than any limit, a log that grows or is cut short while it is read, a million
-// logoff lines in a row.
+// logoff lines in a row. Logs this size are compared with same_bytes, whose failure shows
+// where they part rather than the whole of both.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "process.h"
 #include "sample_runs.h"
 #include "std_regex.h"
+#include "texts.h"
 
 namespace bw::testing {
 namespace {
@@ -36,53 +40,91 @@ TEST(BigLogRuns, MemoryRunsOut) {
         result.errors,
         std::regex("bwlogsum: error 14: out of string space \\(program location \\d+\\)\n")))
         << result.errors;
-    EXPECT_EQ(dir.read("BW.LOG"), log);
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("BW.LOG"), log);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"}) << "the scan runs out first";
   }
 }
+
+// A run of the program in `dir` during which `change` is made to the log while the program
+// reads it: once the program is seen holding BW.LOG open, it is stopped, so that it cannot
+// close the log meanwhile, the change is made if it still holds it, and it goes on. The scan
+// may be over before the test looks, so a run in which no change was made says so.
+struct ChangedRun {
+  ProgramRun run;
+  bool changed = false;
+};
+ChangedRun run_changing_the_log(const ScratchDir& dir, RunOptions options,
+                                const std::function<void()>& change) {
+  bool changed = false;
+  options.while_running = [&](int pid) {
+    const auto reading = [&] { return has_open(pid, "/BW.LOG"); };
+    // Waits no longer than the program runs.
+    wait_until([&] { return reading() || process_ended(pid); }, 60000, 1);
+    if (process_ended(pid) || kill(pid, SIGSTOP) != 0) return;
+    wait_until([&] { return process_stopped(pid) || process_ended(pid); }, 10000, 1);
+    if (!process_stopped(pid)) return;
+    if (reading()) {
+      change();
+      changed = true;
+    }
+    kill(pid, SIGCONT);
+  };
+  ChangedRun result{run_program(dir.path(), options)};
+  result.changed = changed;
+  return result;
+}
+
+// How many runs a case may take to see the program holding the log.
+constexpr int kRunsToCatchTheScan = 5;
 
 TEST(BigLogRuns, LogChangesWhileItIsRead) {
   const std::string log = many_calls(100000);
   {
     SCOPED_TRACE("the log grows");
-    ScratchDir dir;
-    dir.write("BW.LOG", log);
     std::string appended;
-    RunOptions options{{"FNULL:"}};
-    options.while_running = [&](int pid) {
-      if (!wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) return;
-      std::ofstream out(dir / "BW.LOG", std::ios::binary | std::ios::app);
-      for (int i = 0; i < 2000; ++i) {
-        const std::string line =
-            "> Jun 14 23:59:00 Nd1  Late " + std::to_string(i) + " on-line at 300 baud\r\n";
-        out << line << std::flush;
-        appended += line;
-      }
-    };
-    const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-    // Nothing written to the log is lost: the archive holds it all.
-    const auto names = dir.names();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(std::regex_match(names[0], std::regex("BW[0-9]{6}\\.LOG"))) << names[0];
-    EXPECT_EQ(dir.read(names[0]), log + appended);
+    for (int i = 0; i < 2000; ++i) {
+      appended += "> Jun 14 23:59:00 Nd1  Late " + std::to_string(i) + " on-line at 300 baud\r\n";
+    }
+    int runs = 0;
+    for (bool changed = false; !changed;) {
+      ASSERT_LT(runs++, kRunsToCatchTheScan) << "the program never held BW.LOG open long enough";
+      ScratchDir dir;
+      dir.write("BW.LOG", log);
+      const ChangedRun changing = run_changing_the_log(dir, RunOptions{{"FNULL:"}}, [&] {
+        std::ofstream out(dir / "BW.LOG", std::ios::binary | std::ios::app);
+        out << appended;
+      });
+      changed = changing.changed;
+      const ProgramRun& result = changing.run;
+      EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+      // Nothing written to the log is lost: the archive holds it all.
+      const auto names = dir.names();
+      ASSERT_EQ(names.size(), 1u);
+      EXPECT_TRUE(std::regex_match(names[0], std::regex("BW[0-9]{6}\\.LOG"))) << names[0];
+      const std::string archived = dir.read(names[0]);
+      const std::string logged = changed ? log + appended : log;
+      EXPECT_PRED_FORMAT2(same_bytes, archived, logged);
+    }
   }
   {
     SCOPED_TRACE("the log is cut short");
-    ScratchDir dir;
-    dir.write("BW.LOG", log);
-    RunOptions options{{"NFR.TXT"}};
-    options.while_running = [&](int pid) {
-      if (wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) {
-        fs::resize_file(dir / "BW.LOG", log.size() / 3);
-      }
-    };
-    const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-    EXPECT_EQ(dir.read("BW.LOG"), log.substr(0, log.size() / 3));
-    const std::string report = dir.read("R.TXT");
-    EXPECT_EQ(report.rfind("\r\nBrindlewharf Log Summary", 0), 0u);
-    EXPECT_NE(report.find("    EXTERNAL PROGRAM SUMMARY"), std::string::npos);
+    int runs = 0;
+    for (bool changed = false; !changed;) {
+      ASSERT_LT(runs++, kRunsToCatchTheScan) << "the program never held BW.LOG open long enough";
+      ScratchDir dir;
+      dir.write("BW.LOG", log);
+      const ChangedRun changing = run_changing_the_log(
+          dir, RunOptions{{"NFR.TXT"}}, [&] { fs::resize_file(dir / "BW.LOG", log.size() / 3); });
+      changed = changing.changed;
+      const ProgramRun& result = changing.run;
+      EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+      const std::string kept = dir.read("BW.LOG");
+      const std::string cut = changed ? log.substr(0, log.size() / 3) : log;
+      EXPECT_PRED_FORMAT2(same_bytes, kept, cut);
+      const std::string report = dir.read("R.TXT");
+      EXPECT_EQ(report.rfind("\r\nBrindlewharf Log Summary", 0), 0u);
+      EXPECT_NE(report.find("    EXTERNAL PROGRAM SUMMARY"), std::string::npos);
+    }
   }
 }
 
@@ -101,7 +143,7 @@ TEST(BigLogRuns, AMillionLogoffLinesInARow) {
   // A million calls without a name: no call row, no block, just the frame.
   const auto lines = lines_of(dir.read("R.TXT"));
   EXPECT_EQ(lines.size(), 27u);
-  EXPECT_EQ(dir.read("BW.LOG"), log);
+  EXPECT_PRED_FORMAT2(same_bytes, dir.read("BW.LOG"), log);
 }
 
 }  // namespace

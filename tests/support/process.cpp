@@ -162,13 +162,25 @@ bool has_open(int pid, const std::string& name) {
   return false;
 }
 
-bool process_ended(int pid) {
+namespace {
+
+// The state letter of /proc/PID/stat ("R", "S", "T", "Z"...); empty when the process is gone.
+std::string process_state(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string fields;
-  if (!std::getline(stat, fields)) return true;
+  if (!std::getline(stat, fields)) return "";
   const std::size_t close = fields.rfind(')');
-  return close == std::string::npos || fields.compare(close + 2, 1, "Z") == 0;
+  return close == std::string::npos ? "" : fields.substr(close + 2, 1);
 }
+
+}  // namespace
+
+bool process_ended(int pid) {
+  const std::string state = process_state(pid);
+  return state.empty() || state == "Z";
+}
+
+bool process_stopped(int pid) { return process_state(pid) == "T"; }
 
 std::string read_source_file(const std::string& relative) {
   return file_text(fs::path(BWLOGSUM_SOURCE_DIR) / relative);

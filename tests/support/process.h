@@ -116,6 +116,9 @@ bool has_open(int pid, const std::string& name);
 // The process has ended: it is not there, or it is a zombie that its parent has yet to reap.
 bool process_ended(int pid);
 
+// The process is stopped, by SIGSTOP or another stop signal.
+bool process_stopped(int pid);
+
 // A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
 std::string read_source_file(const std::string& relative);
 

@@ -1,6 +1,8 @@
 #pragma once
 // Texts as the tests read and compare them: a file's bytes, a golden report, the CR LF lines of
-// a report, the characters of UTF-8 text.
+// a report, the characters of UTF-8 text, large texts compared.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -20,5 +22,12 @@ std::vector<std::string> crlf_lines(const std::string& text);
 
 // The characters of UTF-8 text, which is the columns it takes on a terminal.
 std::size_t characters(const std::string& utf8);
+
+// For EXPECT_PRED_FORMAT2: whether two texts hold the same bytes. A failure tells their sizes
+// and the first byte where they differ, with a few bytes of each around it, instead of a diff
+// of what may be megabytes.
+::testing::AssertionResult same_bytes(const char* actual_expression,
+                                      const char* expected_expression, const std::string& actual,
+                                      const std::string& expected);
 
 }  // namespace bw::testing
