@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "base/host_text.h"
@@ -38,10 +39,11 @@ class PosixHost : public Host {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
+    const std::chrono::milliseconds time_out = port_time_out();
     for (int port = 1; port <= 3; ++port) {
-      printers_[port - 1] = make_posix_printer(port, kPortTimeOut, command_output);
+      printers_[port - 1] = make_posix_printer(port, time_out, command_output);
     }
-    for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port);
+    for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port, time_out);
   }
 
   std::string command_tail() override { return tail_; }

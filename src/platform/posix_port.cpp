@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace bw::platform {
@@ -49,6 +51,34 @@ PortDevice port_device(const char* kind, int port, const char* fallback_prefix) 
     device.device = fallback_prefix + std::to_string(port - 1);
   }
   return device;
+}
+
+std::chrono::milliseconds port_time_out() {
+  const char* value = std::getenv("BWLOGSUM_PORT_TIMEOUT");
+  if (value == nullptr) return kPortTimeOut;
+  // Whole seconds, then up to three decimals; anything else is not a time-out.
+  const std::string_view text(value);
+  const std::size_t point = std::min(text.find('.'), text.size());
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals = text.substr(std::min(point + 1, text.size()));
+  const auto digits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || whole.size() > 4 || decimals.size() > 3 || !digits(whole) ||
+      !digits(decimals) || (point < text.size() && decimals.empty())) {
+    return kPortTimeOut;
+  }
+  long milliseconds = 0;
+  for (const char digit : whole) milliseconds = milliseconds * 10 + (digit - '0');
+  long scale = 1000;
+  for (const char digit : decimals) {
+    milliseconds = milliseconds * 10 + (digit - '0');
+    scale /= 10;
+  }
+  milliseconds *= scale;
+  constexpr long kAnHour = 3600L * 1000;
+  if (milliseconds < 1 || milliseconds > kAnHour) return kPortTimeOut;
+  return std::chrono::milliseconds(milliseconds);
 }
 
 bool may_raise_sigpipe(int fd) {

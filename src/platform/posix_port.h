@@ -11,8 +11,13 @@
 
 namespace bw::platform {
 
-// How long a port may keep a byte waiting before it counts as timed out.
+// How long a port may keep a byte waiting before it counts as timed out, unless
+// BWLOGSUM_PORT_TIMEOUT says otherwise.
 constexpr std::chrono::milliseconds kPortTimeOut{5000};
+
+// The ports' time-out: BWLOGSUM_PORT_TIMEOUT, in seconds with at most three decimals, from
+// 0.001 to 3600, when it is set and reads so; kPortTimeOut otherwise.
+std::chrono::milliseconds port_time_out();
 
 // Port `port`'s host device: the path in BWLOGSUM_<kind><port> ("BWLOGSUM_LPT1") when it is
 // set and not empty, else the machine's own device, `fallback_prefix` and port - 1

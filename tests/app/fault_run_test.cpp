@@ -1,8 +1,8 @@
 // Real faults of the machine under runs of the built program: a full disk, a read-only file
-// system, printers and serial ports that refuse, a log that is missing, unreadable, growing or
-// shrinking, too little memory, a rename that loses a race, and interrupts. Every failing run
-// ends with its one error line and exit status, keeps the log under its name and leaves a
-// report that holds only what was written.
+// system, printers and serial ports that refuse, a log that is missing or unreadable, a rename
+// that loses a race, and interrupts (those on big logs are in big_log_large_test.cpp). Every
+// failing run ends with its one error line and exit status, keeps the log under its name and
+// leaves a report that holds only what was written.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -327,6 +327,7 @@ TEST_F(FaultRuns, Printers) {
        [](Scene& s) {
          start_with(s, many_calls(3000));  // a report far larger than the pipe holds
          printer_on_a_fifo(s);
+         s.options.port_time_out_ms = kShortPortTimeOutMs;
          return std::string();
        },
        [](Scene& s, const ProgramRun&) {
@@ -369,6 +370,7 @@ TEST_F(FaultRuns, SerialPorts) {
        24,
        [](Scene& s) {
          start_with(s, many_calls(3000));  // a report far larger than the line holds
+         s.options.port_time_out_ms = kShortPortTimeOutMs;
          return serial_line_on_a_pty(s, false);
        },
        [](Scene& s, const ProgramRun&) { expect_line_as_found(*s.line); }},
@@ -400,77 +402,6 @@ TEST_F(FaultRuns, Logs) {
        },
        nullptr},
   });
-}
-
-TEST_F(FaultRuns, MemoryRunsOut) {
-  if (sanitized()) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
-  ScratchDir dir;
-  const std::string log = many_calls(400000);  // a call table of far more than any limit here
-  dir.write("BW.LOG", log);
-  // Memory may run out in the scan, in the error report or at the end of the program; where
-  // depends on the limit.
-  for (const long long megabytes : {8, 12, 16, 24}) {
-    SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
-    RunOptions options{{"NFR.TXT"}};
-    options.address_space_limit = megabytes << 20;
-    const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.signal, 0) << result.errors;
-    EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
-    const auto told = final_error(result.output);
-    EXPECT_TRUE(told && told->first == 14) << result.output;
-    // The line on standard error, and nothing else there (no abort's message).
-    EXPECT_TRUE(std::regex_match(
-        result.errors,
-        std::regex("bwlogsum: error 14: out of string space \\(program location \\d+\\)\n")))
-        << result.errors;
-    EXPECT_EQ(dir.read("BW.LOG"), log);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"}) << "the scan runs out first";
-  }
-}
-
-TEST_F(FaultRuns, LogChangesWhileItIsRead) {
-  const std::string log = many_calls(100000);
-  {
-    SCOPED_TRACE("the log grows");
-    ScratchDir dir;
-    dir.write("BW.LOG", log);
-    std::string appended;
-    RunOptions options{{"FNULL:"}};
-    options.while_running = [&](int pid) {
-      if (!wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) return;
-      std::ofstream out(dir / "BW.LOG", std::ios::binary | std::ios::app);
-      for (int i = 0; i < 2000; ++i) {
-        const std::string line =
-            "> Jun 14 23:59:00 Nd1  Late " + std::to_string(i) + " on-line at 300 baud\r\n";
-        out << line << std::flush;
-        appended += line;
-      }
-    };
-    const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-    // Nothing written to the log is lost: the archive holds it all.
-    const auto names = dir.names();
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(std::regex_match(names[0], std::regex("BW[0-9]{6}\\.LOG"))) << names[0];
-    EXPECT_EQ(dir.read(names[0]), log + appended);
-  }
-  {
-    SCOPED_TRACE("the log is cut short");
-    ScratchDir dir;
-    dir.write("BW.LOG", log);
-    RunOptions options{{"NFR.TXT"}};
-    options.while_running = [&](int pid) {
-      if (wait_until([&] { return has_open(pid, "/BW.LOG"); }, 10000)) {
-        fs::resize_file(dir / "BW.LOG", log.size() / 3);
-      }
-    };
-    const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
-    EXPECT_EQ(dir.read("BW.LOG"), log.substr(0, log.size() / 3));
-    const std::string report = dir.read("R.TXT");
-    EXPECT_EQ(report.rfind("\r\nBrindlewharf Log Summary", 0), 0u);
-    EXPECT_NE(report.find("    EXTERNAL PROGRAM SUMMARY"), std::string::npos);
-  }
 }
 
 TEST_F(FaultRuns, Renames) {
@@ -701,24 +632,6 @@ TEST_F(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
     // The screen keeps what was shown.
     EXPECT_NE(terminal.capture().find("Press any key to continue"), std::string::npos);
   }
-}
-
-TEST_F(FaultRuns, AMillionLogoffLinesInARow) {
-  // Some 40 MB: made here rather than kept in the fuzz corpus.
-  std::string log;
-  const std::string logoff = "> Jun 14 09:37:00 Nd1  User off-line\r\n";
-  log.reserve(logoff.size() * 1000000);
-  for (int i = 0; i < 1000000; ++i) log += logoff;
-  ScratchDir dir;
-  dir.write("BW.LOG", log);
-  RunOptions options{{"NFR.TXT"}};
-  options.timeout_seconds = 240;
-  const ProgramRun result = run_program(dir.path(), options);
-  ASSERT_EQ(result.exit_status, 0) << result.output << result.errors;
-  // A million calls without a name: no call row, no block, just the frame.
-  const auto lines = lines_of(dir.read("R.TXT"));
-  EXPECT_EQ(lines.size(), 27u);
-  EXPECT_EQ(dir.read("BW.LOG"), log);
 }
 
 TEST_F(FaultRuns, NamesThatHoldTerminalControlsLeaveTheTerminalAlone) {

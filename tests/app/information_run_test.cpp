@@ -8,16 +8,11 @@
 #include "process.h"
 #include "sample_runs.h"
 #include "std_regex.h"
+#include "texts.h"
 #include "tmux.h"
 
 namespace bw::testing {
 namespace {
-
-std::size_t characters(const std::string& utf8) {
-  std::size_t count = 0;
-  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-  return count;
-}
 
 // The version the manual page's footer shows, which the package's version must be too.
 std::string manual_page_version() {

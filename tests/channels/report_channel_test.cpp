@@ -9,10 +9,12 @@
 #include "failure_number.h"
 #include "fake_host.h"
 #include "report_channel_fixture.h"
+#include "texts.h"
 
 namespace bw {
 namespace {
 
+using testing::crlf_lines;
 using testing::failure_number;
 using testing::FakeHost;
 
@@ -184,16 +186,6 @@ std::vector<std::pair<int, int>> item_places(const std::vector<std::string>& lin
     }
   }
   return places;
-}
-
-std::vector<std::string> crlf_lines(const std::string& data) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = data.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(data.substr(start, end - start));
-  }
-  lines.push_back(data.substr(start));
-  return lines;
 }
 
 // Seven items of one length, each followed by an advance to the next print zone.

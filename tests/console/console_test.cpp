@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "failure_number.h"
 #include "fake_host.h"
@@ -67,80 +70,121 @@ TEST_F(ConsoleTest, FitRuleMovesAShortTextThatWouldNotEndInColumn80) {
   }
 }
 
-TEST_F(ConsoleTest, FullLineInUpperRowsWrapsAtOnceAndALineEndLeavesAnEmptyRow) {
-  console.place_cursor(3, 1);
-  console.write(std::string(80, 'a'));
-  EXPECT_EQ(console.cursor_row(), 4);
-  EXPECT_EQ(column(), 1);
-  console.line_end();
-  console.write("next");
-  EXPECT_EQ(row(4), "");
-  EXPECT_EQ(row(5), "next");
+// What a console shows, as a line a reader can check by eye: the cursor (the row the console
+// gives, and the column), each row that scrolled off, oldest first, then each row that is not
+// blank in the default colour, with its colours when they are not the default ("on 3e", or
+// "on 1:07 5:1c" where they change). Trailing blanks are dropped, and a run of one letter
+// shows as "b*80".
+std::string shown_row(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t run = 1;
+    while (i + run < text.size() && text[i + run] == text[i]) ++run;
+    const bool folded = run >= 4 && text[i] != ' ';
+    out += folded ? std::string(1, text[i]) + "*" + std::to_string(run) : text.substr(i, run);
+    i += run;
+  }
+  return "[" + out + "]";
 }
 
-TEST_F(ConsoleTest, FullLineOnRow24WaitsForTheNextByteBeforeScrolling) {
-  console.place_cursor(24, 1);
-  console.write(std::string(80, 'b'));
-  EXPECT_TRUE(console.frame().wrap_pending);
-  EXPECT_EQ(console.cursor_row(), 24);
-  EXPECT_TRUE(video.scrolled_off.empty());
-  EXPECT_EQ(row(24), std::string(80, 'b'));
-
-  console.write("c");  // the deferred scroll, then column 1 of row 24
-  EXPECT_EQ(video.scrolled_off.size(), 1u);
-  EXPECT_EQ(row(23), std::string(80, 'b'));
-  EXPECT_EQ(row(24), "c");
+std::string shown_colours(const Frame& frame, int row) {
+  std::vector<std::pair<int, std::uint8_t>> changes;  // column, attribute
+  for (int column = 1; column <= kColumns; ++column) {
+    const std::uint8_t attr = frame.at(row, column).attr;
+    if (changes.empty() || changes.back().second != attr) changes.emplace_back(column, attr);
+  }
+  if (changes.size() == 1 && changes[0].second == 0x07) return "";
+  char shown[16];
+  if (changes.size() == 1) {
+    std::snprintf(shown, sizeof shown, " on %02x", changes[0].second);
+    return shown;
+  }
+  std::string out = " on";
+  for (const auto& [column, attr] : changes) {
+    std::snprintf(shown, sizeof shown, " %d:%02x", column, attr);
+    out += shown;
+  }
+  return out;
 }
 
-TEST_F(ConsoleTest, LineEndAfterFullLineOnRow24ScrollsTwice) {
-  console.place_cursor(24, 1);
-  console.write(std::string(80, 'b'));
-  console.line_end();
-  EXPECT_EQ(video.scrolled_off.size(), 2u);
-  EXPECT_EQ(row(22), std::string(80, 'b'));
-  EXPECT_EQ(row(23), "");
-  EXPECT_EQ(console.cursor_row(), 24);
-  EXPECT_EQ(column(), 1);
+std::string trace(const Console& console, const FakeVideo& video) {
+  const Frame& frame = console.frame();
+  std::string out = "cursor " + std::to_string(console.cursor_row()) + "," +
+                    std::to_string(frame.column) + (frame.wrap_pending ? " wrap pending" : "");
+  out += " | off";
+  for (const std::string& row : video.scrolled_off) out += " " + shown_row(row);
+  out += " |";
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string text = testing::row_text(frame, row);
+    const std::string colours = shown_colours(frame, row);
+    if (text.find_first_not_of(' ') == std::string::npos && colours.empty()) continue;
+    out += " " + std::to_string(row) + " " + shown_row(text) + colours;
+  }
+  return out;
 }
 
-TEST_F(ConsoleTest, WrapPendingEndsWhenTheCursorIsPlaced) {
-  console.place_cursor(24, 1);
-  console.write(std::string(80, 'b'));
-  console.place_cursor(10, 5);
-  console.write("x");
-  EXPECT_TRUE(video.scrolled_off.empty());
-  EXPECT_EQ(console.frame().at(10, 5).ch, 'x');
-}
+// One step of a console's work.
+struct Step {
+  enum class Kind { place, write, line_end, colour } kind;
+  int first = 0, second = 0;  // the row and column placed at, or the colours
+  std::string text;
+};
+Step at(int row, int column) { return {Step::Kind::place, row, column}; }
+Step text(std::string bytes) { return {Step::Kind::write, 0, 0, std::move(bytes)}; }
+Step text(char byte, int count) { return text(std::string(static_cast<std::size_t>(count), byte)); }
+Step line_end() { return {Step::Kind::line_end}; }
+Step colour(int foreground, int background) { return {Step::Kind::colour, foreground, background}; }
 
-TEST_F(ConsoleTest, LongTextWrapsAndScrollsOnRow24) {
-  console.place_cursor(24, 1);
-  console.write(std::string(100, 'z'));
-  EXPECT_EQ(video.scrolled_off.size(), 1u);
-  EXPECT_EQ(row(23), std::string(80, 'z'));
-  EXPECT_EQ(row(24), std::string(20, 'z'));
-}
-
-TEST_F(ConsoleTest, ScrollingKeepsRow25AndClearsRow24InTheCurrentColour) {
-  console.place_cursor(25, 1);
-  console.write("status line");
-  console.place_cursor(1, 1);
-  console.write("top");
-  console.place_cursor(24, 1);
-  console.set_colour(colour::yellow, 3);
-  console.line_end();
-  EXPECT_EQ(video.scrolled_off.front().substr(0, 3), "top");
-  EXPECT_EQ(row(25), "status line");
-  EXPECT_EQ(console.frame().at(24, 40).attr, 0x3E);
-  EXPECT_EQ(console.frame().at(25, 1).attr, 0x07);
-}
-
-TEST_F(ConsoleTest, LineEndFromRow25ScrollsTheWindowOnce) {
-  console.place_cursor(25, 1);
-  console.write("x");
-  console.line_end();
-  EXPECT_EQ(video.scrolled_off.size(), 1u);
-  EXPECT_EQ(console.cursor_row(), 24);
-  EXPECT_EQ(row(25), "x");
+TEST(ConsoleLayout, WrapAndScrollRules) {
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::string expected;
+  } cases[] = {
+      {"a full line in an upper row wraps at once",
+       {at(3, 1), text('a', 80)},
+       "cursor 4,1 | off | 3 [a*80]"},
+      {"a line end after it leaves an empty row",
+       {at(3, 1), text('a', 80), line_end(), text("next")},
+       "cursor 5,5 | off | 3 [a*80] 5 [next]"},
+      {"a full line on row 24 waits for the next byte before it scrolls",
+       {at(24, 1), text('b', 80)},
+       "cursor 24,80 wrap pending | off | 24 [b*80]"},
+      {"the next byte scrolls, then stands in column 1 of row 24",
+       {at(24, 1), text('b', 80), text("c")},
+       "cursor 24,2 | off [] | 23 [b*80] 24 [c]"},
+      {"a line end after a full line on row 24 scrolls twice",
+       {at(24, 1), text('b', 80), line_end()},
+       "cursor 24,1 | off [] [] | 22 [b*80]"},
+      {"placing the cursor ends the wait to wrap",
+       {at(24, 1), text('b', 80), at(10, 5), text("x")},
+       "cursor 10,6 | off | 10 [    x] 24 [b*80]"},
+      {"a long text wraps and scrolls on row 24",
+       {at(24, 1), text('z', 100)},
+       "cursor 24,21 | off [] | 23 [z*80] 24 [z*20]"},
+      {"scrolling keeps row 25 and clears row 24 in the current colour",
+       {at(25, 1), text("status line"), at(1, 1), text("top"), at(24, 1), colour(colour::yellow, 3),
+        line_end()},
+       "cursor 24,1 | off [top] | 24 [] on 3e 25 [status line]"},
+      {"a line end from row 25 scrolls the window once",
+       {at(25, 1), text("x"), line_end()},
+       "cursor 24,1 | off [] | 25 [x]"},
+  };
+  for (const auto& c : cases) {
+    FakeVideo video;
+    FakeKeyboard keyboard;
+    Console console(video, keyboard);
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::Kind::place: console.place_cursor(step.first, step.second); break;
+        case Step::Kind::write: console.write(step.text); break;
+        case Step::Kind::line_end: console.line_end(); break;
+        case Step::Kind::colour: console.set_colour(step.first, step.second); break;
+      }
+    }
+    EXPECT_EQ(trace(console, video), c.expected) << c.what;
+  }
 }
 
 // A text longer than a row is written a run of glyphs at a time; byte by byte, each byte is a

@@ -12,13 +12,14 @@
 
 #include "port_fixture.h"
 #include "process.h"
+#include "texts.h"
 
 namespace bw::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::read_file;
+using bw::testing::file_text;
 using PrinterPortTest = testing::PortFixture;
 
 // How a write went: the bytes taken and the status of the first byte not taken.
@@ -42,8 +43,8 @@ TEST_F(PrinterPortTest, PrinterCapturesToAFileAfterWhatItHeld) {
 
   EXPECT_EQ(print(*lpt1, "Log\r\n\x0c"), Sent(6, kPrinted));
   EXPECT_EQ(print(*lpt2, "two"), Sent(3, kPrinted));
-  EXPECT_EQ(read_file(first), "earlier\r\nLog\r\n\x0c");
-  EXPECT_EQ(read_file(second), "two");
+  EXPECT_EQ(file_text(first), "earlier\r\nLog\r\n\x0c");
+  EXPECT_EQ(file_text(second), "two");
   EXPECT_EQ(lpt1->device().device, first.string());
   EXPECT_TRUE(lpt1->device().from_variable);
 }
@@ -130,11 +131,11 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
   EXPECT_EQ(print(*printer, "\x0c"), Sent(1, kPrinted));
   // The close gives the command the end of its input and waits for it to write the file.
   EXPECT_EQ(printer->close(), PortOutcome());
-  EXPECT_EQ(read_file(out), report + "\x0c");
+  EXPECT_EQ(file_text(out), report + "\x0c");
   // The next byte starts it again.
   EXPECT_EQ(print(*printer, "again"), Sent(5, kPrinted));
   EXPECT_EQ(printer->close(), PortOutcome());
-  EXPECT_EQ(read_file(out), "again");
+  EXPECT_EQ(file_text(out), "again");
 
   // A command that fails, or that a signal ends, has not printed the report: the close says so.
   for (const std::string command : {"|false", "|cat >/dev/null; exit 3", "|kill -9 $$"}) {
@@ -179,7 +180,7 @@ TEST_F(PrinterPortTest, APrintCommandThatNeverReadsTimesOutAndIsEndedBeforeItsIn
   EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
   ASSERT_TRUE(fs::exists(pid));
   EXPECT_TRUE(bw::testing::wait_until(
-      [&] { return bw::testing::process_ended(std::stoi(read_file(pid))); }));
+      [&] { return bw::testing::process_ended(std::stoi(file_text(pid))); }));
   EXPECT_FALSE(fs::exists(done));
 }
 
@@ -266,13 +267,13 @@ TEST_F(PrinterPortTest, WhatAPrintCommandSaysCanWaitForTheConsole) {
   ASSERT_GE(file, 0);
   ::dup2(file, STDERR_FILENO);
   EXPECT_EQ(printer->close(), PortOutcome());
-  const std::string before_console = read_file(errors);
+  const std::string before_console = file_text(errors);
   write_print_commands_output();
   ::dup2(kept, STDERR_FILENO);
   ::close(kept);
   ::close(file);
   EXPECT_EQ(before_console, "");
-  EXPECT_EQ(read_file(errors), "request id is office-13\nwarned\n");
+  EXPECT_EQ(file_text(errors), "request id is office-13\nwarned\n");
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "port_fixture.h"
+#include "texts.h"
 
 namespace bw::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::read_file;
+using bw::testing::file_text;
 using SerialPortTest = testing::PortFixture;
 
 TEST_F(SerialPortTest, SerialLineIsSetUpAndCarriesTheBytes) {
@@ -110,7 +111,7 @@ TEST_F(SerialPortTest, SerialCaptureToAPlainFile) {
   ASSERT_EQ(port->open({}), SerialPort::Result::ok);
   EXPECT_EQ(port->send("report\r\n"), SerialPort::Result::ok);
   port->close();
-  EXPECT_EQ(read_file(capture), "report\r\n");
+  EXPECT_EQ(file_text(capture), "report\r\n");
 }
 
 }  // namespace

@@ -5,44 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "base/failure.h"
 #include "fake_host.h"
 #include "std_regex.h"
 #include "summariser/run.h"
-
-// No memory, on demand: the n-th allocation after arming throws, once. The platform fakes
-// suspend it, since a real host service never allocates on the program's behalf.
-namespace {
-std::atomic<long> allocations_counted{0};
-std::atomic<long> failing_allocation{0};  // 0: none fails
-std::atomic<bool> counting{false};
-thread_local int suspended = 0;
-
-void* allocate(std::size_t size) {
-  if (counting && suspended == 0) {
-    const long number = ++allocations_counted;
-    if (number == failing_allocation) throw std::bad_alloc();
-  }
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace bw {
 namespace {
@@ -265,88 +238,20 @@ TEST_F(FaultInjection, EveryFileOperationFailsInTurnWithEveryFailureItCanMeet) {
   EXPECT_NE(locations["open_read BW.LOG"], locations[std::string("create ") + kReportName]);
 }
 
-// The platform stand-ins whose own bookkeeping may allocate: that memory is the test's, not
-// the program's, so no failure is injected there.
-class Unmetered : public platform::Files, public Video {
- public:
-  explicit Unmetered(FakeHost& host) : files_(host.files_), video_(host.video_) {}
-
-  struct Scope {
-    Scope() { ++suspended; }
-    ~Scope() { --suspended; }
-  };
-  Status open_read(std::string_view name, int& handle) override {
-    Scope s;
-    return files_.open_read(name, handle);
-  }
-  Status create(std::string_view name, int& handle) override {
-    Scope s;
-    return files_.create(name, handle);
-  }
-  Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override {
-    Scope s;
-    return files_.read(handle, buffer, size, got);
-  }
-  Status write(int handle, const char* data, std::size_t size, std::size_t& written) override {
-    Scope s;
-    return files_.write(handle, data, size, written);
-  }
-  Status size(int handle, std::uint64_t& bytes) override {
-    Scope s;
-    return files_.size(handle, bytes);
-  }
-  Status close(int handle) override {
-    Scope s;
-    return files_.close(handle);
-  }
-  Status find(std::string_view name) override {
-    Scope s;
-    return files_.find(name);
-  }
-  Status rename(std::string_view from, std::string_view to) override {
-    Scope s;
-    return files_.rename(from, to);
-  }
-  CursorPosition start_cursor() override { return video_.start_cursor(); }
-  void row_scrolled_off(const Cell* row) override {
-    Scope s;
-    video_.row_scrolled_off(row);
-  }
-  void change(const Frame& frame, ModelChange change) override { video_.change(frame, change); }
-  void flush(const Frame& frame) override { video_.flush(frame); }
-  void beep() override { video_.beep(); }
-  void finish(const Frame& frame) override { video_.finish(frame); }
-
- private:
-  testing::FakeFiles& files_;
-  testing::FakeVideo& video_;
-};
-
-class MeteredHost : public FakeHost {
- public:
-  MeteredHost() : unmetered_(*this) {}
-  platform::Files& files() override { return unmetered_; }
-  Video& video() override { return unmetered_; }
-
- private:
-  Unmetered unmetered_;
-};
-
 struct MemoryRun {
   Outcome outcome;
   long allocations = 0;
 };
 
+// The fake host's files and video keep their bookkeeping out of the count: a real host's
+// services allocate nothing on the program's behalf.
 MemoryRun run_failing_allocation(long failing) {
-  MeteredHost host;
+  FakeHost host;
   prepare(host, std::string(" F") + kReportName);
-  allocations_counted = 0;
-  failing_allocation = failing;
-  counting = true;
+  testing::start_counting(failing);
   const int status = run_program(host);
-  counting = false;
-  failing_allocation = 0;
-  return {outcome_of(host, status), allocations_counted};
+  const long allocations = testing::stop_counting();
+  return {outcome_of(host, status), allocations};
 }
 
 TEST_F(FaultInjection, EveryAllocationFailsInTurn) {

@@ -4,20 +4,21 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "failure_number.h"
 #include "frame_print.h"
 #include "step_fixture.h"
+#include "texts.h"
 
 namespace bw {
 namespace {
 
+using testing::crlf_lines;
 using testing::failure_number;
+using testing::golden;
 
 using testing::FakeHost;
 using Output = Options::Output;
@@ -28,23 +29,6 @@ constexpr std::uint8_t kLightRed = 0x0C;
 constexpr std::uint8_t kYellow = 0x0E;
 const std::string kPrefix = "\xFE Producing log summary... ";
 const std::string kPause = "\xFE Press any key to continue...";
-
-std::string golden(const std::string& name) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/tests/summariser/golden/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> crlf_lines(const std::string& data) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = data.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(data.substr(start, end - start));
-  }
-  if (start < data.size()) lines.push_back(data.substr(start));
-  return lines;
-}
 
 std::string trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
 

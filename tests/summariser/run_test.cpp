@@ -3,27 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
 #include "fake_host.h"
 #include "process.h"
+#include "texts.h"
 
 namespace bw {
 namespace {
 
 using testing::FakeHost;
-
-std::string golden(const std::string& name) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/tests/summariser/golden/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::golden;
 
 // The host of a run: 6 February (so the run summarises the 5th), an empty log, no keyboard.
 void set_up_the_day(FakeHost& host) {

@@ -1,5 +1,7 @@
 #include "fake_host.h"
 
+#include "allocation_count.h"
+
 namespace bw::testing {
 
 std::string row_text(const Frame& frame, int row) {
@@ -21,6 +23,7 @@ std::string screen_text(const Frame& frame) {
 }
 
 void FakeVideo::row_scrolled_off(const Cell* row) {
+  const NotCounted bookkeeping;
   std::string text;
   for (int column = 0; column < kColumns; ++column) text += static_cast<char>(row[column].ch);
   scrolled_off.push_back(text);
@@ -36,6 +39,7 @@ std::string FakeKeyboard::poll() {
 }
 
 Status FakeFiles::open_read(std::string_view name, int& handle) {
+  const NotCounted bookkeeping;
   if (plan_.tick("open_read", name)) return plan_.fail_with;
   if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
   if (!files.count(std::string(name))) return Status::system(system_code::file_not_found);
@@ -45,6 +49,7 @@ Status FakeFiles::open_read(std::string_view name, int& handle) {
 }
 
 Status FakeFiles::create(std::string_view name, int& handle) {
+  const NotCounted bookkeeping;
   if (plan_.tick("create", name)) return plan_.fail_with;
   if (auto it = refuse.find(std::string(name)); it != refuse.end()) return it->second;
   files[std::string(name)].clear();
@@ -54,6 +59,7 @@ Status FakeFiles::create(std::string_view name, int& handle) {
 }
 
 Status FakeFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
+  const NotCounted bookkeeping;
   got = 0;
   if (plan_.tick("read", open_.at(handle).name)) return plan_.fail_with;
   Open& open = open_.at(handle);
@@ -71,6 +77,7 @@ std::size_t FakeFiles::used() const {
 }
 
 Status FakeFiles::write(int handle, const char* data, std::size_t size, std::size_t& written) {
+  const NotCounted bookkeeping;
   written = 0;
   std::size_t room = capacity == std::string::npos ? size : capacity - std::min(capacity, used());
   if (plan_.tick("write", open_.at(handle).name, size)) {
@@ -86,6 +93,7 @@ Status FakeFiles::write(int handle, const char* data, std::size_t size, std::siz
 }
 
 Status FakeFiles::size(int handle, std::uint64_t& bytes) {
+  const NotCounted bookkeeping;
   if (plan_.tick("size", open_.at(handle).name)) return plan_.fail_with;
   Open& open = open_.at(handle);
   bytes = files.at(open.name).size();
@@ -94,6 +102,7 @@ Status FakeFiles::size(int handle, std::uint64_t& bytes) {
 }
 
 Status FakeFiles::close(int handle) {
+  const NotCounted bookkeeping;
   const auto open = open_.find(handle);
   const std::string name = open == open_.end() ? std::string() : open->second.name;
   if (open != open_.end()) open_.erase(open);
@@ -103,12 +112,14 @@ Status FakeFiles::close(int handle) {
 }
 
 Status FakeFiles::find(std::string_view name) {
+  const NotCounted bookkeeping;
   if (plan_.tick("find", name)) return plan_.fail_with;
   return files.count(std::string(name)) ? Status::ok()
                                         : Status::system(system_code::file_not_found);
 }
 
 Status FakeFiles::rename(std::string_view from, std::string_view to) {
+  const NotCounted bookkeeping;
   if (plan_.tick("rename", from)) return plan_.fail_with;
   auto source = files.find(std::string(from));
   if (source == files.end()) return Status::system(system_code::file_not_found);

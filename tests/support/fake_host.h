@@ -1,7 +1,9 @@
 #pragma once
 // A host held in memory, for the unit tests: files in a map, a printer that captures bytes,
 // a keyboard fed by the test, a clock set by hand, and a video that keeps the frames it is
-// shown. Every platform operation is counted, and any one of them can be made to fail.
+// shown. Every platform operation is counted, and any one of them can be made to fail. What
+// the files and the rows that scroll off allocate for their own bookkeeping is not counted
+// among the program's allocations (allocation_count.h).
 #include <deque>
 #include <functional>
 #include <map>

@@ -5,18 +5,22 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "std_regex.h"
+#include "texts.h"
 
 namespace bw::testing {
 
@@ -39,12 +43,7 @@ void ScratchDir::write(const std::string& name, const std::string& bytes) const 
   out << bytes;
 }
 
-std::string ScratchDir::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ScratchDir::read(const std::string& name) const { return file_text(path_ / name); }
 
 std::vector<std::string> ScratchDir::names() const {
   std::vector<std::string> names;
@@ -71,7 +70,31 @@ std::string fake_clock_library() {
   return !library.empty() && access(library.c_str(), R_OK) == 0 ? library : std::string();
 }
 
+namespace {
+
+// The clock library keeps a shared memory object and a semaphore named after each process it
+// runs in, and leaves them behind when the process is killed or ends by _exit (a shell does).
+// A later process that gets the same pid then fails to make its own, says so on standard error
+// and holds fewer descriptors. Those of processes gone, and of this user, are removed first.
+void remove_clock_files_of_ended_processes() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ignored)) {
+    const std::string name = entry.path().filename().string();
+    std::string pid;
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (name.starts_with(prefix)) pid = name.substr(std::string_view(prefix).size());
+    }
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat info;
+    if (::lstat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+    if (!fs::exists("/proc/" + pid, ignored)) fs::remove(entry.path(), ignored);
+  }
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> fake_clock_environment(const std::string& when) {
+  remove_clock_files_of_ended_processes();
   std::string preload = fake_clock_library();
   if (const char* others = std::getenv("LD_PRELOAD"); others && *others)
     preload = std::string(others) + ":" + preload;
@@ -137,10 +160,7 @@ std::map<std::string, std::string> entries_below(const fs::path& dir) {
     } else if (entry.is_directory()) {
       entries[name] = "(dir)";
     } else if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      entries[name] = bytes.str();
+      entries[name] = file_text(entry.path());
     } else {
       entries[name] = "(other)";
     }
@@ -168,19 +188,28 @@ bool has_open(int pid, const std::string& name) {
   return false;
 }
 
-bool process_ended(int pid) {
+namespace {
+
+// The state letter of /proc/PID/stat ("R", "S", "T", "Z"...); empty when the process is gone.
+std::string process_state(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string fields;
-  if (!std::getline(stat, fields)) return true;
+  if (!std::getline(stat, fields)) return "";
   const std::size_t close = fields.rfind(')');
-  return close == std::string::npos || fields.compare(close + 2, 1, "Z") == 0;
+  return close == std::string::npos ? "" : fields.substr(close + 2, 1);
 }
 
+}  // namespace
+
+bool process_ended(int pid) {
+  const std::string state = process_state(pid);
+  return state.empty() || state == "Z";
+}
+
+bool process_stopped(int pid) { return process_state(pid) == "T"; }
+
 std::string read_source_file(const std::string& relative) {
-  std::ifstream in(std::string(BWLOGSUM_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return file_text(fs::path(BWLOGSUM_SOURCE_DIR) / relative);
 }
 
 namespace {
@@ -206,6 +235,13 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   const int files_limit = options.open_files_limit > 0 && !clock.empty()
                               ? options.open_files_limit + fake_clock_descriptors()
                               : options.open_files_limit;
+  std::string time_out;  // in seconds, as the variable reads
+  if (options.port_time_out_ms > 0) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%d.%03d", options.port_time_out_ms / 1000,
+                  options.port_time_out_ms % 1000);
+    time_out = seconds;
+  }
   std::vector<std::string> argv;
   argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
@@ -222,6 +258,12 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // Whatever the test's own environment says, the run has its own time-out or the program's.
+    if (time_out.empty()) {
+      unsetenv("BWLOGSUM_PORT_TIMEOUT");
+    } else {
+      setenv("BWLOGSUM_PORT_TIMEOUT", time_out.c_str(), 1);
+    }
     for (const auto& [key, value] : options.environment) setenv(key.c_str(), value.c_str(), 1);
     for (const auto& [key, value] : clock) setenv(key.c_str(), value.c_str(), 1);
     if (options.address_space_limit > 0) {

@@ -41,6 +41,9 @@ struct RunOptions {
   std::string fake_time;  // "YYYY-MM-DD hh:mm:ss" for a fixed clock, empty for the real one
   int timeout_seconds = 60;
   std::string program;  // the program to run, empty for build/bwlogsum
+  // The ports' time-out in milliseconds (BWLOGSUM_PORT_TIMEOUT), short for a run that waits
+  // for it; 0 for the program's own five seconds.
+  int port_time_out_ms = 0;
   // Faults of the machine, set up in the child before the program starts.
   long long address_space_limit = 0;  // bytes of address space (RLIMIT_AS), 0 for no limit
   long long file_size_limit = 0;      // bytes a file may grow to (RLIMIT_FSIZE), 0 for no limit
@@ -53,6 +56,9 @@ struct RunOptions {
   // send it a signal or change its files; the run's result waits for it to return.
   std::function<void(int pid)> while_running;
 };
+
+// The ports' time-out of the runs that wait for it, as the port tests wait for it too.
+inline constexpr int kShortPortTimeOutMs = 200;
 
 // Runs build/bwlogsum, or options.program, in `dir` in a session of its own, without a
 // controlling terminal.
@@ -109,6 +115,9 @@ bool has_open(int pid, const std::string& name);
 
 // The process has ended: it is not there, or it is a zombie that its parent has yet to reap.
 bool process_ended(int pid);
+
+// The process is stopped, by SIGSTOP or another stop signal.
+bool process_stopped(int pid);
 
 // A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
 std::string read_source_file(const std::string& relative);

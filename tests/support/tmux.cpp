@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,32 +10,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "shell.h"
+
 namespace bw::testing {
 
 namespace {
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-std::string shell_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-    out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -52,10 +30,10 @@ TmuxSession::TmuxSession(const std::string& command, const std::filesystem::path
   std::remove(status_file_.c_str());
   // The pane starts held, so that options are set before the command draws anything, and it
   // stays after the command without writing anything more, so the last screen can be read.
-  const std::string wrapped = "tmux -L " + socket_ + " wait-for go; /bin/sh -c " + quote(command) +
+  const std::string wrapped = "tmux -L " + socket_ + " wait-for go; /bin/sh -c " + quoted(command) +
                               "; echo $? > " + status_file_ + "; exec sleep 100000";
   tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-       " -c " + quote(dir.string()) + " " + quote(wrapped));
+       " -c " + quoted(dir.string()) + " " + quoted(wrapped));
   tmux("set -g status off");
   tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
   tmux("wait-for -S go");
@@ -67,19 +45,19 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  return shell_output("LANG=C.UTF-8 tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return shell("LANG=C.UTF-8 tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null").output;
 }
 
 void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys";
   for (const auto& key : keys) {
     arguments += ' ';
-    arguments += quote(key);
+    arguments += quoted(key);
   }
   tmux(arguments);
 }
 
-void TmuxSession::send_literal(const std::string& text) { tmux("send-keys -l " + quote(text)); }
+void TmuxSession::send_literal(const std::string& text) { tmux("send-keys -l " + quoted(text)); }
 
 std::string TmuxSession::capture(bool escapes) const {
   return tmux(std::string("capture-pane -p -N") + (escapes ? " -e" : ""));
@@ -124,7 +102,7 @@ std::pair<int, int> TmuxSession::cursor() const {
 }
 
 std::string TmuxSession::display(const std::string& format) const {
-  std::string value = tmux("display -p " + quote(format));
+  std::string value = tmux("display -p " + quoted(format));
   if (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
 }

@@ -432,10 +432,11 @@ TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
          EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
        }},
       // A print command must take the whole report; the time-out counts from its last byte.
-      {"a print command that takes nothing: 24 after five seconds, and it is ended",
+      {"a print command that takes nothing: 24 after the time-out, and it is ended",
        {"P"},
        [](Scene& s) {
          s.print_through("|echo $$ > @/pid; exec sleep 20");
+         s.options.port_time_out_ms = kShortPortTimeOutMs;
          return std::string();
        },
        [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
@@ -444,9 +445,10 @@ TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
                                           s.at_dir("|echo $$ > @/pid; exec sleep 20") +
                                           " (from BWLOGSUM_LPT1)\n"))
              << run.errors;
-         // The report itself takes a few milliseconds; then five seconds with nothing taken.
-         EXPECT_GE(seconds(ended - s.started), 5.0);
-         EXPECT_LT(seconds(ended - s.started), 9.0);
+         // The report itself takes a few milliseconds; then the time-out with nothing taken.
+         const double time_out = kShortPortTimeOutMs / 1000.0;
+         EXPECT_GE(seconds(ended - s.started), time_out);
+         EXPECT_LT(seconds(ended - s.started), time_out + 4.0);
          EXPECT_TRUE(process_ended(s.command_pid()));
        }},
       {"a print command that ends without reading: 57",
@@ -459,14 +461,16 @@ TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
       {"a print command that took every byte is waited for as long as it runs",
        {"P"},
        [](Scene& s) {
-         s.print_through("|cat > @/job; sleep 6; touch @/done");
+         // Twice the time-out, which is long enough for the command to start on a busy machine.
+         s.print_through("|cat > @/job; sleep 2; touch @/done");
+         s.options.port_time_out_ms = 1000;
          return std::string();
        },
        [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
          EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
          EXPECT_EQ(run.errors, "");
          EXPECT_EQ(s.dir.read("job"), kSampleReport);
-         EXPECT_GE(seconds(ended - s.started), 6.0);
+         EXPECT_GE(seconds(ended - s.started), 2.0);
          EXPECT_TRUE(fs::exists(s.dir / "done")) << "the run ended before the command";
          EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
        }},
@@ -506,6 +510,7 @@ TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
          s.print_through(
              "|echo $$ > @/pid; head -c 100 > @/job; sleep 10; cat >/dev/null && "
              "echo saw-the-end > @/ended");
+         s.options.port_time_out_ms = kShortPortTimeOutMs;
          return std::string();
        },
        [&](Scene& s, const ProgramRun& run, Clock::time_point) {

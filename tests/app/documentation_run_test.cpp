@@ -1,0 +1,96 @@
+// The error lines that the documents quote, against runs of the built program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "process.h"
+#include "std_regex.h"
+#include "texts.h"
+
+namespace bw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSourceDir = BWLOGSUM_SOURCE_DIR;
+
+// The error lines that the README and the manual page quote are the program's own, as it
+// writes them on its console and on standard error. A program location moves with every change
+// of its file, so they write it N; the directory of the board is /srv/bbs. The manual page
+// breaks a long line to fit its width: a literal line that begins with two blanks goes on with
+// the one above it.
+TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  // The literal lines of the manual page, the page's escapes undone, and of the README.
+  std::vector<std::string> quoted;
+  bool literal = false, in_block = false;
+  for (const std::string& line : lines_of(file_text(kSourceDir / "docs/bwlogsum.1"))) {
+    if (line == ".nf" || line == ".fi") {
+      literal = line == ".nf";
+      in_block = false;
+    } else if (literal) {
+      const std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+      if (in_block && text.starts_with("  ")) {
+        quoted.back() += " " + text.substr(text.find_first_not_of(' '));
+      } else {
+        quoted.push_back(text);
+      }
+      in_block = true;
+    }
+  }
+  for (const std::string& line : lines_of(file_text(kSourceDir / "README.md"))) {
+    if (line.starts_with("    ")) quoted.push_back(line.substr(4));
+  }
+
+  // A run that fails with each number quoted.
+  struct Failure {
+    int number;
+    std::vector<std::string> files;  // besides the sample log, empty
+    bool log = true;
+    std::string argument;
+    std::map<std::string, std::string> environment = {};
+  };
+  const Failure failures[] = {
+      {53, {}, false, "Freport.txt"},
+      {58, {"BW140691.LOG"}, true, "FNULL:"},
+      {76, {}, true, "Fnodir/report.txt"},
+      {24, {}, true, "DLPT2:", {{"BWLOGSUM_LPT2", "printed.txt"}}},
+      {64, {}, true, "FCOM1:9601"},
+  };
+  const std::regex error_line("(bwlogsum: error |Error )(\\d+)\\b.*");
+  int checked = 0;
+  for (const std::string& line : quoted) {
+    std::smatch match;
+    if (!std::regex_match(line, match, error_line)) continue;
+    ++checked;
+    const int number = std::stoi(match[2]);
+    const Failure* failure = nullptr;
+    for (const Failure& f : failures) failure = f.number == number ? &f : failure;
+    if (failure == nullptr) {
+      ADD_FAILURE() << "no run here fails with error " << number << ": " << line;
+      continue;
+    }
+    ScratchDir board;
+    if (failure->log) board.write("BW.LOG", file_text(kSourceDir / "samples/BW.LOG"));
+    for (const std::string& name : failure->files) board.write(name, "");
+    RunOptions options{{failure->argument}, failure->environment};
+    options.fake_time = "1991-06-15 06:15:00";
+    const ProgramRun run = run_program(board.path(), options);
+    ASSERT_EQ(run.exit_status, number) << run.output << run.errors;
+    const bool console = match[1] == "Error ";
+    const auto lines = lines_of(console ? run.output : run.errors);
+    ASSERT_FALSE(lines.empty()) << line;
+    std::string written = lines.back();
+    written = std::regex_replace(written, std::regex("(location |pgm-ctr: )\\d+"), "$1N");
+    const std::string directory = board.path().string();
+    if (const auto at = written.find(directory); at != std::string::npos) {
+      written.replace(at, directory.size(), "/srv/bbs");
+    }
+    EXPECT_EQ(line, written);
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace bw::testing

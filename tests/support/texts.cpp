@@ -1,0 +1,81 @@
+#include "texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace bw::testing {
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string golden(const std::string& name) {
+  const std::filesystem::path path =
+      std::filesystem::path(BWLOGSUM_SOURCE_DIR) / "tests/summariser/golden" / name;
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  return file_text(path);
+}
+
+std::vector<std::string> crlf_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::size_t characters(const std::string& utf8) {
+  std::size_t count = 0;
+  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return count;
+}
+
+namespace {
+
+// Bytes as a failure shows them: printable ASCII as it is, every other byte as \xNN.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value >= 0x20 && value < 0x7f && byte != '\\') {
+      out += byte;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+::testing::AssertionResult same_bytes(const char* actual_expression,
+                                      const char* expected_expression, const std::string& actual,
+                                      const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto [differs, unused] =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const std::size_t at = static_cast<std::size_t>(differs - actual.begin());
+  const std::size_t from = at < 20 ? 0 : at - 20;
+  const auto around = [from](const char* expression, std::string_view text) {
+    return std::string("\n  ") + expression + " from byte " + std::to_string(from) + ": \"" +
+           visible(text.substr(std::min(from, text.size()), 60)) + "\"";
+  };
+  return ::testing::AssertionFailure()
+         << actual_expression << " and " << expected_expression << " differ first at byte " << at
+         << " (from 0); their sizes are " << actual.size() << " and " << expected.size()
+         << around(actual_expression, actual) << around(expected_expression, expected);
+}
+
+}  // namespace bw::testing

@@ -1,0 +1,33 @@
+#pragma once
+// Texts as the tests read and compare them: a file's bytes, a golden report, the CR LF lines of
+// a report, the characters of UTF-8 text, large texts compared.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bw::testing {
+
+// A file's bytes; empty when it cannot be read.
+std::string file_text(const std::filesystem::path& path);
+
+// A report of tests/summariser/golden/, byte for byte; the test fails when it is not there.
+std::string golden(const std::string& name);
+
+// The lines of a report or of printed bytes, without their CR LF; the last one may lack it, and
+// nothing after the last CR LF is no line.
+std::vector<std::string> crlf_lines(const std::string& text);
+
+// The characters of UTF-8 text, which is the columns it takes on a terminal.
+std::size_t characters(const std::string& utf8);
+
+// For EXPECT_PRED_FORMAT2: whether two texts hold the same bytes. A failure tells their sizes
+// and the first byte where they differ, with a few bytes of each around it, instead of a diff
+// of what may be megabytes.
+::testing::AssertionResult same_bytes(const char* actual_expression,
+                                      const char* expected_expression, const std::string& actual,
+                                      const std::string& expected);
+
+}  // namespace bw::testing
