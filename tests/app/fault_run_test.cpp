@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -115,20 +118,38 @@ struct PtyLine {
   }
 };
 
+// A run and what it starts with: the sample log as BW.LOG in a scratch directory, and the day
+// after the log's under a fixed clock where there is one (the real clock otherwise); the far
+// sides of its ports, which the test holds.
 struct Scene {
+  Scene() {
+    start_with(kSampleLog);
+    if (!fake_clock_library().empty()) options.fake_time = kRunDay;
+  }
   ScratchDir dir;
   RunOptions options;
   std::unique_ptr<FifoPrinter> printer;
   std::unique_ptr<PtyLine> line;
   std::string received;  // what a port's far side received
   std::string log;       // the log the run starts with
-};
 
-// The run starts with `log`.
-void start_with(Scene& s, std::string log) {
-  s.log = std::move(log);
-  s.dir.write("BW.LOG", s.log);
-}
+  // The run starts with `log` instead.
+  void start_with(std::string bytes) {
+    log = std::move(bytes);
+    dir.write("BW.LOG", log);
+  }
+  // "@" in `text` stands for the scratch directory.
+  std::string at_dir(std::string text) const {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+      text.replace(at, 1, dir.path().string());
+    }
+    return text;
+  }
+  ProgramRun run(const std::vector<std::string>& arguments) {
+    options.arguments = arguments;
+    return run_program(dir.path(), options);
+  }
+};
 
 // LPT1 on a FIFO that the test reads; `held` bytes unread hold the program, 0 for as many as a
 // pipe holds by default.
@@ -175,365 +196,340 @@ void expect_line_as_found(const PtyLine& line) {
   EXPECT_EQ(now.c_lflag, line.found.c_lflag);
 }
 
-// One run of the table: what the machine is made to do, and what must come of it.
-struct FaultRun {
-  std::string name;
-  std::vector<std::string> arguments;
-  int error;  // the error line's number and the exit status; 0 for a run that must succeed
-  // Sets up the fault; returns a reason when this machine cannot make it.
-  std::function<std::string(Scene&)> prepare;
-  // Further checks after the run.
-  std::function<void(Scene&, const ProgramRun&)> check;
-  bool log_present = true;  // the run starts with the sample log
+// What every failed run shows: its error line last in the transcript and the same failure on
+// standard error, no farewell, the log under its name with its bytes, and no archive.
+void expect_failed(const Scene& s, const ProgramRun& result, int error) {
+  EXPECT_EQ(result.signal, 0) << result.errors;
+  EXPECT_EQ(result.exit_status, error) << result.output << result.errors;
+  const auto told = final_error(result.output);
+  EXPECT_TRUE(told && told->first == error) << result.output;
+  if (told) {
+    EXPECT_TRUE(std::regex_match(
+        result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
+                                  ": [^\\n]+ \\(program location " + std::to_string(told->second) +
+                                  "\\)(; [^\\n]+)?\n")))
+        << result.errors;
+  }
+  EXPECT_EQ(result.output.find("BW-Logsum down at"), std::string::npos);
+  if (fs::is_regular_file(s.dir / "BW.LOG")) {
+    EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
+  }
+  for (const auto& name : s.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
+}
+
+// The run's error follows the rename's progress line.
+void expect_error_at_the_rename(const ProgramRun& result, int error) {
+  EXPECT_NE(result.output.find("Renaming log file...\nError " + std::to_string(error) + " "),
+            std::string::npos)
+      << result.output;
+}
+
+// The run as the user nobody, the directory's and the log's permissions set first; a reason
+// when this machine cannot make it.
+struct Permissions {
+  fs::perms directory;
+  fs::perms log;
 };
-
-std::string none(Scene&) { return ""; }
-
-// The run as the user nobody, the directory's permissions and the log's set to `directory` and
-// `log`; a reason when this machine cannot make it.
-std::string as_nobody(Scene& s, fs::perms directory, fs::perms log) {
+std::string as_nobody(Scene& s, const Permissions& permissions) {
   if (!is_root()) return "needs root to run as nobody";
   if (!others_can_execute(BWLOGSUM_EXE)) {
     return "the built program lies where other users cannot run it";
   }
-  fs::permissions(s.dir.path(), directory);
-  fs::permissions(s.dir / "BW.LOG", log);
+  fs::permissions(s.dir.path(), permissions.directory);
+  fs::permissions(s.dir / "BW.LOG", permissions.log);
   s.options.as_nobody = true;
   return "";
 }
 
-class FaultRuns : public ::testing::Test {
- protected:
-  void run_table(const std::vector<FaultRun>& table) {
-    for (const FaultRun& row : table) {
-      SCOPED_TRACE(row.name);
-      Scene scene;
-      scene.log = kSampleLog;
-      if (!fake_clock_library().empty()) scene.options.fake_time = kRunDay;
-      if (row.log_present) scene.dir.write("BW.LOG", scene.log);
-      scene.options.arguments = row.arguments;
-      const std::string cannot = row.prepare(scene);
-      if (!cannot.empty()) {
-        std::printf("[ skipped  ] %s: %s\n", row.name.c_str(), cannot.c_str());
-        continue;
-      }
-      const ProgramRun result = run_program(scene.dir.path(), scene.options);
-      EXPECT_EQ(result.signal, 0) << result.errors;
-      EXPECT_EQ(result.exit_status, row.error) << result.output << result.errors;
-      if (row.error != 0) {
-        const auto told = final_error(result.output);
-        EXPECT_TRUE(told && told->first == row.error) << result.output;
-        // Without a terminal, one line on standard error tells the same failure.
-        if (told) {
-          EXPECT_TRUE(std::regex_match(
-              result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
-                                        ": [^\\n]+ \\(program location " +
-                                        std::to_string(told->second) + "\\)(; [^\\n]+)?\n")))
-              << result.errors;
-        }
-        EXPECT_EQ(result.output.find("BW-Logsum down at"), std::string::npos);
-        // Whenever the run fails, the log keeps its name and its bytes.
-        if (row.log_present && fs::is_regular_file(scene.dir / "BW.LOG")) {
-          EXPECT_EQ(scene.dir.read("BW.LOG"), scene.log);
-        }
-        for (const auto& name : scene.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
-      }
-      if (row.check) row.check(scene, result);
-    }
-  }
+// A log that only its owner may read and write; one that every user may read.
+constexpr fs::perms kOwnersLog = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms kReadableLog = kOwnersLog | fs::perms::group_read | fs::perms::others_read;
+// Directories that other users may search and read but not write, and write but not read.
+constexpr fs::perms kOthersSearch = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+constexpr fs::perms kOthersWriteNotRead = fs::perms::owner_all | fs::perms::group_write |
+                                          fs::perms::group_exec | fs::perms::others_write |
+                                          fs::perms::others_exec;
+
+const std::string kOlderDay = "yesterday's log";
+
+// A fault that the run's start makes, and what the failed run leaves. Whatever a row makes
+// before the run is left as it was: a directory empty, a file with its bytes.
+struct FaultRun {
+  std::string name;
+  std::vector<std::string> arguments;
+  int error;  // the error line's number and the exit status
+  // Added to the environment; "@" stands for the scratch directory.
+  std::map<std::string, std::string> environment;
+  // Made before the run: "name/" a directory, any other name a file that holds kOlderDay.
+  std::vector<std::string> made;
+  bool log_present = true;                      // the run starts with the sample log
+  std::optional<Permissions> as_nobody;         // the run as the user nobody
+  int open_files = 0;                           // the descriptors the program may have, 0 for any
+  std::vector<std::string> names = {"BW.LOG"};  // the scratch directory's after the run
+  std::string hint;                             // the end of the error line on standard error
+  bool at_the_rename = false;                   // the error follows the rename's progress line
+  bool report_whole = false;                    // R.TXT holds the whole report, written first
 };
 
-TEST_F(FaultRuns, ReportFiles) {
+// Sets the row's fault up; a reason when this machine cannot make it.
+std::string set_up(Scene& s, const FaultRun& row) {
+  if (!row.log_present) fs::remove(s.dir / "BW.LOG");
+  for (const auto& [variable, value] : row.environment) {
+    s.options.environment[variable] = s.at_dir(value);
+  }
+  for (const std::string& name : row.made) {
+    if (name.ends_with('/')) {
+      fs::create_directory(s.dir / name);
+    } else {
+      s.dir.write(name, kOlderDay);
+    }
+  }
+  if (row.open_files > 0) {
+    if (sanitized()) return "the sanitizers' runtime needs more descriptors";
+    s.options.open_files_limit = row.open_files;
+  }
+  return row.as_nobody ? as_nobody(s, *row.as_nobody) : "";
+}
+
+void run_table(const std::vector<FaultRun>& table) {
+  for (const FaultRun& row : table) {
+    SCOPED_TRACE(row.name);
+    Scene s;
+    const std::string cannot = set_up(s, row);
+    if (!cannot.empty()) {
+      std::printf("[ skipped  ] %s: %s\n", row.name.c_str(), cannot.c_str());
+      continue;
+    }
+    const ProgramRun result = s.run(row.arguments);
+    expect_failed(s, result, row.error);
+    EXPECT_EQ(s.dir.names(), row.names);
+    for (const std::string& name : row.made) {
+      if (name.ends_with('/')) {
+        EXPECT_TRUE(fs::is_directory(s.dir / name) && fs::is_empty(s.dir / name)) << name;
+      } else {
+        EXPECT_EQ(s.dir.read(name), kOlderDay) << name;
+      }
+    }
+    if (!row.hint.empty()) {
+      EXPECT_TRUE(result.errors.ends_with("; " + s.at_dir(row.hint) + "\n")) << result.errors;
+    }
+    if (row.at_the_rename) expect_error_at_the_rename(result, row.error);
+    if (row.report_whole) {
+      EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);
+    }
+  }
+}
+
+TEST(FaultRuns, ReportFiles) {
   run_table({
-      {"report on a full disk", {"NF/dev/full"}, 61, none, nullptr},
-      {"report names an existing directory",
-       {"NFadir"},
-       75,
-       [](Scene& s) {
-         fs::create_directory(s.dir / "adir");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(fs::is_empty(s.dir / "adir")); }},
-      {"report in a missing directory",
-       {"NFnone/r.txt"},
-       76,
-       none,
-       [](Scene& s, const ProgramRun&) {
-         EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
-       }},
-      {"report on a file system mounted read-only",
-       {},
-       70,
-       [](Scene& s) {
-         if (!is_root() || !have_command("unshare")) return std::string("needs root and unshare");
-         fs::create_directory(s.dir / "ro");
-         // A probe: not every container lets a mount namespace be made.
-         if (std::system("unshare -m true 2>/dev/null") != 0)
-           return std::string("no mount namespace");
-         s.options.fake_time.clear();
-         s.options.program = "unshare";
-         s.options.arguments = {
-             "-m", "sh", "-c",
-             "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"};
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(fs::is_empty(s.dir / "ro")); }},
+      {.name = "report on a full disk", .arguments = {"NF/dev/full"}, .error = 61},
+      {.name = "report names an existing directory",
+       .arguments = {"NFadir"},
+       .error = 75,
+       .made = {"adir/"},
+       .names = {"BW.LOG", "adir"}},
+      {.name = "report in a missing directory", .arguments = {"NFnone/r.txt"}, .error = 76},
   });
 }
 
-TEST_F(FaultRuns, Printers) {
+TEST(FaultRuns, AReportOnAFileSystemMountedReadOnlyIs70AndLeavesItEmpty) {
+  if (!is_root() || !have_command("unshare")) GTEST_SKIP() << "needs root and unshare";
+  // A probe: not every container lets a mount namespace be made.
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
+  Scene s;
+  fs::create_directory(s.dir / "ro");
+  s.options.fake_time.clear();
+  s.options.program = "unshare";
+  const ProgramRun result = s.run(
+      {"-m", "sh", "-c",
+       "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"});
+  expect_failed(s, result, 70);
+  EXPECT_TRUE(fs::is_empty(s.dir / "ro"));
+}
+
+TEST(FaultRuns, Printers) {
   run_table({
-      {"printer device that does not exist",
-       {"NP"},
-       24,
-       [](Scene& s) {
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "none" / "lp0").string();
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& result) {
-         // The line names the device tried, the variable that set it, and why it failed.
-         const std::string hint = "; the printer LPT1: is " + (s.dir / "none" / "lp0").string() +
-                                  " (from BWLOGSUM_LPT1): no such file or directory\n";
-         EXPECT_TRUE(result.errors.ends_with(hint)) << result.errors;
-       }},
-      {"printer out of paper",
-       {"NP"},
-       27,
-       [](Scene& s) {
-         s.options.environment["BWLOGSUM_LPT1"] = "/dev/full";
-         return std::string();
-       },
-       nullptr},
-      {"printer with an I/O error after 100 bytes",
-       {"NP"},
-       57,
-       [](Scene& s) {
-         start_with(s, many_calls(200));  // a report larger than the pipe holds
-         printer_on_a_fifo(s, 4096);
-         s.options.while_running = [&s](int) {
-           s.printer->take(100);
-           s.printer->hang_up();  // the far side goes away: the next byte meets EPIPE
-         };
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun&) {
-         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
-         ASSERT_EQ(clean.run.exit_status, 0);
-         EXPECT_EQ(s.printer->printed, clean.report.substr(0, 100));
-       }},
-      {"printer that stops taking bytes",
-       {"NP"},
-       24,
-       [](Scene& s) {
-         start_with(s, many_calls(3000));  // a report far larger than the pipe holds
-         printer_on_a_fifo(s);
-         s.options.port_time_out_ms = kShortPortTimeOutMs;
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun&) {
-         // What the pipe took is what was printed, and it is the report's beginning.
-         s.printer->drain();
-         EXPECT_GT(s.printer->printed.size(), 4000u);
-         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
-         ASSERT_EQ(clean.run.exit_status, 0);
-         EXPECT_LT(s.printer->printed.size(), clean.report.size());
-         EXPECT_TRUE(is_prefix(s.printer->printed, clean.report));
-       }},
+      // The line names the device tried, the variable that set it, and why it failed.
+      {.name = "printer device that does not exist",
+       .arguments = {"NP"},
+       .error = 24,
+       .environment = {{"BWLOGSUM_LPT1", "@/none/lp0"}},
+       .hint = "the printer LPT1: is @/none/lp0 (from BWLOGSUM_LPT1): no such file or directory"},
+      {.name = "printer out of paper",
+       .arguments = {"NP"},
+       .error = 27,
+       .environment = {{"BWLOGSUM_LPT1", "/dev/full"}}},
   });
 }
 
-TEST_F(FaultRuns, SerialPorts) {
+TEST(FaultRuns, APrinterThatGoesAwayAfter100BytesIs57WithThoseBytesPrinted) {
+  Scene s;
+  s.start_with(many_calls(200));  // a report larger than the pipe holds
+  printer_on_a_fifo(s, 4096);
+  s.options.while_running = [&s](int) {
+    s.printer->take(100);
+    s.printer->hang_up();  // the far side goes away: the next byte meets EPIPE
+  };
+  expect_failed(s, s.run({"NP"}), 57);
+  const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+  ASSERT_EQ(clean.run.exit_status, 0);
+  EXPECT_EQ(s.printer->printed, clean.report.substr(0, 100));
+}
+
+TEST(FaultRuns, APrinterThatStopsTakingBytesIs24WithTheReportsBeginningPrinted) {
+  Scene s;
+  s.start_with(many_calls(3000));  // a report far larger than the pipe holds
+  printer_on_a_fifo(s);
+  s.options.port_time_out_ms = kShortPortTimeOutMs;
+  expect_failed(s, s.run({"NP"}), 24);
+  // What the pipe took is what was printed, and it is the report's beginning.
+  s.printer->drain();
+  EXPECT_GT(s.printer->printed.size(), 4000u);
+  const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+  ASSERT_EQ(clean.run.exit_status, 0);
+  EXPECT_LT(s.printer->printed.size(), clean.report.size());
+  EXPECT_TRUE(is_prefix(s.printer->printed, clean.report));
+}
+
+TEST(FaultRuns, SerialPorts) {
   run_table({
-      {"serial port that is not fitted",
-       {"NFCOM1:"},
-       68,
-       [](Scene& s) {
-         s.options.environment["BWLOGSUM_COM1"] = (s.dir / "ttyS9").string();
-         return std::string();
-       },
-       nullptr},
-      {"serial settings that do not read", {"NFCOM1:9601,N,8,1"}, 64, none, nullptr},
-      {"serial port on a pseudo-terminal",
-       {"NFCOM1:2400,E,7,1"},
-       0,
-       [](Scene& s) {
-         // The report compared is of the fixed day.
-         if (s.options.fake_time.empty()) return std::string("needs libfaketime");
-         return serial_line_on_a_pty(s, true);
-       },
-       [](Scene& s, const ProgramRun&) {
-         EXPECT_EQ(s.received, kSampleReport);
-         expect_line_as_found(*s.line);
-       }},
-      {"serial line that nobody reads",
-       {"NFCOM1:1200,O,7,2"},
-       24,
-       [](Scene& s) {
-         start_with(s, many_calls(3000));  // a report far larger than the line holds
-         s.options.port_time_out_ms = kShortPortTimeOutMs;
-         return serial_line_on_a_pty(s, false);
-       },
-       [](Scene& s, const ProgramRun&) { expect_line_as_found(*s.line); }},
+      {.name = "serial port that is not fitted",
+       .arguments = {"NFCOM1:"},
+       .error = 68,
+       .environment = {{"BWLOGSUM_COM1", "@/ttyS9"}}},
+      {.name = "serial settings that do not read", .arguments = {"NFCOM1:9601,N,8,1"}, .error = 64},
   });
 }
 
-TEST_F(FaultRuns, Logs) {
-  run_table({
-      {"log missing",
-       {"NFR.TXT"},
-       53,
-       none,
-       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(s.dir.names().empty()); },
-       false},
-      {"a directory named BW.LOG",
-       {"NFR.TXT"},
-       75,
-       [](Scene& s) {
-         fs::create_directory(s.dir / "BW.LOG");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun&) { EXPECT_TRUE(fs::is_directory(s.dir / "BW.LOG")); },
-       false},
-      {"log unreadable for the user who runs the program",
-       {"NFNULL:"},
-       75,
-       [](Scene& s) {
-         return as_nobody(s, fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-       },
-       nullptr},
-  });
-}
-
-TEST_F(FaultRuns, Renames) {
+TEST(FaultRuns, ASerialLineOnAPseudoTerminalTakesTheReportAndGetsItsSettingsBack) {
+  // The report compared is of the fixed day.
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  Scene s;
+  if (const std::string cannot = serial_line_on_a_pty(s, true); !cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
+  const ProgramRun result = s.run({"NFCOM1:2400,E,7,1"});
+  EXPECT_EQ(result.signal, 0) << result.errors;
+  EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+  EXPECT_EQ(s.received, kSampleReport);
+  expect_line_as_found(*s.line);
+}
+
+TEST(FaultRuns, ASerialLineThatNobodyReadsIs24AndGetsItsSettingsBack) {
+  Scene s;
+  s.start_with(many_calls(3000));  // a report far larger than the line holds
+  s.options.port_time_out_ms = kShortPortTimeOutMs;
+  if (const std::string cannot = serial_line_on_a_pty(s, false); !cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
+  expect_failed(s, s.run({"NFCOM1:1200,O,7,2"}), 24);
+  expect_line_as_found(*s.line);
+}
+
+TEST(FaultRuns, Logs) {
   run_table({
-      {"archive exists in another letter case",
-       {"FR.TXT"},
-       58,
-       [](Scene& s) {
-         s.options.fake_time = kRunDay;
-         s.dir.write("bw140691.log", "yesterday's log");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun&) {
-         EXPECT_EQ(s.dir.read("bw140691.log"), "yesterday's log");
-         EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);  // the report came before the rename
-       }},
-      {"log removed while the report prints",
-       {"P"},
-       53,
-       [](Scene& s) {
-         // A report larger than the pipe holds: the program waits on the printer while the
-         // log goes.
-         start_with(s, many_calls(200));
-         printer_on_a_fifo(s, 4096);
-         s.options.while_running = [&s](int) {
-           if (s.printer->wait_for_bytes()) fs::remove(s.dir / "BW.LOG");
-           s.printer->read_to_end();
-         };
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& result) {
-         const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
-         ASSERT_EQ(clean.run.exit_status, 0);
-         EXPECT_GT(clean.report.size(), 8192u);
-         EXPECT_EQ(s.printer->printed, clean.report);
-         EXPECT_NE(result.output.find("Renaming log file...\nError 53 "), std::string::npos);
-         EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
-       }},
+      {.name = "log missing",
+       .arguments = {"NFR.TXT"},
+       .error = 53,
+       .log_present = false,
+       .names = {}},
+      {.name = "a directory named BW.LOG",
+       .arguments = {"NFR.TXT"},
+       .error = 75,
+       .made = {"BW.LOG/"},
+       .log_present = false},
+      {.name = "log unreadable for the user who runs the program",
+       .arguments = {"NFNULL:"},
+       .error = 75,
+       .as_nobody = Permissions{fs::perms::all, kOwnersLog}},
   });
 }
 
 // What the rename's number tells, and the look-ups the rename rests on: they fail, never take a
 // name for missing, when the directory cannot be read.
-TEST_F(FaultRuns, RenamesRefusedOrLookedUpInVain) {
+TEST(FaultRuns, RenamesRefusedOrLookedUpInVain) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  // A log that every user may read and only its owner write.
-  const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
-                             fs::perms::group_read | fs::perms::others_read;
-  const auto error_after_rename_line = [](int number) {
-    return [number](Scene&, const ProgramRun& result) {
-      EXPECT_NE(result.output.find("Renaming log file...\nError " + std::to_string(number) + " "),
-                std::string::npos)
-          << result.output;
-    };
-  };
-  const auto older_archive_kept = [](Scene& s, const ProgramRun&) {
-    EXPECT_EQ(s.dir.read("bw140691.log"), "yesterday's log");
-  };
-  const fs::perms others_search = fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec;
-  const fs::perms others_write_not_read = fs::perms::owner_all | fs::perms::group_write |
-                                          fs::perms::group_exec | fs::perms::others_write |
-                                          fs::perms::others_exec;
   run_table({
-      {"a directory the user may not write to",
-       {"FNULL:"},
-       75,
-       [&](Scene& s) { return as_nobody(s, others_search, readable); },
-       [&](Scene& s, const ProgramRun& result) {
-         error_after_rename_line(75)(s, result);
-         EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
-       }},
-      {"a sticky directory and a log of another user",
-       {"FNULL:"},
-       75,
-       [&](Scene& s) { return as_nobody(s, fs::perms::all | fs::perms::sticky_bit, readable); },
-       error_after_rename_line(75)},
-      {"a directory the user may write to but not read",
-       {"FNULL:"},
-       75,
-       [&](Scene& s) {
-         s.dir.write("bw140691.log", "yesterday's log");
-         return as_nobody(s, others_write_not_read, readable);
-       },
-       [&](Scene& s, const ProgramRun& result) {
-         error_after_rename_line(75)(s, result);
-         older_archive_kept(s, result);
-         EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log"}));
-       }},
-      {"four descriptors and the archive in lower case",
-       {"FR.TXT"},
-       58,
-       [](Scene& s) {
-         if (sanitized()) return std::string("the sanitizers' runtime needs more descriptors");
-         s.dir.write("bw140691.log", "yesterday's log");
-         s.options.open_files_limit = 4;
-         return std::string();
-       },
-       [&](Scene& s, const ProgramRun& result) {
-         error_after_rename_line(58)(s, result);
-         older_archive_kept(s, result);
-         EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);
-       }},
-      {"no descriptor free when the archive is looked up",
-       {"P"},
-       67,
-       [](Scene& s) {
-         if (sanitized()) return std::string("the sanitizers' runtime needs descriptors to end");
-         s.dir.write("bw140691.log", "yesterday's log");
-         start_with(s, many_calls(200));  // more report than the pipe holds
-         printer_on_a_fifo(s, 4096);
-         s.options.while_running = [&s](int pid) {
-           // The program waits on the printer: from now on it may have descriptors 0-2 only.
-           if (s.printer->wait_for_bytes()) {
-             const rlimit none{3, 3};
-             EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
-           }
-           s.printer->read_to_end();
-         };
-         return std::string();
-       },
-       [&](Scene& s, const ProgramRun& result) {
-         error_after_rename_line(67)(s, result);
-         older_archive_kept(s, result);
-         EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log", "lp"}));
-       }},
+      {.name = "archive exists in another letter case",
+       .arguments = {"FR.TXT"},
+       .error = 58,
+       .made = {"bw140691.log"},
+       .names = {"BW.LOG", "R.TXT", "bw140691.log"},
+       .at_the_rename = true,
+       .report_whole = true},
+      {.name = "a directory the user may not write to",
+       .arguments = {"FNULL:"},
+       .error = 75,
+       .as_nobody = Permissions{kOthersSearch, kReadableLog},
+       .at_the_rename = true},
+      {.name = "a sticky directory and a log of another user",
+       .arguments = {"FNULL:"},
+       .error = 75,
+       .as_nobody = Permissions{fs::perms::all | fs::perms::sticky_bit, kReadableLog},
+       .at_the_rename = true},
+      {.name = "a directory the user may write to but not read",
+       .arguments = {"FNULL:"},
+       .error = 75,
+       .made = {"bw140691.log"},
+       .as_nobody = Permissions{kOthersWriteNotRead, kReadableLog},
+       .names = {"BW.LOG", "bw140691.log"},
+       .at_the_rename = true},
+      {.name = "four descriptors and the archive in lower case",
+       .arguments = {"FR.TXT"},
+       .error = 58,
+       .made = {"bw140691.log"},
+       .open_files = 4,
+       .names = {"BW.LOG", "R.TXT", "bw140691.log"},
+       .at_the_rename = true,
+       .report_whole = true},
   });
 }
 
-TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
+TEST(FaultRuns, ALogRemovedWhileTheReportPrintsIs53AtTheRenameAfterTheWholeReport) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  Scene s;
+  // A report larger than the pipe holds: the program waits on the printer while the log goes.
+  s.start_with(many_calls(200));
+  printer_on_a_fifo(s, 4096);
+  s.options.while_running = [&s](int) {
+    if (s.printer->wait_for_bytes()) fs::remove(s.dir / "BW.LOG");
+    s.printer->read_to_end();
+  };
+  const ProgramRun result = s.run({"P"});
+  expect_failed(s, result, 53);
+  expect_error_at_the_rename(result, 53);
+  const auto clean = reference_run(s.log, "NFR.TXT", s.options.fake_time);
+  ASSERT_EQ(clean.run.exit_status, 0);
+  EXPECT_GT(clean.report.size(), 8192u);
+  EXPECT_EQ(s.printer->printed, clean.report);
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"lp"});
+}
+
+TEST(FaultRuns, NoDescriptorFreeWhenTheArchiveIsLookedUpIs67) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  if (sanitized()) GTEST_SKIP() << "the sanitizers' runtime needs descriptors to end";
+  Scene s;
+  s.dir.write("bw140691.log", kOlderDay);
+  s.start_with(many_calls(200));  // more report than the pipe holds
+  printer_on_a_fifo(s, 4096);
+  s.options.while_running = [&s](int pid) {
+    // The program waits on the printer: from now on it may have descriptors 0-2 only.
+    if (s.printer->wait_for_bytes()) {
+      const rlimit none{3, 3};
+      EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
+    }
+    s.printer->read_to_end();
+  };
+  const ProgramRun result = s.run({"P"});
+  expect_failed(s, result, 67);
+  expect_error_at_the_rename(result, 67);
+  EXPECT_EQ(s.dir.read("bw140691.log"), kOlderDay);
+  EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log", "lp"}));
+}
+
+TEST(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -556,7 +552,7 @@ TEST_F(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
   }
 }
 
-TEST_F(FaultRuns, InterruptedDuringTheScanAndTheReport) {
+TEST(FaultRuns, InterruptedDuringTheScanAndTheReport) {
   const std::string log = many_calls(100000);
   const auto clean = reference_run(log, "NFR.TXT", "");
   ASSERT_EQ(clean.run.exit_status, 0);
@@ -606,7 +602,7 @@ TEST_F(FaultRuns, InterruptedDuringTheScanAndTheReport) {
   }
 }
 
-TEST_F(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
+TEST(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   for (const bool by_key : {true, false}) {
     SCOPED_TRACE(by_key ? "Ctrl-C typed" : "SIGTERM sent");
@@ -634,7 +630,7 @@ TEST_F(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
   }
 }
 
-TEST_F(FaultRuns, NamesThatHoldTerminalControlsLeaveTheTerminalAlone) {
+TEST(FaultRuns, NamesThatHoldTerminalControlsLeaveTheTerminalAlone) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
   dir.write("BW.LOG",

@@ -64,7 +64,8 @@ std::string as_nobody(Board& b) {
   return "";
 }
 
-// COM1 on a pseudo-terminal whose far side reads nothing, so that the line fills up.
+// COM1 on a pseudo-terminal whose far side reads nothing, so that the line fills up and the
+// port's time-out, a short one, ends the run.
 std::string serial_line_nobody_reads(Board& b) {
   int near_side = -1;
   char name[256];
@@ -73,6 +74,7 @@ std::string serial_line_nobody_reads(Board& b) {
   b.device = name;
   b.options.environment["BWLOGSUM_COM1"] = name;
   b.dir.write("BW.LOG", many_calls(3000));  // a report far larger than the line holds
+  b.options.port_time_out_ms = kShortPortTimeOutMs;
   return "";
 }
 
@@ -380,7 +382,6 @@ TEST(Hints, OfTheSerialPorts) {
          b.print_through("BWLOGSUM_COM1", (fs::canonical(b.dir.path()) / "ttyS9").string());
          return std::string();
        }},
-      // The one case here that waits the port's five seconds.
       {"a line that nobody reads",
        {"NFCOM1:1200,O,7,2"},
        24,

@@ -217,19 +217,26 @@ TEST(StalledTerminal, ASignalEndsTheRunThoughTheTerminalTakesNothing) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Without a terminal: standard output and standard error are the test's pipes, unless a row
+// Without a terminal: standard output and standard error are the test's pipes, unless a test
 // makes them something else.
 
-// One run of the table. "@" in a print command stands for the scratch directory.
+// A run and what it starts with: the sample log as BW.LOG, unless the test gives another, on
+// the day after the log's. "@" in a print command stands for the scratch directory.
 struct Scene {
+  explicit Scene(std::vector<std::string> arguments = {}) {
+    options.arguments = std::move(arguments);
+    options.fake_time = kRunDay;
+    options.timeout_seconds = 40;
+  }
   ScratchDir dir;
   RunOptions options;
   std::string log = kSampleLog;
-  int fifo = -1;                  // the far end of standard output, when a row makes it a FIFO
+  int fifo = -1;                  // the far end of standard output, when a test makes it a FIFO
   int line = -1;                  // the far end of a serial line, a pty's master
   termios line_found{};           // the line's settings before the run
   Clock::time_point started{};    // when the run started
-  Clock::time_point signalled{};  // when the row sent its signal
+  Clock::time_point signalled{};  // when the test sent its signal
+  Clock::time_point ended{};      // when the run was over
   ~Scene() {
     for (const int fd : {fifo, line}) {
       if (fd >= 0) close(fd);
@@ -261,6 +268,13 @@ struct Scene {
     ioctl(fifo, FIONREAD, &bytes);
     return bytes;
   }
+  ProgramRun run() {
+    dir.write("BW.LOG", log);
+    started = Clock::now();
+    ProgramRun result = run_program(dir.path(), options);
+    ended = Clock::now();
+    return result;
+  }
   // Sends the signal once `ready` holds, and notes when.
   void signal_when(int signal_number, std::function<bool(Scene&, int pid)> ready) {
     options.while_running = [this, signal_number, ready](int pid) {
@@ -269,15 +283,6 @@ struct Scene {
       kill(pid, signal_number);
     };
   }
-};
-
-struct EndRun {
-  std::string name;
-  std::vector<std::string> arguments;
-  // Sets the scene up; returns a reason when this machine cannot make it.
-  std::function<std::string(Scene&)> prepare;
-  // `ended` is when the run was over.
-  std::function<void(Scene&, const ProgramRun&, Clock::time_point ended)> check;
 };
 
 // The run stopped with error `number`: its error line last on the console, the same failure
@@ -299,10 +304,10 @@ void expect_failure(const Scene& s, const ProgramRun& run, int number) {
 
 // The run was ended by `signal_number` within a second or so of it, and said so on standard
 // error, and what became of the log.
-void expect_stopped(const Scene& s, const ProgramRun& run, Clock::time_point ended,
-                    int signal_number, const std::string& name, const std::string& log_state) {
+void expect_stopped(const Scene& s, const ProgramRun& run, int signal_number,
+                    const std::string& name, const std::string& log_state) {
   EXPECT_EQ(run.signal, signal_number) << run.exit_status << run.errors;
-  EXPECT_LT(ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+  EXPECT_LT(s.ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
   EXPECT_EQ(run.errors, "bwlogsum: stopped by " + name + "; " + log_state + "\n");
 }
 
@@ -354,334 +359,278 @@ class EndedWithoutATerminal : public ::testing::Test {
   void SetUp() override {
     if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
-  void run_table(const std::vector<EndRun>& table) {
-    for (const EndRun& row : table) {
-      SCOPED_TRACE(row.name);
-      Scene scene;
-      scene.options.fake_time = kRunDay;
-      scene.options.arguments = row.arguments;
-      scene.options.timeout_seconds = 40;
-      const std::string cannot = row.prepare(scene);
-      if (!cannot.empty()) {
-        std::printf("[ skipped  ] %s: %s\n", row.name.c_str(), cannot.c_str());
-        continue;
-      }
-      scene.dir.write("BW.LOG", scene.log);
-      scene.started = Clock::now();
-      const ProgramRun result = run_program(scene.dir.path(), scene.options);
-      row.check(scene, result, Clock::now());
-    }
-  }
 };
 
-TEST_F(EndedWithoutATerminal, LimitsAndPrintCommands) {
-  const std::string many = many_calls(3000);  // a report far larger than a pipe holds
-  run_table({
-      // A file-size limit is a full disk: the write fails, and SIGXFSZ ends nothing.
-      {"a report file past the file-size limit",
-       {"Freport.txt"},
-       [](Scene& s) {
-         s.options.file_size_limit = 1024;
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) {
-         expect_failure(s, run, 61);
-         EXPECT_EQ(s.dir.read("REPORT.TXT"), kSampleReport.substr(0, 1024));
-       }},
-      {"a printer's capture file past the file-size limit",
-       {"P"},
-       [](Scene& s) {
-         s.options.file_size_limit = 1024;
-         s.dir.write("lpt1.prn", "");
-         s.options.environment["BWLOGSUM_LPT1"] = (s.dir / "lpt1.prn").string();
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) {
-         expect_failure(s, run, 27);  // as on a full disk
-         EXPECT_EQ(s.dir.read("lpt1.prn"), kSampleReport.substr(0, 1024));
-       }},
-      {"a serial port's capture file past the file-size limit",
-       {"FCOM1:"},
-       [](Scene& s) {
-         s.options.file_size_limit = 1024;
-         s.dir.write("com1.txt", "");
-         s.options.environment["BWLOGSUM_COM1"] = (s.dir / "com1.txt").string();
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) {
-         expect_failure(s, run, 24);  // as on a full disk
-         EXPECT_EQ(s.dir.read("com1.txt"), kSampleReport.substr(0, 1024));
-       }},
-      {"the transcript past the file-size limit",
-       {},
-       [&](Scene& s) {
-         s.log = many_calls(200);
-         s.options.file_size_limit = 1024;
-         s.options.program = "/bin/sh";
-         s.options.arguments = {"-c", "exec " + program("NS") + " > transcript.txt"};
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) {
-         // The transcript stops; the run goes on to its end.
-         EXPECT_EQ(run.exit_status, 0) << run.errors;
-         EXPECT_EQ(run.output, "");
-         EXPECT_EQ(run.errors, "");
-         const std::string whole = reference_run(s.log, "NS", kRunDay).run.output;
-         EXPECT_EQ(without_seconds(s.dir.read("transcript.txt")),
-                   without_seconds(whole).substr(0, 1024));
-         EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
-       }},
-      // A print command must take the whole report; the time-out counts from its last byte.
-      {"a print command that takes nothing: 24 after the time-out, and it is ended",
-       {"P"},
-       [](Scene& s) {
-         s.print_through("|echo $$ > @/pid; exec sleep 20");
-         s.options.port_time_out_ms = kShortPortTimeOutMs;
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_failure(s, run, 24);
-         EXPECT_TRUE(run.errors.ends_with("the printer LPT1: is " +
-                                          s.at_dir("|echo $$ > @/pid; exec sleep 20") +
-                                          " (from BWLOGSUM_LPT1)\n"))
-             << run.errors;
-         // The report itself takes a few milliseconds; then the time-out with nothing taken.
-         const double time_out = kShortPortTimeOutMs / 1000.0;
-         EXPECT_GE(seconds(ended - s.started), time_out);
-         EXPECT_LT(seconds(ended - s.started), time_out + 4.0);
-         EXPECT_TRUE(process_ended(s.command_pid()));
-       }},
-      {"a print command that ends without reading: 57",
-       {"P"},
-       [](Scene& s) {
-         s.print_through("|sleep 1");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) { expect_failure(s, run, 57); }},
-      {"a print command that took every byte is waited for as long as it runs",
-       {"P"},
-       [](Scene& s) {
-         // Twice the time-out, which is long enough for the command to start on a busy machine.
-         s.print_through("|cat > @/job; sleep 2; touch @/done");
-         s.options.port_time_out_ms = 1000;
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-         EXPECT_EQ(run.errors, "");
-         EXPECT_EQ(s.dir.read("job"), kSampleReport);
-         EXPECT_GE(seconds(ended - s.started), 2.0);
-         EXPECT_TRUE(fs::exists(s.dir / "done")) << "the run ended before the command";
-         EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
-       }},
-      {"an empty print command is a printer that is not there: 24 at the report's open",
-       {"P"},
-       [](Scene& s) {
-         s.print_through("|");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) {
-         expect_failure(s, run, 24);
-         // Where a capture file that may not be used is refused: at the report's open.
-         Scene other;
-         other.dir.write("BW.LOG", kSampleLog);
-         RunOptions refused{{"P"}, {{"BWLOGSUM_LPT1", (other.dir / "BW.LOG").string()}}, kRunDay};
-         const auto at_open = final_error(run_program(other.dir.path(), refused).output);
-         const auto told = final_error(run.output);
-         ASSERT_TRUE(at_open && told);
-         EXPECT_EQ(at_open->first, 75);
-         EXPECT_EQ(told->second, at_open->second);
-         EXPECT_TRUE(run.output.ends_with("\u25A0 Producing log summary...\n" +
-                                          std::string("Error 24  at pgm-ctr: ") +
-                                          std::to_string(told->second) + "\n"))
-             << run.output;
-       }},
-      {"a print command of blanks is none",
-       {"P"},
-       [](Scene& s) {
-         s.print_through("|   ");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) { expect_failure(s, run, 24); }},
-      {"a print command that stalls is ended before its input is: no partial job",
-       {"P"},
-       [&](Scene& s) {
-         s.log = many;
-         s.print_through(
-             "|echo $$ > @/pid; head -c 100 > @/job; sleep 10; cat >/dev/null && "
-             "echo saw-the-end > @/ended");
-         s.options.port_time_out_ms = kShortPortTimeOutMs;
-         return std::string();
-       },
-       [&](Scene& s, const ProgramRun& run, Clock::time_point) {
-         expect_failure(s, run, 24);
-         expect_no_job(s, full_report(s.log));
-       }},
-      {"a print command that cannot be started: 57, as one that fails",
-       {"NP"},
-       [](Scene& s) {
-         // One process for the user, who is not root: the program itself.
-         if (geteuid() != 0 || !have_command("prlimit")) return std::string("needs root, prlimit");
-         // Whose leak checker needs a thread of its own at the exit.
-         if (sanitized()) return std::string("the sanitizer's leak checker needs a process");
-         if (!others_can_execute(BWLOGSUM_EXE)) {
-           return std::string("the built program lies where other users cannot run it");
-         }
-         fs::permissions(s.dir.path(), fs::perms::all);
-         s.options.as_nobody = true;
-         s.options.program = "prlimit";
-         s.options.arguments = {"--nproc=1", BWLOGSUM_EXE, "NP"};
-         s.print_through("|cat >/dev/null");
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point) { expect_failure(s, run, 57); }},
-  });
+// A report far larger than a pipe holds; one that takes the program a while to write.
+const std::string& many_calls_log() {
+  static const std::string log = many_calls(3000);
+  return log;
+}
+const std::string& big_log() {
+  static const std::string log = many_calls(100000);
+  return log;
 }
 
-TEST_F(EndedWithoutATerminal, BySignals) {
-  const std::string many = many_calls(3000);  // a report far larger than a pipe holds
-  const std::string big = many_calls(100000);
-  const auto once_printing = [](Scene& s, int) {
-    std::error_code ignored;
-    return fs::file_size(s.dir / "job", ignored) > 0 && ignored.value() == 0 &&
-           !s.dir.read("pid").empty();
+// A file-size limit is a full disk: the write fails, and SIGXFSZ ends nothing. The file keeps
+// what fitted.
+TEST_F(EndedWithoutATerminal, AFileSizeLimitIsAFullDisk) {
+  const struct {
+    const char* what;
+    std::string argument;
+    const char* variable;  // that sets the port's capture file, made empty first; none for a file
+    std::string file;      // that holds the report's first 1024 bytes
+    int error;
+  } cases[] = {
+      {"a report file", "Freport.txt", nullptr, "REPORT.TXT", 61},
+      {"a printer's capture file", "P", "BWLOGSUM_LPT1", "lpt1.prn", 27},
+      {"a serial port's capture file", "FCOM1:", "BWLOGSUM_COM1", "com1.txt", 24},
   };
-  run_table({
-      {"SIGTERM during the scan: the transcript so far, and a line that says so",
-       {"NFR.TXT"},
-       [&](Scene& s) {
-         s.log = big;
-         s.signal_when(SIGTERM, [](Scene&, int pid) { return has_open(pid, "/BW.LOG"); });
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
-         expect_log_kept(s);
-         // The screen as it stood: the run's beginning, then the progress row of the scan (or
-         // of the report, should the scan have ended first), which has not said "done!".
-         const auto lines = lines_of(without_seconds(run.output));
-         const auto whole =
-             lines_of(without_seconds(reference_run(s.log, "NFR.TXT", kRunDay).run.output));
-         ASSERT_GE(lines.size(), 2u) << run.output;
-         ASSERT_LT(lines.size(), whole.size()) << run.output;
-         const std::size_t last = lines.size() - 1;
-         const auto before = static_cast<std::ptrdiff_t>(last);
-         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + before),
-                   std::vector<std::string>(whole.begin(), whole.begin() + before));
-         const auto progress = [](const std::string& line) {
-           return line.substr(0, line.find("...") + 3);
-         };
-         EXPECT_EQ(progress(lines[last]), progress(whole[last])) << lines[last];
-         EXPECT_EQ(lines[last].find("done!"), std::string::npos) << lines[last];
-       }},
-      {"SIGTERM after the rename: the line tells what the log became",
-       {},
-       [](Scene& s) {
-         // Standard output full from the start: the run waits at its last write, renamed.
-         s.output_on_a_stalled_fifo("FNULL:", 4096);
-         const std::string fill(4096, '.');
-         EXPECT_EQ(write(s.fifo, fill.data(), fill.size()), 4096);
-         s.signal_when(SIGTERM,
-                       [](Scene& scene, int) { return fs::exists(scene.dir / "BW140691.LOG"); });
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG is now BW140691.LOG");
-         EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
-         EXPECT_FALSE(fs::exists(s.dir / "BW.LOG"));
-         EXPECT_EQ(s.waiting(), 4096) << "more than the pipe held";
-       }},
-      {"SIGTERM while the transcript's reader has stopped reading",
-       {},
-       [&](Scene& s) {
-         s.log = many;
-         s.output_on_a_stalled_fifo("NS");
-         s.signal_when(SIGTERM, [](Scene& scene, int) { return scene.waiting() >= 65536; });
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
-         EXPECT_EQ(run.output, "");
-         expect_log_kept(s);
-       }},
-      {"SIGTERM while the report goes to standard output: the transcript on standard error",
-       {},
-       [&](Scene& s) {
-         s.log = big;
-         s.output_on_a_stalled_fifo("NF/dev/stdout");
-         s.signal_when(SIGTERM, [](Scene&, int pid) { return has_open(pid, "/BW.LOG"); });
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         EXPECT_EQ(run.signal, SIGTERM) << run.exit_status << run.errors;
-         EXPECT_LT(ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
-         EXPECT_EQ(s.waiting(), 0) << "standard output holds the report alone";
-         EXPECT_NE(run.errors.find("Brindlewharf Log Summary firing up"), std::string::npos)
-             << run.errors;
-         EXPECT_TRUE(
-             run.errors.ends_with("\nbwlogsum: stopped by SIGTERM; BW.LOG keeps its name\n"))
-             << run.errors;
-         expect_log_kept(s);
-       }},
-      {"SIGUSR1 while printing: the print command is ended, no partial job",
-       {"P"},
-       [&](Scene& s) {
-         s.log = big;
-         s.print_through(kRecordsTheEnd);
-         s.signal_when(SIGUSR1, [&](Scene& scene, int pid) {
-           if (!once_printing(scene, pid)) return false;
-           EXPECT_TRUE(leads_its_own_group(scene.command_pid()));
-           return true;
-         });
-         return std::string();
-       },
-       [&](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_stopped(s, run, ended, SIGUSR1, "SIGUSR1", "BW.LOG keeps its name");
-         expect_log_kept(s);
-         expect_no_job(s, full_report(s.log));
-       }},
-      {"SIGTERM while printing to a command that ignores it: SIGKILL, no partial job",
-       {"P"},
-       [&](Scene& s) {
-         s.log = big;
-         s.print_through("|trap '' TERM; " + kRecordsTheEnd.substr(1));
-         s.signal_when(SIGTERM, once_printing);
-         return std::string();
-       },
-       [&](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
-         expect_log_kept(s);
-         expect_no_job(s, full_report(s.log));
-       }},
-      {"SIGTERM while a serial line is full: its settings are put back",
-       {"NFCOM1:1200,O,7,2"},
-       [&](Scene& s) {
-         s.log = many;
-         int slave = -1;
-         char name[256];
-         if (openpty(&s.line, &slave, name, nullptr, nullptr) != 0) return std::string("no pty");
-         close(slave);
-         tcgetattr(s.line, &s.line_found);
-         s.options.environment["BWLOGSUM_COM1"] = name;
-         // Nobody reads the line: once it holds bytes, the program waits on it.
-         s.signal_when(SIGTERM, [](Scene& scene, int) {
-           int bytes = 0;
-           return ioctl(scene.line, FIONREAD, &bytes) == 0 && bytes > 0;
-         });
-         return std::string();
-       },
-       [](Scene& s, const ProgramRun& run, Clock::time_point ended) {
-         expect_stopped(s, run, ended, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
-         expect_log_kept(s);
-         termios now{};
-         ASSERT_EQ(tcgetattr(s.line, &now), 0);
-         EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&s.line_found));
-         EXPECT_EQ(now.c_cflag, s.line_found.c_cflag);
-         EXPECT_EQ(now.c_iflag, s.line_found.c_iflag);
-         EXPECT_EQ(now.c_oflag, s.line_found.c_oflag);
-         EXPECT_EQ(now.c_lflag, s.line_found.c_lflag);
-       }},
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({c.argument});
+    s.options.file_size_limit = 1024;
+    if (c.variable) {
+      s.dir.write(c.file, "");
+      s.options.environment[c.variable] = (s.dir / c.file).string();
+    }
+    expect_failure(s, s.run(), c.error);
+    EXPECT_EQ(s.dir.read(c.file), kSampleReport.substr(0, 1024));
+  }
+}
+
+TEST_F(EndedWithoutATerminal, TheTranscriptStopsAtTheFileSizeLimitAndTheRunGoesOn) {
+  Scene s;
+  s.log = many_calls(200);
+  s.options.file_size_limit = 1024;
+  s.options.program = "/bin/sh";
+  s.options.arguments = {"-c", "exec " + program("NS") + " > transcript.txt"};
+  const ProgramRun run = s.run();
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+  const std::string whole = reference_run(s.log, "NS", kRunDay).run.output;
+  EXPECT_EQ(without_seconds(s.dir.read("transcript.txt")), without_seconds(whole).substr(0, 1024));
+  EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
+}
+
+// A print command must take the whole report; the time-out counts from its last byte.
+TEST_F(EndedWithoutATerminal, APrintCommandThatTakesNothingIs24AfterTheTimeOutAndIsEnded) {
+  Scene s({"P"});
+  s.print_through("|echo $$ > @/pid; exec sleep 20");
+  s.options.port_time_out_ms = kShortPortTimeOutMs;
+  const ProgramRun run = s.run();
+  expect_failure(s, run, 24);
+  EXPECT_TRUE(run.errors.ends_with("the printer LPT1: is " +
+                                   s.at_dir("|echo $$ > @/pid; exec sleep 20") +
+                                   " (from BWLOGSUM_LPT1)\n"))
+      << run.errors;
+  // The report itself takes a few milliseconds; then the time-out with nothing taken.
+  const double time_out = kShortPortTimeOutMs / 1000.0;
+  EXPECT_GE(seconds(s.ended - s.started), time_out);
+  EXPECT_LT(seconds(s.ended - s.started), time_out + 4.0);
+  EXPECT_TRUE(process_ended(s.command_pid()));
+}
+
+TEST_F(EndedWithoutATerminal, PrintCommandsThatNeverTakeTheReport) {
+  const struct {
+    const char* what;
+    std::string command;
+    int error;
+  } cases[] = {
+      {"a command that ends without reading", "|sleep 1", 57},
+      {"a command of blanks is none", "|   ", 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({"P"});
+    s.print_through(c.command);
+    expect_failure(s, s.run(), c.error);
+  }
+}
+
+TEST_F(EndedWithoutATerminal, APrintCommandThatTookEveryByteIsWaitedForAsLongAsItRuns) {
+  Scene s({"P"});
+  // Twice the time-out, which is long enough for the command to start on a busy machine.
+  s.print_through("|cat > @/job; sleep 2; touch @/done");
+  s.options.port_time_out_ms = 1000;
+  const ProgramRun run = s.run();
+  EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(s.dir.read("job"), kSampleReport);
+  EXPECT_GE(seconds(s.ended - s.started), 2.0);
+  EXPECT_TRUE(fs::exists(s.dir / "done")) << "the run ended before the command";
+  EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+}
+
+// An empty print command is a printer that is not there, refused where a capture file that may
+// not be used is: at the report's open.
+TEST_F(EndedWithoutATerminal, AnEmptyPrintCommandIs24AtTheReportsOpen) {
+  Scene s({"P"});
+  s.print_through("|");
+  const ProgramRun run = s.run();
+  expect_failure(s, run, 24);
+  Scene other;
+  other.dir.write("BW.LOG", kSampleLog);
+  RunOptions refused{{"P"}, {{"BWLOGSUM_LPT1", (other.dir / "BW.LOG").string()}}, kRunDay};
+  const auto at_open = final_error(run_program(other.dir.path(), refused).output);
+  const auto told = final_error(run.output);
+  ASSERT_TRUE(at_open && told);
+  EXPECT_EQ(at_open->first, 75);
+  EXPECT_EQ(told->second, at_open->second);
+  EXPECT_TRUE(run.output.ends_with("\u25A0 Producing log summary...\n" +
+                                   std::string("Error 24  at pgm-ctr: ") +
+                                   std::to_string(told->second) + "\n"))
+      << run.output;
+}
+
+TEST_F(EndedWithoutATerminal, APrintCommandThatStallsIsEndedBeforeItsInputIsNoPartialJob) {
+  Scene s({"P"});
+  s.log = many_calls_log();
+  s.print_through(
+      "|echo $$ > @/pid; head -c 100 > @/job; sleep 10; cat >/dev/null && "
+      "echo saw-the-end > @/ended");
+  s.options.port_time_out_ms = kShortPortTimeOutMs;
+  expect_failure(s, s.run(), 24);
+  expect_no_job(s, full_report(s.log));
+}
+
+TEST_F(EndedWithoutATerminal, APrintCommandThatCannotBeStartedIs57AsOneThatFails) {
+  // One process for the user, who is not root: the program itself.
+  if (geteuid() != 0 || !have_command("prlimit")) GTEST_SKIP() << "needs root, prlimit";
+  // Whose leak checker needs a thread of its own at the exit.
+  if (sanitized()) GTEST_SKIP() << "the sanitizer's leak checker needs a process";
+  if (!others_can_execute(BWLOGSUM_EXE)) {
+    GTEST_SKIP() << "the built program lies where other users cannot run it";
+  }
+  Scene s;
+  fs::permissions(s.dir.path(), fs::perms::all);
+  s.options.as_nobody = true;
+  s.options.program = "prlimit";
+  s.options.arguments = {"--nproc=1", BWLOGSUM_EXE, "NP"};
+  s.print_through("|cat >/dev/null");
+  expect_failure(s, s.run(), 57);
+}
+
+TEST_F(EndedWithoutATerminal, SigtermDuringTheScanLeavesTheTranscriptSoFarAndALineThatSaysSo) {
+  Scene s({"NFR.TXT"});
+  s.log = big_log();
+  s.signal_when(SIGTERM, [](Scene&, int pid) { return has_open(pid, "/BW.LOG"); });
+  const ProgramRun run = s.run();
+  expect_stopped(s, run, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+  expect_log_kept(s);
+  // The screen as it stood: the run's beginning, then the progress row of the scan (or of the
+  // report, should the scan have ended first), which has not said "done!".
+  const auto lines = lines_of(without_seconds(run.output));
+  const auto whole = lines_of(without_seconds(reference_run(s.log, "NFR.TXT", kRunDay).run.output));
+  ASSERT_GE(lines.size(), 2u) << run.output;
+  ASSERT_LT(lines.size(), whole.size()) << run.output;
+  const std::size_t last = lines.size() - 1;
+  const auto before = static_cast<std::ptrdiff_t>(last);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + before),
+            std::vector<std::string>(whole.begin(), whole.begin() + before));
+  const auto progress = [](const std::string& line) {
+    return line.substr(0, line.find("...") + 3);
+  };
+  EXPECT_EQ(progress(lines[last]), progress(whole[last])) << lines[last];
+  EXPECT_EQ(lines[last].find("done!"), std::string::npos) << lines[last];
+}
+
+TEST_F(EndedWithoutATerminal, SigtermAfterTheRenameTellsWhatTheLogBecame) {
+  Scene s;
+  // Standard output full from the start: the run waits at its last write, renamed.
+  s.output_on_a_stalled_fifo("FNULL:", 4096);
+  const std::string fill(4096, '.');
+  EXPECT_EQ(write(s.fifo, fill.data(), fill.size()), 4096);
+  s.signal_when(SIGTERM, [](Scene& scene, int) { return fs::exists(scene.dir / "BW140691.LOG"); });
+  const ProgramRun run = s.run();
+  expect_stopped(s, run, SIGTERM, "SIGTERM", "BW.LOG is now BW140691.LOG");
+  EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+  EXPECT_FALSE(fs::exists(s.dir / "BW.LOG"));
+  EXPECT_EQ(s.waiting(), 4096) << "more than the pipe held";
+}
+
+TEST_F(EndedWithoutATerminal, SigtermWhileTheTranscriptsReaderHasStoppedReadingEndsTheRun) {
+  Scene s;
+  s.log = many_calls_log();
+  s.output_on_a_stalled_fifo("NS");
+  s.signal_when(SIGTERM, [](Scene& scene, int) { return scene.waiting() >= 65536; });
+  const ProgramRun run = s.run();
+  expect_stopped(s, run, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+  EXPECT_EQ(run.output, "");
+  expect_log_kept(s);
+}
+
+TEST_F(EndedWithoutATerminal, SigtermWhileTheReportGoesToStandardOutputTellsOnStandardError) {
+  Scene s;
+  s.log = big_log();
+  s.output_on_a_stalled_fifo("NF/dev/stdout");
+  s.signal_when(SIGTERM, [](Scene&, int pid) { return has_open(pid, "/BW.LOG"); });
+  const ProgramRun run = s.run();
+  EXPECT_EQ(run.signal, SIGTERM) << run.exit_status << run.errors;
+  EXPECT_LT(s.ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+  EXPECT_EQ(s.waiting(), 0) << "standard output holds the report alone";
+  // The transcript goes to standard error instead.
+  EXPECT_NE(run.errors.find("Brindlewharf Log Summary firing up"), std::string::npos) << run.errors;
+  EXPECT_TRUE(run.errors.ends_with("\nbwlogsum: stopped by SIGTERM; BW.LOG keeps its name\n"))
+      << run.errors;
+  expect_log_kept(s);
+}
+
+// The print command, its own process group's leader, is ended with the run, before it sees the
+// end of its input; one that ignores SIGTERM gets SIGKILL.
+TEST_F(EndedWithoutATerminal, ASignalWhilePrintingEndsThePrintCommandWithNoPartialJob) {
+  const struct {
+    int signal_number;
+    std::string name;
+    std::string command;
+  } cases[] = {
+      {SIGUSR1, "SIGUSR1", kRecordsTheEnd},
+      {SIGTERM, "SIGTERM", "|trap '' TERM; " + kRecordsTheEnd.substr(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s({"P"});
+    s.log = big_log();
+    s.print_through(c.command);
+    s.signal_when(c.signal_number, [](Scene& scene, int) {
+      std::error_code ignored;
+      const bool printing = fs::file_size(scene.dir / "job", ignored) > 0 && !ignored &&
+                            !scene.dir.read("pid").empty();
+      if (!printing) return false;
+      EXPECT_TRUE(leads_its_own_group(scene.command_pid()));
+      return true;
+    });
+    const ProgramRun run = s.run();
+    expect_stopped(s, run, c.signal_number, c.name, "BW.LOG keeps its name");
+    expect_log_kept(s);
+    expect_no_job(s, full_report(s.log));
+  }
+}
+
+TEST_F(EndedWithoutATerminal, SigtermWhileASerialLineIsFullPutsItsSettingsBack) {
+  Scene s({"NFCOM1:1200,O,7,2"});
+  s.log = many_calls_log();
+  int slave = -1;
+  char name[256];
+  if (openpty(&s.line, &slave, name, nullptr, nullptr) != 0) GTEST_SKIP() << "no pty";
+  close(slave);
+  tcgetattr(s.line, &s.line_found);
+  s.options.environment["BWLOGSUM_COM1"] = name;
+  // Nobody reads the line: once it holds bytes, the program waits on it.
+  s.signal_when(SIGTERM, [](Scene& scene, int) {
+    int bytes = 0;
+    return ioctl(scene.line, FIONREAD, &bytes) == 0 && bytes > 0;
   });
+  const ProgramRun run = s.run();
+  expect_stopped(s, run, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
+  expect_log_kept(s);
+  termios now{};
+  ASSERT_EQ(tcgetattr(s.line, &now), 0);
+  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&s.line_found));
+  EXPECT_EQ(now.c_cflag, s.line_found.c_cflag);
+  EXPECT_EQ(now.c_iflag, s.line_found.c_iflag);
+  EXPECT_EQ(now.c_oflag, s.line_found.c_oflag);
+  EXPECT_EQ(now.c_lflag, s.line_found.c_lflag);
 }
 
 // However little address space the program is given, it never aborts: from the least it

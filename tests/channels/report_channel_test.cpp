@@ -14,50 +14,49 @@
 namespace bw {
 namespace {
 
+using testing::ChannelOnAFakeHost;
 using testing::crlf_lines;
 using testing::failure_number;
-using testing::FakeHost;
 
 using ReportChannelTest = testing::ReportChannelFixture;
 
 // --- opening ---
 
+// Where a line of text written on the channel went, as the host holds it: "file", "screen",
+// "printer N", "serial N", or "nowhere".
+std::string where_it_went(ChannelOnAFakeHost& parts) {
+  std::string where;
+  const auto add = [&](const std::string& place) { where += (where.empty() ? "" : " ") + place; };
+  if (!parts.host.files_.files.empty()) add("file");
+  if (parts.screen_row(1).starts_with("AB")) add("screen");
+  for (int port = 1; port <= 3; ++port) {
+    if (!parts.printed(port).empty()) add("printer " + std::to_string(port));
+  }
+  for (int port = 1; port <= 2; ++port) {
+    if (!parts.host.serials_[port - 1].sent.empty()) add("serial " + std::to_string(port));
+  }
+  return where.empty() ? "nowhere" : where;
+}
+
 // The names are taken as the command line hands them over, upper-cased already: a device name
 // in other letters is a file's.
 TEST_F(ReportChannelTest, DeviceNamesAreKnownByTheirFirstFiveCharactersAsGiven) {
-  enum class Goes { file, screen, printer1, printer2, printer3, serial1, serial2, nowhere };
-  const std::pair<std::string, Goes> cases[] = {
-      {"SCRN:", Goes::screen},   {"SCRN:MORE", Goes::screen}, {"LPT1:", Goes::printer1},
-      {"LPT2:", Goes::printer2}, {"LPT3:x", Goes::printer3},  {"NULL:", Goes::nowhere},
-      {"COM1:", Goes::serial1},  {"COM2:", Goes::serial2},    {"SCRN", Goes::file},
-      {"LPT4:", Goes::file},     {"report.txt", Goes::file},  {"scrn:", Goes::file},
-      {"lpt1:", Goes::file},     {"Lpt3:x", Goes::file},      {"null:", Goes::file},
-      {"com2:", Goes::file},     {"LPT0:", Goes::file},       {"COM3:", Goes::file},
+  const std::pair<std::string, std::string> cases[] = {
+      {"SCRN:", "screen"},    {"SCRN:MORE", "screen"}, {"LPT1:", "printer 1"},
+      {"LPT2:", "printer 2"}, {"LPT3:x", "printer 3"}, {"NULL:", "nowhere"},
+      {"COM1:", "serial 1"},  {"COM2:", "serial 2"},   {"SCRN", "file"},
+      {"LPT4:", "file"},      {"report.txt", "file"},  {"scrn:", "file"},
+      {"lpt1:", "file"},      {"Lpt3:x", "file"},      {"null:", "file"},
+      {"com2:", "file"},      {"LPT0:", "file"},       {"COM3:", "file"},
   };
   for (const auto& [name, goes] : cases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    out.open_output(name);
-    out.write_text("AB");
-    out.line_end();
-
-    std::string where_it_went;
-    if (!fresh.files_.files.empty()) where_it_went += "file ";
-    if (testing::row_text(screen.frame(), 1).starts_with("AB")) where_it_went += "screen ";
-    for (int port = 1; port <= 3; ++port) {
-      if (!fresh.printers_[port - 1].printed.empty())
-        where_it_went += "printer" + std::to_string(port) + " ";
-    }
-    for (int port = 1; port <= 2; ++port) {
-      if (!fresh.serials_[port - 1].sent.empty())
-        where_it_went += "serial" + std::to_string(port) + " ";
-    }
-    const char* expected[] = {"file ",     "screen ",  "printer1 ", "printer2 ",
-                              "printer3 ", "serial1 ", "serial2 ",  ""};
-    EXPECT_EQ(where_it_went, expected[static_cast<int>(goes)]) << name;
+    ChannelOnAFakeHost fresh;  // a host for each name: where the line went is all it holds
+    fresh.channel.open_output(name);
+    fresh.channel.write_text("AB");
+    fresh.channel.line_end();
+    EXPECT_EQ(where_it_went(fresh), goes) << name;
     // Known before the open, as the console must know it: the file that the name makes.
-    EXPECT_EQ(report_file_name(name), goes == Goes::file ? name : "") << name;
+    EXPECT_EQ(report_file_name(name), goes == "file" ? name : "") << name;
   }
 }
 
@@ -136,17 +135,14 @@ TEST_F(ReportChannelTest, AdvanceToColumnInAFile) {
       {1, 256, std::string(255, ' '), 16},
   };
   for (const auto& c : cases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    out.open_output("R.TXT");
-    out.write_text(std::string(static_cast<std::size_t>(c.from - 1), '.'));
-    const int before = fresh.plan.operations;
-    out.advance_to_column(c.column);
-    const std::string& data = fresh.files_.files.at("R.TXT");
-    EXPECT_EQ(data.substr(static_cast<std::size_t>(c.from - 1)), c.written)
+    channel.open_output("R.TXT");  // opened anew, the file is empty and the column 1
+    channel.write_text(std::string(static_cast<std::size_t>(c.from - 1), '.'));
+    const int before = host.plan.operations;
+    channel.advance_to_column(c.column);
+    EXPECT_EQ(file("R.TXT").substr(static_cast<std::size_t>(c.from - 1)), c.written)
         << c.from << " to " << c.column;
-    EXPECT_EQ(fresh.plan.operations - before, c.writes) << c.from << " to " << c.column;
+    EXPECT_EQ(host.plan.operations - before, c.writes) << c.from << " to " << c.column;
+    channel.close_quietly();
   }
 }
 
@@ -157,38 +153,11 @@ TEST_F(ReportChannelTest, AdvanceToAColumnPastThePrinterLineEnds) {
   EXPECT_EQ(printed(), std::string(70, 'a') + "\r\n" + std::string(29, ' '));
 }
 
-// Items written one after another, each followed by a zone advance: where each one stands.
-struct ZoneCase {
-  int length;
-  std::vector<std::pair<int, int>> on_80_columns;  // (line from 0, column) of items 1..7
-};
-
-const ZoneCase kZoneCases[] = {
-    {12, {{0, 1}, {0, 15}, {0, 29}, {0, 43}, {0, 57}, {1, 1}, {1, 15}}},
-    {10, {{0, 1}, {0, 15}, {0, 29}, {0, 43}, {0, 57}, {0, 71}, {1, 15}}},
-    {8, {{0, 1}, {0, 15}, {0, 29}, {0, 43}, {0, 57}, {0, 71}, {1, 7}}},
-};
-
+// Seven items of one length, A to G, each followed by an advance to the next print zone.
 std::string zone_item(int index, int length) {
   return std::string(static_cast<std::size_t>(length), static_cast<char>('A' + index));
 }
 
-// (line from 0, column) of each item in CR LF separated output.
-std::vector<std::pair<int, int>> item_places(const std::vector<std::string>& lines, int length) {
-  std::vector<std::pair<int, int>> places;
-  for (int i = 0; i < 7; ++i) {
-    for (int line = 0; line < static_cast<int>(lines.size()); ++line) {
-      const auto at = lines[static_cast<std::size_t>(line)].find(zone_item(i, length));
-      if (at != std::string::npos) {
-        places.emplace_back(line, static_cast<int>(at) + 1);
-        break;
-      }
-    }
-  }
-  return places;
-}
-
-// Seven items of one length, each followed by an advance to the next print zone.
 void write_zone_items(ReportChannel& out, int length) {
   for (int i = 0; i < 7; ++i) {
     out.write_text(zone_item(i, length));
@@ -196,42 +165,50 @@ void write_zone_items(ReportChannel& out, int length) {
   }
 }
 
-TEST_F(ReportChannelTest, PrintZonesInAFileStayOnOneLine) {
-  for (const auto& c : kZoneCases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    out.open_output("R.TXT");
-    write_zone_items(out, c.length);
-    const auto places = item_places(crlf_lines(fresh.files_.files.at("R.TXT")), c.length);
-    const std::vector<std::pair<int, int>> one_line = {{0, 1},  {0, 15}, {0, 29}, {0, 43},
-                                                       {0, 57}, {0, 71}, {0, 85}};
-    EXPECT_EQ(places, one_line) << c.length;
+// Where the items stand: each one's letter and the column it starts at, a line's items apart
+// from the next line's by " | ".
+std::string zone_places(const std::vector<std::string>& lines, int length) {
+  std::string places;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    if (line > 0) places += " |";
+    for (int i = 0; i < 7; ++i) {
+      const auto at = lines[line].find(zone_item(i, length));
+      if (at != std::string::npos) places += ' ' + zone_item(i, 1) + std::to_string(at + 1);
+    }
   }
+  return places.substr(places.starts_with(' ') ? 1 : 0);
 }
 
-TEST_F(ReportChannelTest, PrintZonesOnThePrinterFollowTheFitRule) {
-  for (const auto& c : kZoneCases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    out.open_output("LPT1:");
-    write_zone_items(out, c.length);
-    EXPECT_EQ(item_places(crlf_lines(fresh.printers_[0].printed), c.length), c.on_80_columns)
-        << c.length;
-  }
+// The lines that a device shows: a file's and a printer's by their CR LFs, the screen's first two
+// rows.
+std::vector<std::string> lines_shown(ChannelOnAFakeHost& parts, const std::string& device) {
+  if (device == "R.TXT") return crlf_lines(parts.file("R.TXT"));
+  if (device == "LPT1:") return crlf_lines(parts.printed());
+  return {parts.screen_row(1), parts.screen_row(2)};
 }
 
-TEST_F(ReportChannelTest, PrintZonesOnTheScreenFollowTheFitRule) {
-  for (const auto& c : kZoneCases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    out.open_output("SCRN:");
-    write_zone_items(out, c.length);
-    const std::vector<std::string> rows = {testing::row_text(screen.frame(), 1),
-                                           testing::row_text(screen.frame(), 2)};
-    EXPECT_EQ(item_places(rows, c.length), c.on_80_columns) << c.length;
+// A file has no line width. On the printer and the screen a text that does not fit, an item or
+// the blanks of an advance, starts a new line, and a line that an item fills ends with it.
+TEST_F(ReportChannelTest, PrintZonesStayOnOneLineInAFileAndFollowTheFitRuleElsewhere) {
+  const struct {
+    std::string device;
+    int length;
+    std::string places;
+  } cases[] = {
+      {"R.TXT", 12, "A1 B15 C29 D43 E57 F71 G85"},   {"R.TXT", 10, "A1 B15 C29 D43 E57 F71 G85"},
+      {"R.TXT", 8, "A1 B15 C29 D43 E57 F71 G85"},    {"LPT1:", 12, "A1 B15 C29 D43 E57 | F1 G15"},
+      {"LPT1:", 10, "A1 B15 C29 D43 E57 F71 | G15"}, {"LPT1:", 8, "A1 B15 C29 D43 E57 F71 | G7"},
+      {"SCRN:", 12, "A1 B15 C29 D43 E57 | F1 G15"},  {"SCRN:", 10, "A1 B15 C29 D43 E57 F71 | G15"},
+      {"SCRN:", 8, "A1 B15 C29 D43 E57 F71 | G7"},
+  };
+  for (const auto& c : cases) {
+    // A host for each row: the printer keeps its column count across opens, the screen what
+    // it shows.
+    ChannelOnAFakeHost fresh;
+    fresh.channel.open_output(c.device);
+    write_zone_items(fresh.channel, c.length);
+    EXPECT_EQ(zone_places(lines_shown(fresh, c.device), c.length), c.places)
+        << c.device << ", items of " << c.length;
   }
 }
 

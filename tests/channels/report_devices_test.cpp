@@ -18,6 +18,7 @@ namespace {
 using testing::failure_number;
 
 using platform::SerialPort;
+using testing::ChannelOnAFakeHost;
 using testing::FakeHost;
 namespace ps = platform::printer_status;
 
@@ -89,16 +90,14 @@ TEST_F(ReportDeviceTest, APrinterStatusFailsAtTheFirstRefusedByte) {
       {ps::io_error | ps::time_out, error::device_io_error},
   };
   for (const auto& [status, number] : cases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    fresh.printers_[0].status_at[3] = status;
-    out.open_output("LPT1:");  // opening tests nothing
-    EXPECT_EQ(failure_number([&] { out.write_text("ABCDE"); }), number) << int(status);
-    EXPECT_EQ(fresh.printers_[0].printed, "AB");
+    ChannelOnAFakeHost fresh;  // a printer for each status: what it printed and let go is its own
+    fresh.host.printers_[0].status_at[3] = status;
+    fresh.channel.open_output("LPT1:");  // opening tests nothing
+    EXPECT_EQ(failure_number([&] { fresh.channel.write_text("ABCDE"); }), number) << int(status);
+    EXPECT_EQ(fresh.printed(), "AB");
     // The end of the failed run lets the printer go without waiting for it.
-    out.close_quietly();
-    EXPECT_EQ(fresh.printers_[0].abandons, 1);
+    fresh.channel.close_quietly();
+    EXPECT_EQ(fresh.host.printers_[0].abandons, 1);
   }
 }
 
@@ -210,17 +209,15 @@ TEST_F(ReportDeviceTest, APrinterThatStopsTakingBytesAnywhereFailsAtThatByte) {
   };
   for (std::size_t refused = 1; refused <= whole.size(); ++refused) {
     for (const auto& [status, number] : refusals) {
-      FakeHost fresh;
-      Console screen(fresh.video_, fresh.keyboard_);
-      ReportChannel out(report_outlets(fresh), screen);
-      fresh.printers_[0].status_at[static_cast<int>(refused)] = status;
-      out.open_output("LPT1:");
+      ChannelOnAFakeHost fresh;  // the channel keeps a port's column count across opens
+      fresh.host.printers_[0].status_at[static_cast<int>(refused)] = status;
+      fresh.channel.open_output("LPT1:");
       SCOPED_TRACE("byte " + std::to_string(refused) + " " + std::to_string(status));
-      const Failure failure = testing::failure_of([&] { play(out, kPrinterScript); });
+      const Failure failure = testing::failure_of([&] { play(fresh.channel, kPrinterScript); });
       EXPECT_EQ(failure.number, number);
       EXPECT_EQ(failure.where.value(), 4711);
-      EXPECT_EQ(fresh.printers_[0].printed, whole.substr(0, refused - 1));
-      EXPECT_EQ(out.write_position(), columns_after(refused - 1) + 1);
+      EXPECT_EQ(fresh.printed(), whole.substr(0, refused - 1));
+      EXPECT_EQ(fresh.channel.write_position(), columns_after(refused - 1) + 1);
     }
   }
 }
@@ -239,19 +236,16 @@ TEST_F(ReportDeviceTest, APrinterRefusedAtTheOpenPrintsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    fresh.printers_[1].open_status = c.opened;
-    fresh.printers_[1].host_device = {"BWLOGSUM_LPT2", "/dev/lp1", false};
-    const Failure failure = testing::failure_of([&] { out.open_output("LPT2:"); });
+    host.printers_[1].open_status = c.opened;
+    host.printers_[1].host_device = {"BWLOGSUM_LPT2", "/dev/lp1", false};
+    const Failure failure = testing::failure_of([&] { channel.open_output("LPT2:"); });
     EXPECT_EQ(failure.number, c.number);
-    EXPECT_FALSE(out.is_open());
+    EXPECT_FALSE(channel.is_open());
     EXPECT_EQ(failure.hint.words(),
               "the printer LPT2: is /dev/lp1 (nothing is set in BWLOGSUM_LPT2)")
         << "the port the refusal is about";
-    EXPECT_EQ(fresh.printers_[1].printed, "");
-    EXPECT_EQ(fresh.printers_[1].writes, 0);
+    EXPECT_EQ(printed(2), "");
+    EXPECT_EQ(host.printers_[1].writes, 0);
   }
 }
 
@@ -273,13 +267,11 @@ TEST_F(ReportDeviceTest, SerialSettingsAfterTheDeviceNameReachThePort) {
       {"COM1:300,,,2", 300, 'N', 8, 2},     {"COM2:9600,N,8,1", 9600, 'N', 8, 1},
   };
   for (const auto& c : cases) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    out.open_output(c.name);
-    const auto& port = fresh.serials_[c.name[3] - '1'];
+    ChannelOnAFakeHost fresh;  // ports for each name: the one it did not choose is seen unopened
+    fresh.channel.open_output(c.name);
+    const auto& port = fresh.host.serials_[c.name[3] - '1'];
     ASSERT_TRUE(port.opened_with) << c.name;
-    EXPECT_FALSE(fresh.serials_[c.name[3] == '1' ? 1 : 0].opened_with) << c.name;
+    EXPECT_FALSE(fresh.host.serials_[c.name[3] == '1' ? 1 : 0].opened_with) << c.name;
     EXPECT_EQ(port.opened_with->baud, c.baud) << c.name;
     EXPECT_EQ(port.opened_with->parity, c.parity) << c.name;
     EXPECT_EQ(port.opened_with->data_bits, c.data_bits) << c.name;
@@ -287,11 +279,8 @@ TEST_F(ReportDeviceTest, SerialSettingsAfterTheDeviceNameReachThePort) {
   }
   for (const std::string bad : {"COM1:9601", "COM1:FAST", "COM1:9600,X", "COM1:9600,N,9",
                                 "COM1:9600,N,8,3", "COM1:9600,N,8,1,", "COM1: 9600"}) {
-    FakeHost fresh;
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    EXPECT_EQ(failure_number([&] { out.open_output(bad); }), error::bad_file_name) << bad;
-    EXPECT_FALSE(fresh.serials_[0].opened_with) << bad;
+    EXPECT_EQ(failure_number([&] { channel.open_output(bad); }), error::bad_file_name) << bad;
+    EXPECT_FALSE(host.serials_[0].opened_with) << bad;
   }
 }
 
@@ -430,11 +419,9 @@ TEST(DeviceFailureHints, EachFailureNamesWhatWasAtFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeHost fresh;
-    if (c.set_up) c.set_up(fresh);
-    Console screen(fresh.video_, fresh.keyboard_);
-    ReportChannel out(report_outlets(fresh), screen);
-    const Failure failure = testing::failure_of([&] { c.run(out); });
+    ChannelOnAFakeHost fresh;  // a host for each case, set up its own way
+    if (c.set_up) c.set_up(fresh.host);
+    const Failure failure = testing::failure_of([&] { c.run(fresh.channel); });
     EXPECT_EQ(failure.number, c.number);
     EXPECT_EQ(failure.hint.words(), c.hint);
   }
@@ -443,6 +430,7 @@ TEST(DeviceFailureHints, EachFailureNamesWhatWasAtFault) {
 // --- screen ---
 
 TEST_F(ReportDeviceTest, OnTheScreenAFullLastRowLeavesThePositionAtColumnOne) {
+  // A console takes its cursor from the video when it is made: one that starts on the last row.
   host.video_.start = {24, 1};
   Console bottom(host.video_, host.keyboard_);
   ReportChannel out(report_outlets(host), bottom);
