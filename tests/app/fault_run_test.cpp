@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +24,7 @@
 #include <thread>
 
 #include "process.h"
+#include "pty_line.h"
 #include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
@@ -109,15 +109,6 @@ class FifoPrinter {
   int fd_ = -1;
 };
 
-// A pseudo-terminal standing in for a serial line: the test holds the far (master) side.
-struct PtyLine {
-  int master = -1;
-  termios found{};  // the line's settings before the run
-  ~PtyLine() {
-    if (master >= 0) close(master);
-  }
-};
-
 // A run and what it starts with: the sample log as BW.LOG in a scratch directory, and the day
 // after the log's under a fixed clock where there is one (the real clock otherwise); the far
 // sides of its ports, which the test holds.
@@ -163,13 +154,9 @@ void printer_on_a_fifo(Scene& s, int held = 0) {
 // nothing, so that the line fills up.
 std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
   auto line = std::make_unique<PtyLine>();
-  int slave = -1;
-  char name[256];
-  if (openpty(&line->master, &slave, name, nullptr, nullptr) != 0) return "no pty";
-  close(slave);
-  tcgetattr(line->master, &line->found);
-  s.options.environment["BWLOGSUM_COM1"] = name;  // the slave side, the port the program opens
-  const int master = line->master;
+  if (!line->opened()) return "no pty";
+  s.options.environment["BWLOGSUM_COM1"] = line->name();
+  const int master = line->far_side();
   s.line = std::move(line);
   if (!far_side_reads) return "";
   s.options.while_running = [&s, master](int) {
@@ -183,17 +170,6 @@ std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
     });
   };
   return "";
-}
-
-// The line's settings are those it had before the run, whatever the run set.
-void expect_line_as_found(const PtyLine& line) {
-  termios now{};
-  ASSERT_EQ(tcgetattr(line.master, &now), 0);
-  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&line.found));
-  EXPECT_EQ(now.c_cflag, line.found.c_cflag);
-  EXPECT_EQ(now.c_iflag, line.found.c_iflag);
-  EXPECT_EQ(now.c_oflag, line.found.c_oflag);
-  EXPECT_EQ(now.c_lflag, line.found.c_lflag);
 }
 
 // What every failed run shows: its error line last in the transcript and the same failure on
@@ -414,7 +390,7 @@ TEST(FaultRuns, ASerialLineOnAPseudoTerminalTakesTheReportAndGetsItsSettingsBack
   EXPECT_EQ(result.signal, 0) << result.errors;
   EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
   EXPECT_EQ(s.received, kSampleReport);
-  expect_line_as_found(*s.line);
+  s.line->expect_settings_as_found();
 }
 
 TEST(FaultRuns, ASerialLineThatNobodyReadsIs24AndGetsItsSettingsBack) {
@@ -425,7 +401,7 @@ TEST(FaultRuns, ASerialLineThatNobodyReadsIs24AndGetsItsSettingsBack) {
     GTEST_SKIP() << cannot;
   }
   expect_failed(s, s.run({"NFCOM1:1200,O,7,2"}), 24);
-  expect_line_as_found(*s.line);
+  s.line->expect_settings_as_found();
 }
 
 TEST(FaultRuns, Logs) {

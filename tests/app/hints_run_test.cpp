@@ -3,7 +3,6 @@
 // and the system's reason, the port with its device and what chose it, the part of the command
 // line that did not read. Each case checks the exit status, the whole line and the log.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "process.h"
+#include "pty_line.h"
 #include "sample_runs.h"
 
 namespace bw::testing {
@@ -27,11 +27,8 @@ struct Board {
   Board() { dir.write("BW.LOG", kSampleLog); }
   ScratchDir dir;
   RunOptions options;
-  std::string device;  // a device made for the case, for "%" in the line
-  int far_side = -1;   // of a pseudo-terminal standing in for a serial line
-  ~Board() {
-    if (far_side >= 0) ::close(far_side);
-  }
+  std::string device;             // a device made for the case, for "%" in the line
+  std::unique_ptr<PtyLine> line;  // standing in for a serial line
   void print_through(const std::string& variable, const std::string& value) {
     options.environment[variable] = value;
   }
@@ -67,12 +64,10 @@ std::string as_nobody(Board& b) {
 // COM1 on a pseudo-terminal whose far side reads nothing, so that the line fills up and the
 // port's time-out, a short one, ends the run.
 std::string serial_line_nobody_reads(Board& b) {
-  int near_side = -1;
-  char name[256];
-  if (::openpty(&b.far_side, &near_side, name, nullptr, nullptr) != 0) return "no pty";
-  ::close(near_side);
-  b.device = name;
-  b.options.environment["BWLOGSUM_COM1"] = name;
+  b.line = std::make_unique<PtyLine>();
+  if (!b.line->opened()) return "no pty";
+  b.device = b.line->name();
+  b.options.environment["BWLOGSUM_COM1"] = b.device;
   b.dir.write("BW.LOG", many_calls(3000));  // a report far larger than the line holds
   b.options.port_time_out_ms = kShortPortTimeOutMs;
   return "";

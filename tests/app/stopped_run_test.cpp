@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "process.h"
+#include "pty_line.h"
 #include "sample_runs.h"
 #include "std_regex.h"
 #include "tmux.h"
@@ -232,15 +233,11 @@ struct Scene {
   RunOptions options;
   std::string log = kSampleLog;
   int fifo = -1;                  // the far end of standard output, when a test makes it a FIFO
-  int line = -1;                  // the far end of a serial line, a pty's master
-  termios line_found{};           // the line's settings before the run
   Clock::time_point started{};    // when the run started
   Clock::time_point signalled{};  // when the test sent its signal
   Clock::time_point ended{};      // when the run was over
   ~Scene() {
-    for (const int fd : {fifo, line}) {
-      if (fd >= 0) close(fd);
-    }
+    if (fifo >= 0) close(fifo);
   }
   std::string at_dir(std::string text) const {
     for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
@@ -610,27 +607,15 @@ TEST_F(EndedWithoutATerminal, ASignalWhilePrintingEndsThePrintCommandWithNoParti
 TEST_F(EndedWithoutATerminal, SigtermWhileASerialLineIsFullPutsItsSettingsBack) {
   Scene s({"NFCOM1:1200,O,7,2"});
   s.log = many_calls_log();
-  int slave = -1;
-  char name[256];
-  if (openpty(&s.line, &slave, name, nullptr, nullptr) != 0) GTEST_SKIP() << "no pty";
-  close(slave);
-  tcgetattr(s.line, &s.line_found);
-  s.options.environment["BWLOGSUM_COM1"] = name;
+  const PtyLine line;
+  if (!line.opened()) GTEST_SKIP() << "no pty";
+  s.options.environment["BWLOGSUM_COM1"] = line.name();
   // Nobody reads the line: once it holds bytes, the program waits on it.
-  s.signal_when(SIGTERM, [](Scene& scene, int) {
-    int bytes = 0;
-    return ioctl(scene.line, FIONREAD, &bytes) == 0 && bytes > 0;
-  });
+  s.signal_when(SIGTERM, [&line](Scene&, int) { return line.waiting() > 0; });
   const ProgramRun run = s.run();
   expect_stopped(s, run, SIGTERM, "SIGTERM", "BW.LOG keeps its name");
   expect_log_kept(s);
-  termios now{};
-  ASSERT_EQ(tcgetattr(s.line, &now), 0);
-  EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&s.line_found));
-  EXPECT_EQ(now.c_cflag, s.line_found.c_cflag);
-  EXPECT_EQ(now.c_iflag, s.line_found.c_iflag);
-  EXPECT_EQ(now.c_oflag, s.line_found.c_oflag);
-  EXPECT_EQ(now.c_lflag, s.line_found.c_lflag);
+  line.expect_settings_as_found();
 }
 
 // However little address space the program is given, it never aborts: from the least it
