@@ -155,7 +155,7 @@ const char* signal_name(int signal_number) {
   return g_names[signal_number];
 }
 
-sigset_t signals_for_the_program_thread() {
+sigset_t signals_a_platform_thread_blocks() {
   sigset_t blocked;
   sigfillset(&blocked);
   for (const int s : kThreadSignals) sigdelset(&blocked, s);

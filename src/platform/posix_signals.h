@@ -33,7 +33,7 @@ const char* signal_name(int signal_number);
 // The signals that a thread of the platform's own blocks, so that every signal sent to the
 // process is handled on the program's thread: all but the faults, which only the thread that
 // makes them can get, and which, blocked, would end the process without its last words.
-sigset_t signals_for_the_program_thread();
+sigset_t signals_a_platform_thread_blocks();
 
 // Job control, resizing and the terminal's hang-up (SIGTSTP, SIGCONT, SIGWINCH, SIGHUP) go to
 // `noted` instead of their own action, until released; SIGTSTP stays ignored when it was.

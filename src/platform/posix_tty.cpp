@@ -271,7 +271,7 @@ void Tty::wait(int timeout_ms) {
 void Tty::wake() { wake_drawing(wake_write_); }
 
 void Tty::before_drawing_thread() {
-  const sigset_t blocked = signals_for_the_program_thread();
+  const sigset_t blocked = signals_a_platform_thread_blocks();
   pthread_sigmask(SIG_BLOCK, &blocked, &mask_before_thread_);
 }
 
