@@ -19,7 +19,7 @@ add_link_options(-pie LINKER:-z,relro LINKER:-z,now)
 # fortified check that fires first ends the run with a line of its own instead of the
 # sanitizer's report of the object and the frame. Flags that choose a level of their own keep it;
 # the level is undefined before it is set, for compilers that define one of their own.
-if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address" AND
+if(NOT BWLOGSUM_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address" AND
    NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
   add_compile_options(
     "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
