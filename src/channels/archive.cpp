@@ -9,9 +9,7 @@ BW_LOCATION_RANGE(14000);
 void look_up_file(platform::Files& files, std::string_view name, Location where) {
   const Status found = files.find(name);
   // The host's hint tells which: the file is missing, or the directory could not be read.
-  if (found.failed || found.device_error >= 0) {
-    raise_failure(error::file_not_found, where, found.hint);
-  }
+  if (error_from_status(found) != 0) raise_failure(error::file_not_found, where, found.hint);
 }
 
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
