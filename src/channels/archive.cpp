@@ -18,12 +18,12 @@ void rename_file(platform::Files& files, std::string_view from, std::string_view
   const bool taken =
       renamed.failed && renamed.device_error < 0 && renamed.system_code == system_code::file_exists;
   if (taken) {
-    raise_failure(
-        error::file_already_exists, where, Hint::made([&] {
-          const std::string_view said = renamed.hint.words();
-          return (said.empty() ? std::string(to) + " exists already" : std::string(said)) +
-                 ": move it away, or run with N to keep the log";
-        }));
+    raise_failure(error::file_already_exists, where, Hint::made([&] {
+                    // The host's words name the file that is there; the way out follows them.
+                    std::string text(renamed.hint.words());
+                    if (!text.empty()) text += ": ";
+                    return text + "move it away, or run with N to keep the log";
+                  }));
   }
   check(renamed, where);
 }
