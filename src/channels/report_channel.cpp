@@ -63,10 +63,6 @@ ReportChannel::~ReportChannel() { close_quietly(); }
 
 bool ReportChannel::is_open() const { return device_ != nullptr; }
 
-void ReportChannel::open_output(std::string_view device_name, Location where) {
-  open_output(device_name, Hint(), where);
-}
-
 void ReportChannel::open_output(std::string_view device_name, const Hint& no_name, Location where) {
   if (is_open()) raise_failure(error::file_already_open, where);
   const std::string_view name = channel_name(device_name);
