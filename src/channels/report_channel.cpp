@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/host_text.h"
+#include "base/text.h"
 #include "channels/channel_name.h"
 #include "channels/report_devices.h"
 #include "channels/serial_settings.h"

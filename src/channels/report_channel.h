@@ -2,11 +2,9 @@
 // The report channel: opened for output on a device name, it places texts at columns and print
 // zones on whichever device the name chose.
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "base/failure.h"
-#include "base/text.h"
 #include "channels/report_outlets.h"
 #include "console/console.h"
 
