@@ -107,8 +107,8 @@ void ReportChannel::write_text(std::string_view text, Location where) {
 void ReportChannel::line_end(Location where) { device(where).line_end(where); }
 
 void ReportChannel::write_number(int value, Location where) {
-  const std::string text = with_memory(where, [&] { return printed_number(value); });
-  device(where).write(text, where);
+  char room[kPrintedNumberRoom];
+  device(where).write(printed_number(room, value), where);
 }
 
 void ReportChannel::advance_to_column(int column, Location where) {
