@@ -20,11 +20,10 @@ namespace {
 // No memory for the host: the program ends as one whose tables cannot be had, and telling it
 // takes no memory.
 int program_too_big() {
-  bw::platform::write_standard_output(bw::kProgramTooBig);
-  if (!bw::platform::console_would_be_drawn()) {
-    bw::platform::write_standard_error(bw::kProgramTooBigLine);
-  }
-  return bw::error::out_of_memory;
+  return bw::tell_program_too_big(
+      [](std::string_view text) { bw::platform::write_standard_output(text); },
+      [] { return bw::platform::console_would_be_drawn(); },
+      [](std::string_view text) { bw::platform::write_standard_error(text); });
 }
 
 // Where the probe below keeps its page: volatile, so that the compiler may not take the

@@ -52,12 +52,9 @@ int run_program(platform::Host& host) {
   try {
     held = std::make_unique<Held>(host);
   } catch (const std::bad_alloc&) {
-    host.write_standard_output(kProgramTooBig);
-    try {
-      if (!host.console_on_terminal()) host.write_standard_error(kProgramTooBigLine);
-    } catch (const std::bad_alloc&) {
-    }
-    return error::out_of_memory;
+    return tell_program_too_big([&](std::string_view text) { host.write_standard_output(text); },
+                                [&] { return host.console_on_terminal(); },
+                                [&](std::string_view text) { host.write_standard_error(text); });
   }
 
   std::optional<Failure> failure;

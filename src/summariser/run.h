@@ -1,8 +1,10 @@
 #pragma once
 // The whole program on a host: the tables made at once (an allocation failure there ends the run
 // before the banner), the five steps in order, the fatal error report and the end of the program.
+#include <new>
 #include <string_view>
 
+#include "base/failure.h"
 #include "platform/host.h"
 
 namespace bw {
@@ -17,5 +19,19 @@ int run_program(platform::Host& host);
 inline constexpr std::string_view kProgramTooBig = "Program too big to fit in memory";
 inline constexpr std::string_view kProgramTooBigLine =
     "bwlogsum: error 7: out of memory; program too big to fit in memory\n";
+
+// Tells it, by `write_output(text)`, `on_terminal()` and `write_error(text)`, and returns the
+// exit status. Whether the console is on a terminal is asked once the message is out; a
+// failure to get memory there leaves out the line.
+template <typename WriteOutput, typename OnTerminal, typename WriteError>
+int tell_program_too_big(WriteOutput&& write_output, OnTerminal&& on_terminal,
+                         WriteError&& write_error) {
+  write_output(kProgramTooBig);
+  try {
+    if (!on_terminal()) write_error(kProgramTooBigLine);
+  } catch (const std::bad_alloc&) {
+  }
+  return error::out_of_memory;
+}
 
 }  // namespace bw
