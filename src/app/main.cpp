@@ -57,15 +57,16 @@ int main(int argc, char** argv) {
   }
   std::set_new_handler(when_no_memory);
   std::unique_ptr<bw::platform::Host> host;
+  bw::Options options;
   try {
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.
-    const bw::Options options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
+    options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
     const bool report_on_standard_output =
         bw::platform::names_standard_output(bw::report_file_name(options.device_name));
     host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }
-  return bw::run_program(*host);
+  return bw::run_program(*host, options);
 }

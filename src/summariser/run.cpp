@@ -45,9 +45,8 @@ constexpr std::string_view kNoCrLineEnds =
     "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
     "(unix2dos does) and run the program on it once more\n";
 
-}  // namespace
-
-int run_program(platform::Host& host) {
+// `parsed` is null when the command tail is to be read after the banner.
+int run(platform::Host& host, const Options* parsed) {
   std::unique_ptr<Held> held;
   try {
     held = std::make_unique<Held>(host);
@@ -61,7 +60,9 @@ int run_program(platform::Host& host) {
   bool no_cr_line_ends = false;
   try {
     host.tell_log_state("BW.LOG keeps its name");
-    const Options options = start_up(held->console, host.clock(), host.command_tail());
+    const Options options = parsed != nullptr
+                                ? start_up(held->console, host.clock(), *parsed)
+                                : start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
     scan_log(held->log, held->console, held->calls);
     no_cr_line_ends = held->log.read_no_cr_line_end();
@@ -98,5 +99,11 @@ int run_program(platform::Host& host) {
   }
   return failure ? failure->number : 0;
 }
+
+}  // namespace
+
+int run_program(platform::Host& host, const Options& options) { return run(host, &options); }
+
+int run_program(platform::Host& host) { return run(host, nullptr); }
 
 }  // namespace bw

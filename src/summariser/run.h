@@ -6,10 +6,14 @@
 
 #include "base/failure.h"
 #include "platform/host.h"
+#include "summariser/start_up.h"
 
 namespace bw {
 
-// Returns the exit status: 0 after a normal end, the error number after a fatal error.
+// Returns the exit status: 0 after a normal end, the error number after a fatal error. The
+// command line's options are those already read from the host's command tail, or read from it
+// after the banner.
+int run_program(platform::Host& host, const Options& options);
 int run_program(platform::Host& host);
 
 // What a program tells that cannot have the memory it needs before the run begins (the host,

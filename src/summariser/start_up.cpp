@@ -84,7 +84,9 @@ Options parse_command_tail(std::string_view tail) {
   return options;
 }
 
-Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
+namespace {
+
+void show_banner(Console& console, platform::Clock& clock) {
   console.line_end();
   console.set_colour(colour::yellow, colour::black);
   console.write("\xFE Brindlewharf Log Summary firing up at ");
@@ -96,7 +98,18 @@ Options start_up(Console& console, platform::Clock& clock, std::string_view comm
   console.write_line("  The log is then filed away under the date of the day before the run.");
   console.line_end();
   console.set_colour(colour::bright_white, colour::black);
+}
 
+}  // namespace
+
+Options start_up(Console& console, platform::Clock& clock, const Options& options) {
+  show_banner(console, clock);
+  show_choices(console, options);
+  return options;
+}
+
+Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
+  show_banner(console, clock);
   Options options = parse_command_tail(command_tail);
   show_choices(console, options);
   return options;
