@@ -20,11 +20,10 @@ namespace {
 // No memory for the host: the program ends as one whose tables cannot be had, and telling it
 // takes no memory.
 int program_too_big() {
-  bw::platform::write_standard_output(bw::kProgramTooBig);
-  if (!bw::platform::console_would_be_drawn()) {
-    bw::platform::write_standard_error(bw::kProgramTooBigLine);
-  }
-  return bw::error::out_of_memory;
+  return bw::tell_program_too_big(
+      [](std::string_view text) { bw::platform::write_standard_output(text); },
+      [] { return bw::platform::console_would_be_drawn(); },
+      [](std::string_view text) { bw::platform::write_standard_error(text); });
 }
 
 // Where the probe below keeps its page: volatile, so that the compiler may not take the
@@ -58,15 +57,16 @@ int main(int argc, char** argv) {
   }
   std::set_new_handler(when_no_memory);
   std::unique_ptr<bw::platform::Host> host;
+  bw::Options options;
   try {
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.
-    const bw::Options options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
+    options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
     const bool report_on_standard_output =
         bw::platform::names_standard_output(bw::report_file_name(options.device_name));
     host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }
-  return bw::run_program(*host);
+  return bw::run_program(*host, options);
 }

@@ -21,8 +21,10 @@ std::string upper_cased(std::string_view text) {
   return out;
 }
 
-std::string_view number_text(char (&room)[kNumberTextRoom], int value) {
-  char* const end = room + kNumberTextRoom;
+namespace {
+
+// Writes the number text so that it ends at `end`, and returns where it begins.
+char* number_text_before(char* end, int value) {
   char* p = end;
   unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
   do {
@@ -30,7 +32,15 @@ std::string_view number_text(char (&room)[kNumberTextRoom], int value) {
     magnitude /= 10;
   } while (magnitude != 0);
   *--p = value < 0 ? '-' : ' ';
-  return {p, static_cast<std::size_t>(end - p)};
+  return p;
+}
+
+}  // namespace
+
+std::string_view number_text(char (&room)[kNumberTextRoom], int value) {
+  char* const end = room + kNumberTextRoom;
+  const char* const begin = number_text_before(end, value);
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 std::string number_text(int value) {
@@ -38,11 +48,16 @@ std::string number_text(int value) {
   return std::string(number_text(room, value));
 }
 
+std::string_view printed_number(char (&room)[kPrintedNumberRoom], int value) {
+  char* const end = room + kPrintedNumberRoom;
+  end[-1] = ' ';
+  const char* const begin = number_text_before(end - 1, value);
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
 std::string printed_number(int value) {
-  char room[kNumberTextRoom];
-  std::string text(number_text(room, value));
-  text += ' ';
-  return text;
+  char room[kPrintedNumberRoom];
+  return std::string(printed_number(room, value));
 }
 
 }  // namespace bw

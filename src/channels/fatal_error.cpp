@@ -1,6 +1,7 @@
 #include "channels/fatal_error.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -17,29 +18,18 @@ void report_fatal_error(Console& console, const Failure& failure) {
   console.write(printed_number(failure.where.value()));
 }
 
-namespace {
-
-std::string line(int number, std::string_view location, std::string_view hint) {
-  std::string text = "bwlogsum: error " + std::to_string(number);
-  if (const std::string_view meaning = error_meaning(number); !meaning.empty()) {
+std::string diagnostic_line(const Failure& failure) {
+  std::string text = "bwlogsum: error " + std::to_string(failure.number);
+  if (const std::string_view meaning = error_meaning(failure.number); !meaning.empty()) {
     text += ": ";
     text += meaning;
   }
-  text += location;
-  if (!hint.empty()) {
+  text += " (program location " + std::to_string(failure.where.value()) + ")";
+  if (const std::string_view hint = failure.hint.words(); !hint.empty()) {
     text += "; ";
     text += hint;
   }
   return text + "\n";
 }
-
-}  // namespace
-
-std::string diagnostic_line(const Failure& failure) {
-  return line(failure.number, " (program location " + std::to_string(failure.where.value()) + ")",
-              failure.hint.words());
-}
-
-std::string diagnostic_line(int number, std::string_view hint) { return line(number, {}, hint); }
 
 }  // namespace bw

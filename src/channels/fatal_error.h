@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 
 #include "base/failure.h"
 #include "console/console.h"
@@ -15,8 +14,5 @@ void report_fatal_error(Console& console, const Failure& failure);
 // the location: "bwlogsum: error 58: file already exists (program location 6024)", then "; "
 // and the failure's hint when it has one, and a line end.
 std::string diagnostic_line(const Failure& failure);
-// The same for a failure before the run begins (no room for the program's tables), which stands
-// at no program location.
-std::string diagnostic_line(int number, std::string_view hint);
 
 }  // namespace bw

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/host_text.h"
+#include "base/text.h"
 #include "channels/channel_name.h"
 #include "channels/report_devices.h"
 #include "channels/serial_settings.h"
@@ -31,18 +32,29 @@ int port_number(std::string_view kind, std::string_view prefix, int ports) {
   return port >= 1 && port <= ports ? port : 0;
 }
 
+enum class DeviceKind { file, keyboard, screen, null, printer, serial };
+
+struct NamedDevice {
+  DeviceKind kind;
+  int port = 0;  // 1 to 3 for a printer, 1 or 2 for a serial port
+};
+
 // Devices are known by the first five characters of the name; every other name is a file's.
-bool names_a_device(std::string_view name) {
+NamedDevice device_named(std::string_view name) {
   const std::string_view kind = name.substr(0, 5);
-  return kind == "KYBD:" || kind == "SCRN:" || kind == "NULL:" ||
-         port_number(kind, "LPT", 3) != 0 || port_number(kind, "COM", 2) != 0;
+  if (kind == "KYBD:") return {DeviceKind::keyboard};
+  if (kind == "SCRN:") return {DeviceKind::screen};
+  if (kind == "NULL:") return {DeviceKind::null};
+  if (const int port = port_number(kind, "LPT", 3); port != 0) return {DeviceKind::printer, port};
+  if (const int port = port_number(kind, "COM", 2); port != 0) return {DeviceKind::serial, port};
+  return {DeviceKind::file};
 }
 
 }  // namespace
 
 std::string_view report_file_name(std::string_view device_name) {
   const std::string_view name = channel_name(device_name);
-  return names_a_device(name) ? std::string_view() : name;
+  return device_named(name).kind == DeviceKind::file ? name : std::string_view();
 }
 
 ReportChannel::ReportChannel(const ReportOutlets& outlets, Console& console)
@@ -52,10 +64,6 @@ ReportChannel::~ReportChannel() { close_quietly(); }
 
 bool ReportChannel::is_open() const { return device_ != nullptr; }
 
-void ReportChannel::open_output(std::string_view device_name, Location where) {
-  open_output(device_name, Hint(), where);
-}
-
 void ReportChannel::open_output(std::string_view device_name, const Hint& no_name, Location where) {
   if (is_open()) raise_failure(error::file_already_open, where);
   const std::string_view name = channel_name(device_name);
@@ -64,27 +72,27 @@ void ReportChannel::open_output(std::string_view device_name, const Hint& no_nam
 }
 
 std::unique_ptr<ReportDevice> ReportChannel::open_device(std::string_view name, Location where) {
-  if (!names_a_device(name)) return create_file_device(outlets_.files, name, where);
-  const std::string_view kind = name.substr(0, 5);
-  if (kind == "KYBD:") return keyboard_device();
-  if (kind == "SCRN:") return screen_device(console_);
-  if (kind == "NULL:") return null_device();
-  if (const int port = port_number(kind, "LPT", 3); port != 0) {
-    const auto index = static_cast<std::size_t>(port - 1);
-    return open_printer_device(outlets_.printers[index], port, printer_columns_[index], where);
+  const NamedDevice named = device_named(name);
+  const auto index = static_cast<std::size_t>(named.port - 1);
+  switch (named.kind) {
+    case DeviceKind::file: return create_file_device(outlets_.files, name, where);
+    case DeviceKind::keyboard: return keyboard_device();
+    case DeviceKind::screen: return screen_device(console_);
+    case DeviceKind::null: return null_device();
+    case DeviceKind::printer:
+      return open_printer_device(outlets_.printers[index], named.port, printer_columns_[index],
+                                 where);
+    case DeviceKind::serial: break;
   }
-  // "COM1:" or "COM2:", the devices left.
-  const int port = port_number(kind, "COM", 2);
   const std::string_view text = name.substr(5);
   const std::optional<platform::SerialSettings> settings = read_serial_settings(text);
   if (!settings) {
     raise_failure(error::bad_file_name, where, Hint::made([&] {
-                    return "the settings after " + std::string(kind) +
+                    return "the settings after " + std::string(name.substr(0, 5)) +
                            " do not read: " + cp437_to_utf8(serial_settings_fault(text));
                   }));
   }
-  platform::SerialPort& line = outlets_.serials[static_cast<std::size_t>(port - 1)];
-  return open_serial_device(line, port, *settings, where);
+  return open_serial_device(outlets_.serials[index], named.port, *settings, where);
 }
 
 ReportDevice& ReportChannel::device(Location where) const {
@@ -99,8 +107,8 @@ void ReportChannel::write_text(std::string_view text, Location where) {
 void ReportChannel::line_end(Location where) { device(where).line_end(where); }
 
 void ReportChannel::write_number(int value, Location where) {
-  const std::string text = with_memory(where, [&] { return printed_number(value); });
-  device(where).write(text, where);
+  char room[kPrintedNumberRoom];
+  device(where).write(printed_number(room, value), where);
 }
 
 void ReportChannel::advance_to_column(int column, Location where) {

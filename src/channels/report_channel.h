@@ -2,11 +2,9 @@
 // The report channel: opened for output on a device name, it places texts at columns and print
 // zones on whichever device the name chose.
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "base/failure.h"
-#include "base/text.h"
 #include "channels/report_outlets.h"
 #include "console/console.h"
 
@@ -28,8 +26,8 @@ class ReportChannel {
   // 255 characters: the command line has upper-cased it, and "lpt1:" names a file. A failure
   // names what was at fault: the file, the port and its device, the settings that do not read;
   // an empty name fails with `no_name`, the caller's words for why it has none.
-  void open_output(std::string_view device_name, Location where = BW_HERE);
-  void open_output(std::string_view device_name, const Hint& no_name, Location where = BW_HERE);
+  void open_output(std::string_view device_name, const Hint& no_name = {},
+                   Location where = BW_HERE);
   bool is_open() const;
 
   void write_text(std::string_view text, Location where = BW_HERE);

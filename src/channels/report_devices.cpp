@@ -17,10 +17,14 @@ std::string port_name(std::string_view kind, int number) {
   return std::string(kind) + std::to_string(number) + ":";
 }
 
-// The hint of a failure on a port: its device as the port tells it now, right after the failure.
+// Ends the run with error `failure`, unless it is 0, and names the port's device as the port
+// tells it now, right after the failure.
 template <typename Port>
-Hint hint_of(const Port& port, std::string_view kind, int number) {
-  return Hint::made([&] { return port_hint(port_name(kind, number), port.device()); });
+void check_on_port(int failure, const Port& port, std::string_view kind, int number,
+                   Location where) {
+  if (failure == 0) return;
+  raise_failure(failure, where,
+                Hint::made([&] { return port_hint(port_name(kind, number), port.device()); }));
 }
 
 constexpr std::string_view kPrinter = "the printer LPT";
@@ -30,10 +34,9 @@ constexpr std::string_view kSerialPort = "the serial port COM";
 // answer; either names the port's device.
 void check_port(const platform::PortOutcome& outcome, const platform::PrinterPort& port, int number,
                 Location where) {
-  const int failure = outcome.host.failed || outcome.host.device_error >= 0
-                          ? error_from_status(outcome.host)
-                          : error_from_printer_status(outcome.status);
-  if (failure != 0) raise_failure(failure, where, hint_of(port, kPrinter, number));
+  int failure = error_from_status(outcome.host);
+  if (failure == 0) failure = error_from_printer_status(outcome.status);
+  check_on_port(failure, port, kPrinter, number, where);
 }
 
 class KeyboardDevice final : public ReportDevice {
@@ -94,8 +97,7 @@ class PrinterDevice final : public ReportDevice {
     columns_ = piece.columns_after(columns_, sent.taken);
     const int failure = error_from_printer_status(sent.status);
     // A port that stops short has refused the byte; one that gives no reason kept it waiting.
-    raise_failure(failure != 0 ? failure : error::device_time_out, where,
-                  hint_of(port_, kPrinter, number_));
+    check_on_port(failure != 0 ? failure : error::device_time_out, port_, kPrinter, number_, where);
   }
 
   platform::PrinterPort& port_;
@@ -152,27 +154,17 @@ int serial_failure(platform::SerialPort::Result result) {
   return error::internal_error;
 }
 
-void check_serial(platform::SerialPort::Result result, const platform::SerialPort& port, int number,
-                  Location where) {
-  if (const int failure = serial_failure(result)) {
-    raise_failure(failure, where, hint_of(port, kSerialPort, number));
-  }
-}
-
 class SerialDevice final : public UnboundedDevice {
  public:
   SerialDevice(platform::SerialPort& port, int number) : port_(port), number_(number) {}
   void close(Location where) override {
-    const Status closed = port_.close();
-    if (closed.failed || closed.device_error >= 0) {
-      raise_failure(error_from_status(closed), where, hint_of(port_, kSerialPort, number_));
-    }
+    check_on_port(error_from_status(port_.close()), port_, kSerialPort, number_, where);
   }
   void close_quietly() override { port_.close(); }
 
  private:
   void send(std::string_view bytes, Location where) override {
-    check_serial(port_.send(bytes), port_, number_, where);
+    check_on_port(serial_failure(port_.send(bytes)), port_, kSerialPort, number_, where);
   }
 
   platform::SerialPort& port_;
@@ -210,7 +202,7 @@ std::unique_ptr<ReportDevice> open_printer_device(platform::PrinterPort& port, i
 std::unique_ptr<ReportDevice> open_serial_device(platform::SerialPort& port, int number,
                                                  const platform::SerialSettings& settings,
                                                  Location where) {
-  check_serial(port.open(settings), port, number, where);
+  check_on_port(serial_failure(port.open(settings)), port, kSerialPort, number, where);
   return std::make_unique<SerialDevice>(port, number);
 }
 

@@ -78,30 +78,37 @@ constexpr std::array<std::string_view, kParts> kPartShouldBe = {
     " is no speed (such as 2400 or 9600)", " is no parity (N, E or O)",
     " is no number of data bits (5 to 8)", " is no number of stop bits (1 or 2)"};
 
+// The first part of a text that does not read: its place among the parts, kParts for a fifth.
+struct BadPart {
+  std::size_t index;
+  std::string_view text;
+};
+
+// Reads the parts into `settings` up to the first that does not read, and returns that one.
+std::optional<BadPart> read_parts(std::string_view text, SerialSettings& settings) {
+  const std::optional<Parts> parts = split_at_commas(text);
+  if (!parts) return BadPart{kParts, {}};
+  for (std::size_t i = 0; i < kParts; ++i) {
+    const std::string_view part = (*parts)[i];
+    if (!part.empty() && !kReadPart[i](part, settings)) return BadPart{i, part};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SerialSettings> read_serial_settings(std::string_view text) {
-  const std::optional<Parts> parts = split_at_commas(text);
-  if (!parts) return std::nullopt;
   SerialSettings settings;
-  for (std::size_t i = 0; i < kParts; ++i) {
-    const std::string_view part = (*parts)[i];
-    if (!part.empty() && !kReadPart[i](part, settings)) return std::nullopt;
-  }
+  if (read_parts(text, settings)) return std::nullopt;
   return settings;
 }
 
 std::string serial_settings_fault(std::string_view text) {
-  const std::optional<Parts> parts = split_at_commas(text);
-  if (!parts) return "there are more than four parts";
   SerialSettings settings;
-  for (std::size_t i = 0; i < kParts; ++i) {
-    const std::string_view part = (*parts)[i];
-    if (!part.empty() && !kReadPart[i](part, settings)) {
-      return "\"" + std::string(part) + "\"" + std::string(kPartShouldBe[i]);
-    }
-  }
-  return {};
+  const std::optional<BadPart> bad = read_parts(text, settings);
+  if (!bad) return {};
+  if (bad->index == kParts) return "there are more than four parts";
+  return "\"" + std::string(bad->text) + "\"" + std::string(kPartShouldBe[bad->index]);
 }
 
 }  // namespace bw

@@ -1,9 +1,11 @@
 #include "console/transcript_view.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/host_text.h"
 
 namespace bw {
@@ -31,13 +33,11 @@ const GlyphBytes& glyph_bytes() {
   return table;
 }
 
-// Four cells read as one word: the character bytes, each in the low byte of a 16-bit lane.
-static_assert(sizeof(Cell) == 2);
+// Four cells read as one word: the character bytes, each in the low byte of a 16-bit lane, the
+// first cell's lowest on either byte order.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0);
 std::uint64_t characters_of_four(const Cell* cells) {
-  std::uint64_t word;
-  std::memcpy(&word, cells, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word >>= 8;
-  return word & 0x00FF00FF00FF00FFu;
+  return first_byte_lowest(cells) & 0x00FF00FF00FF00FFu;
 }
 
 constexpr std::uint64_t kLaneBit7 = 0x0080008000800080u;
@@ -47,8 +47,8 @@ bool four_blank(const Cell* cells) {
   return (characters_of_four(cells) & 0x00DF00DF00DF00DFu) == 0;
 }
 
-// All four are printable ASCII (20h to 7Eh), each its own one byte of UTF-8: packed into the
-// low four bytes of `packed`, in order.
+// All four are printable ASCII (20h to 7Eh), each its own one byte of UTF-8: packed into
+// `packed`, whose bytes in memory are the four in order.
 bool four_printable(const Cell* cells, std::uint32_t& packed) {
   const std::uint64_t x = characters_of_four(cells);
   const bool printable = (x & kLaneBit7) == 0 &&                                  // below 80h

@@ -179,23 +179,25 @@ class TextStore {
   // a text longer than a place holds).
   void make_room(std::size_t length, Location where);
 
+  // A piece of one to two words as its first word and its last, which overlap for a shorter one.
+  template <typename Word>
+  static void copy_head_and_tail(char* out, const char* in, std::size_t size) {
+    Word head, tail;
+    std::memcpy(&head, in, sizeof head);
+    std::memcpy(&tail, in + size - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
+  }
+
   // Most pieces are a few bytes, for which a call costs more than the copy: loads of fixed
   // size, overlapping in the middle, never reading or writing past the piece.
   static void copy_piece(char* out, const char* in, std::size_t size) {
     if (size > 16) {
       std::memcpy(out, in, size);
     } else if (size >= 8) {
-      std::uint64_t head, tail;
-      std::memcpy(&head, in, 8);
-      std::memcpy(&tail, in + size - 8, 8);
-      std::memcpy(out, &head, 8);
-      std::memcpy(out + size - 8, &tail, 8);
+      copy_head_and_tail<std::uint64_t>(out, in, size);
     } else if (size >= 4) {
-      std::uint32_t head, tail;
-      std::memcpy(&head, in, 4);
-      std::memcpy(&tail, in + size - 4, 4);
-      std::memcpy(out, &head, 4);
-      std::memcpy(out + size - 4, &tail, 4);
+      copy_head_and_tail<std::uint32_t>(out, in, size);
     } else if (size > 0) {
       out[0] = in[0];
       out[size / 2] = in[size / 2];

@@ -45,26 +45,24 @@ constexpr std::string_view kNoCrLineEnds =
     "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
     "(unix2dos does) and run the program on it once more\n";
 
-}  // namespace
-
-int run_program(platform::Host& host) {
+// `parsed` is null when the command tail is to be read after the banner.
+int run(platform::Host& host, const Options* parsed) {
   std::unique_ptr<Held> held;
   try {
     held = std::make_unique<Held>(host);
   } catch (const std::bad_alloc&) {
-    host.write_standard_output(kProgramTooBig);
-    try {
-      if (!host.console_on_terminal()) host.write_standard_error(kProgramTooBigLine);
-    } catch (const std::bad_alloc&) {
-    }
-    return error::out_of_memory;
+    return tell_program_too_big([&](std::string_view text) { host.write_standard_output(text); },
+                                [&] { return host.console_on_terminal(); },
+                                [&](std::string_view text) { host.write_standard_error(text); });
   }
 
   std::optional<Failure> failure;
   bool no_cr_line_ends = false;
   try {
     host.tell_log_state("BW.LOG keeps its name");
-    const Options options = start_up(held->console, host.clock(), host.command_tail());
+    const Options options = parsed != nullptr
+                                ? start_up(held->console, host.clock(), *parsed)
+                                : start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
     scan_log(held->log, held->console, held->calls);
     no_cr_line_ends = held->log.read_no_cr_line_end();
@@ -101,5 +99,11 @@ int run_program(platform::Host& host) {
   }
   return failure ? failure->number : 0;
 }
+
+}  // namespace
+
+int run_program(platform::Host& host, const Options& options) { return run(host, &options); }
+
+int run_program(platform::Host& host) { return run(host, nullptr); }
 
 }  // namespace bw

@@ -1,13 +1,19 @@
 #pragma once
 // The whole program on a host: the tables made at once (an allocation failure there ends the run
 // before the banner), the five steps in order, the fatal error report and the end of the program.
+#include <new>
 #include <string_view>
 
+#include "base/failure.h"
 #include "platform/host.h"
+#include "summariser/start_up.h"
 
 namespace bw {
 
-// Returns the exit status: 0 after a normal end, the error number after a fatal error.
+// Returns the exit status: 0 after a normal end, the error number after a fatal error. The
+// command line's options are those already read from the host's command tail, or read from it
+// after the banner.
+int run_program(platform::Host& host, const Options& options);
 int run_program(platform::Host& host);
 
 // What a program tells that cannot have the memory it needs before the run begins (the host,
@@ -17,5 +23,19 @@ int run_program(platform::Host& host);
 inline constexpr std::string_view kProgramTooBig = "Program too big to fit in memory";
 inline constexpr std::string_view kProgramTooBigLine =
     "bwlogsum: error 7: out of memory; program too big to fit in memory\n";
+
+// Tells it, by `write_output(text)`, `on_terminal()` and `write_error(text)`, and returns the
+// exit status. Whether the console is on a terminal is asked once the message is out; a
+// failure to get memory there leaves out the line.
+template <typename WriteOutput, typename OnTerminal, typename WriteError>
+int tell_program_too_big(WriteOutput&& write_output, OnTerminal&& on_terminal,
+                         WriteError&& write_error) {
+  write_output(kProgramTooBig);
+  try {
+    if (!on_terminal()) write_error(kProgramTooBigLine);
+  } catch (const std::bad_alloc&) {
+  }
+  return error::out_of_memory;
+}
 
 }  // namespace bw

@@ -30,14 +30,17 @@ void show_choices(Console& console, const Options& options) {
 
 // What a command line that names no device said instead; made only then, and without the
 // memory for it the failure goes without.
-Hint why_no_device(Options::Output output, std::string_view remaining) {
+Hint no_file_name(std::string_view letter) {
   return Hint::made([&] {
-    if (output == Options::Output::file) {
-      const std::string letter = cp437_to_utf8(remaining);
-      return letter + " names no report file: put the name right after it, as in " + letter +
-             "report.txt";
-    }
-    // Only the letter is read: the rest of the word does not matter.
+    const std::string shown = cp437_to_utf8(letter);
+    return shown + " names no report file: put the name right after it, as in " + shown +
+           "report.txt";
+  });
+}
+
+// Only the letter is read: the rest of the word does not matter.
+Hint no_such_letter(std::string_view remaining) {
+  return Hint::made([&] {
     return "the letter \"" + cp437_to_utf8(remaining.substr(0, 1)) +
            "\" is none of P, S, F and D (see bwlogsum --help)";
   });
@@ -74,16 +77,16 @@ Options parse_command_tail(std::string_view tail) {
     case 'D':
       options.output = Options::Output::file;
       options.device_name = std::string(remaining.substr(1));
-      if (options.device_name.empty()) options.no_device = why_no_device(options.output, remaining);
+      if (options.device_name.empty()) options.no_device = no_file_name(remaining);
       break;
-    default:
-      options.output = Options::Output::none;
-      options.no_device = why_no_device(options.output, remaining);
+    default: options.output = Options::Output::none; options.no_device = no_such_letter(remaining);
   }
   return options;
 }
 
-Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
+namespace {
+
+void show_banner(Console& console, platform::Clock& clock) {
   console.line_end();
   console.set_colour(colour::yellow, colour::black);
   console.write("\xFE Brindlewharf Log Summary firing up at ");
@@ -95,7 +98,18 @@ Options start_up(Console& console, platform::Clock& clock, std::string_view comm
   console.write_line("  The log is then filed away under the date of the day before the run.");
   console.line_end();
   console.set_colour(colour::bright_white, colour::black);
+}
 
+}  // namespace
+
+Options start_up(Console& console, platform::Clock& clock, const Options& options) {
+  show_banner(console, clock);
+  show_choices(console, options);
+  return options;
+}
+
+Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
+  show_banner(console, clock);
   Options options = parse_command_tail(command_tail);
   show_choices(console, options);
   return options;

@@ -34,8 +34,10 @@ struct Options {
 // optional N and one letter.
 Options parse_command_tail(std::string_view tail);
 
-// Writes the banner, reads the command tail and shows its choices. The console is left in
-// bright white with its last line ended.
+// Writes the banner and shows the choices of the command line, read before the run began. The
+// console is left in bright white with its last line ended.
+Options start_up(Console& console, platform::Clock& clock, const Options& options);
+// The same, with the command tail read after the banner.
 Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail);
 
 }  // namespace bw

@@ -29,7 +29,7 @@ void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
     const std::string became = std::string(kLogName) + " is now " + archive;
     look_up_file(files, kLogName);
     rename_file(files, kLogName, archive);
-    if (renamed) renamed(became);
+    renamed(became);
     console.write_line("done!");
   }
 

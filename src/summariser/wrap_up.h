@@ -15,6 +15,6 @@ namespace bw {
 // BW140691.LOG"), so that a run a signal ends after the rename can say so.
 void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
              const SummaryDate& date, bool archive_log,
-             const std::function<void(std::string_view words)>& renamed = nullptr);
+             const std::function<void(std::string_view words)>& renamed);
 
 }  // namespace bw

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -15,13 +16,20 @@ TEST(UpperCasing, ChangesOnlyTheListedLetters) {
 }
 
 TEST(NumberText, SignPlaceDigitsAndTheTrailingBlankOfThePrintedForm) {
-  const std::pair<int, std::string> cases[] = {{0, " 0"},    {5, " 5"},         {-7, "-7"},
-                                               {-12, "-12"}, {32767, " 32767"}, {-32768, "-32768"}};
+  const std::pair<int, std::string> cases[] = {{0, " 0"},
+                                               {5, " 5"},
+                                               {-7, "-7"},
+                                               {-12, "-12"},
+                                               {32767, " 32767"},
+                                               {-32768, "-32768"},
+                                               {std::numeric_limits<int>::min(), "-2147483648"}};
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(number_text(value), text) << value;
     EXPECT_EQ(printed_number(value), text + " ") << value;
     char room[kNumberTextRoom];
     EXPECT_EQ(number_text(room, value), text) << value;
+    char printed_room[kPrintedNumberRoom];
+    EXPECT_EQ(printed_number(printed_room, value), text + " ") << value;
   }
 }
 

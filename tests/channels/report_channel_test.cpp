@@ -96,6 +96,18 @@ TEST_F(ReportChannelTest, OpeningFailures) {
   EXPECT_EQ(failure_number([&] { channel.open_output("NULL:"); }), error::file_already_open);
 }
 
+// The location defaults to the caller's line whether or not the caller gives words for no name.
+TEST_F(ReportChannelTest, AFailedOpenStandsAtTheCallersLine) {
+  const Failure alone = testing::failure_of([&] { channel.open_output(""); });
+  const int alone_line = __LINE__ - 1;
+  const Failure told =
+      testing::failure_of([&] { channel.open_output("", Hint::fixed("no name")); });
+  const int told_line = __LINE__ - 1;
+  EXPECT_EQ(alone.where.value(), alone_line);
+  EXPECT_EQ(told.where.value(), told_line);
+  EXPECT_EQ(told.hint.words(), "no name");
+}
+
 // --- printer ports ---
 
 TEST_F(ReportChannelTest, APortKeepsItsColumnCountAcrossOpensAndEachPortHasItsOwn) {

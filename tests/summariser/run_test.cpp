@@ -48,6 +48,14 @@ TEST_F(WholeRunTest, AQuietDayInAFileThenTheLogIsArchived) {
   EXPECT_TRUE(host.video_.finished);
 }
 
+// Options read before the run are the run's: the host's tail is not read again.
+TEST_F(WholeRunTest, OptionsReadBeforeTheRunAreTheOnesItFollows) {
+  host.tail = " S";
+  EXPECT_EQ(run_program(host, parse_command_tail(" Nfsummary.txt")), 0);
+  EXPECT_EQ(host.files_.files.at("SUMMARY.TXT"), golden("empty_frame.txt"));
+  EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);  // N: the log keeps its name
+}
+
 // Lost writes that the device tells of only at its close: the run stops there, with the error
 // report on the row after the open progress line, and the log is not archived.
 TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {

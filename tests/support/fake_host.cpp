@@ -123,7 +123,12 @@ Status FakeFiles::rename(std::string_view from, std::string_view to) {
   if (plan_.tick("rename", from)) return plan_.fail_with;
   auto source = files.find(std::string(from));
   if (source == files.end()) return Status::system(system_code::file_not_found);
-  if (files.count(std::string(to))) return Status::system(system_code::file_exists);
+  if (files.count(std::string(to))) {
+    // The words a host gives for a name that is taken.
+    return Status::system(system_code::file_exists).told(Hint::made([&] {
+      return std::string(to) + " exists already";
+    }));
+  }
   files[std::string(to)] = std::move(source->second);
   files.erase(std::string(from));
   return Status::ok();
