@@ -1,7 +1,6 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -243,26 +242,11 @@ Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t&
 }
 
 Status PosixFiles::write(int handle, const char* data, std::size_t size, std::size_t& written) {
-  written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(handle, data + written, size - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // Standard output or a pipe the program was handed, left non-blocking by whoever
-        // shares it: wait for room.
-        pollfd room{handle, POLLOUT, 0};
-        ::poll(&room, 1, -1);
-        continue;
-      }
-      // A full medium, or a file at the size limit: what fitted is written.
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return full(handle, errno);
-      return failed(handle, errno, Direction::write);
-    }
-    if (n == 0) return full(handle, ENOSPC);
-    written += static_cast<std::size_t>(n);
-  }
-  return Status::ok();
+  const int err = write_fully(handle, data, size, written);
+  if (err == 0) return Status::ok();
+  // A full medium, or a file at the size limit: what fitted is written.
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return full(handle, err);
+  return failed(handle, err, Direction::write);
 }
 
 Status PosixFiles::size(int handle, std::uint64_t& bytes) {
