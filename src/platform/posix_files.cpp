@@ -202,8 +202,7 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const ReportTarget target = open_report_target(host.path, O_WRONLY, true);
-  if (target.refusal.failed) return about(target.refusal, name, host.path);
-  if (target.fd < 0) return about(errno_status(target.error, Direction::write), name, host.path);
+  if (target.fd < 0) return about(target.failure, name, host.path);
   handle = target.fd;
   remember(target.fd, name, host.path);
   return Status::ok();

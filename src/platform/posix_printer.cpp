@@ -112,10 +112,10 @@ class PosixPrinter final : public PrinterPort {
     // Appending, so that a capture file keeps what was printed before.
     const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
     if (target.fd < 0) {
-      const int err = target.error;
-      tried_.trouble = target.refusal.failed ? target.refusal.hint
-                                             : Hint::made([err] { return errno_words(err); });
-      return target.refusal;
+      tried_.trouble = target.failure.hint;
+      // A capture file the report may not go to fails the open; a device that could not be
+      // opened, or whose directory could not be read, is a printer that does not answer.
+      return target.refused ? target.failure : Status::ok();
     }
     fd_ = target.fd;
     int raw = 0;

@@ -88,14 +88,9 @@ class PosixSerial final : public SerialPort {
         open_report_target(tried_.device, O_RDWR | O_NONBLOCK | O_APPEND, false);
     // A directory that could not be read counts, like a device that cannot be opened, as a port
     // that is not there.
-    if (target.refusal.failed) {
-      tried_.trouble = target.refusal.hint;
-      return target.refusal.system_code == system_code::access_denied ? Result::refused
-                                                                      : Result::not_fitted;
-    }
     if (target.fd < 0) {
-      tried_.trouble = trouble_of(target.error);
-      return Result::not_fitted;
+      tried_.trouble = target.failure.hint;
+      return target.refused ? Result::refused : Result::not_fitted;
     }
     fd_ = target.fd;
     // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
