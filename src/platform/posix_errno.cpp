@@ -21,8 +21,8 @@ Status status_from_errno(int err, Direction direction) {
     case ETXTBSY:
     case EEXIST:
     case ENOTEMPTY:
-    // Writes take these as a short count; a create or rename that meets them found the
-    // directory full, which a DOS drive refuses as access denied.
+    // A create or rename that meets these found the directory full, which a DOS drive refuses
+    // as access denied.
     case ENOSPC:
     case EDQUOT: return Status::system(system_code::access_denied);
     case EXDEV: return Status::system(system_code::not_same_device);
@@ -35,6 +35,8 @@ Status status_from_errno(int err, Direction direction) {
     default: return Status::system(0);
   }
 }
+
+bool means_full(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
 std::string errno_words(int err) {
   const char* text = ::strerrordesc_np(err);

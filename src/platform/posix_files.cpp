@@ -244,7 +244,7 @@ Status PosixFiles::write(int handle, const char* data, std::size_t size, std::si
   const int err = write_fully(handle, data, size, written);
   if (err == 0) return Status::ok();
   // A full medium, or a file at the size limit: what fitted is written.
-  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return full(handle, err);
+  if (means_full(err)) return full(handle, err);
   return failed(handle, err, Direction::write);
 }
 

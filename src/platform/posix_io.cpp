@@ -49,7 +49,7 @@ Status close_descriptor(int& fd) {
   fd = -1;
   if (::close(closing) == 0 || errno == EINTR) return Status::ok();
   const int err = errno;
-  if (err == ENOSPC || err == EDQUOT) {
+  if (means_full(err)) {
     return Status::full().told(Hint::made([err] { return errno_words(err); }));
   }
   return errno_status(err, Direction::write);
@@ -80,7 +80,7 @@ Status write_all(int fd, std::string_view bytes) {
   const int err = write_fully(fd, bytes.data(), bytes.size(), written);
   // Nobody reading any more is not the program's failure.
   if (err == 0 || err == EPIPE) return Status::ok();
-  if (err == ENOSPC || err == EDQUOT || err == EFBIG) return Status::full();
+  if (means_full(err)) return Status::full();
   return status_from_errno(err, Direction::write);
 }
 

@@ -63,9 +63,8 @@ class PosixPrinter final : public PrinterPort {
     tried_.trouble = is_command() && refusal == EPIPE
                          ? command_.gone_before_the_end()
                          : Hint::made([refusal] { return errno_words(refusal); });
-    // A capture file past the size limit is a full one.
-    const bool full = refusal == ENOSPC || refusal == EFBIG;
-    return {taken, full ? printer_status::out_of_paper : printer_status::io_error};
+    // A capture file on a full medium, or past the size limit, is out of paper.
+    return {taken, means_full(refusal) ? printer_status::out_of_paper : printer_status::io_error};
   }
 
   PortOutcome close() override {
