@@ -11,6 +11,7 @@
 #include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"
+#include "platform/posix_signals.h"
 
 namespace bw::platform {
 
@@ -50,7 +51,7 @@ class PosixPrinter final : public PrinterPort {
     if (failing(refusal_ahead_)) return {0, std::exchange(refusal_ahead_, printer_status::printed)};
     std::size_t taken = 0;
     int refusal = 0;
-    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    const Sent sent = send_all(fd_, bytes, time_out_, taken, refusal);
     // The port's lines, read after each write: a failure they show after a write it took
     // whole is the next byte's.
     const std::uint8_t lines = line_status();
@@ -96,6 +97,8 @@ class PosixPrinter final : public PrinterPort {
   // A printer is only tested by printing: a device that cannot be opened is no failure here,
   // but a printer that never answers; it is tried again at the next byte.
   PortOutcome open_device() {
+    // A capture pipe or a print command that goes away refuses the bytes, and ends nothing.
+    ignore_pipe_and_file_size_signals();
     tried_ = port_device("LPT", port_, "/dev/lp");
     const std::string& path = tried_.device;
     has_lines_ = false;
@@ -119,7 +122,6 @@ class PosixPrinter final : public PrinterPort {
     fd_ = target.fd;
     int raw = 0;
     has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
-    guard_sigpipe_ = may_raise_sigpipe(fd_);
     return {};
   }
 
@@ -129,7 +131,6 @@ class PosixPrinter final : public PrinterPort {
   bool start_command() {
     if (!command_.start(tried_.device.substr(1), command_output_)) return false;
     fd_ = command_.input();
-    guard_sigpipe_ = may_raise_sigpipe(fd_);
     return true;
   }
 
@@ -148,7 +149,6 @@ class PosixPrinter final : public PrinterPort {
   PrintCommand::Output command_output_;
   int fd_ = -1;  // the device, or the print command's input
   bool has_lines_ = false;
-  bool guard_sigpipe_ = false;
   std::uint8_t refusal_ahead_ = printer_status::printed;
   PortDevice tried_;
   PrintCommand command_;

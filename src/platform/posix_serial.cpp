@@ -83,6 +83,8 @@ class PosixSerial final : public SerialPort {
 
   Result open(const SerialSettings& settings) override {
     close();
+    // A capture pipe whose reader has gone refuses the bytes, and ends nothing.
+    ignore_pipe_and_file_size_signals();
     tried_ = port_device("COM", port_, "/dev/ttyS");
     const ReportTarget target =
         open_report_target(tried_.device, O_RDWR | O_NONBLOCK | O_APPEND, false);
@@ -115,7 +117,6 @@ class PosixSerial final : public SerialPort {
           Hint::made([err] { return "its settings could not be set: " + errno_words(err); });
       return Result::not_fitted;
     }
-    guard_sigpipe_ = may_raise_sigpipe(fd_);
     return Result::ok;
   }
 
@@ -123,7 +124,7 @@ class PosixSerial final : public SerialPort {
     if (fd_ < 0) return Result::not_fitted;
     std::size_t taken = 0;
     int refusal = 0;
-    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    const Sent sent = send_all(fd_, bytes, time_out_, taken, refusal);
     // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
     if (sent == Sent::refused) tried_.trouble = trouble_of(refusal);
     return sent == Sent::all ? Result::ok : Result::time_out;
@@ -151,7 +152,6 @@ class PosixSerial final : public SerialPort {
   int port_;
   std::chrono::milliseconds time_out_;
   int fd_ = -1;
-  bool guard_sigpipe_ = false;
   bool found_line_ = false;
   termios found_{};
   PortDevice tried_;
