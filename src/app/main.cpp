@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   if (const auto text = bw::information_asked(arguments.subspan(1))) {
     const bw::Status written = bw::platform::write_standard_output(*text);
     if (!written.failed) return 0;
-    const bw::Failure failure{bw::error_from_status(written), BW_HERE, written.hint};
+    const bw::Failure failure{bw::error_from_status(written), BW_HERE, {}};
     bw::platform::write_standard_error(bw::diagnostic_line(failure));
     return failure.number;
   }
