@@ -48,8 +48,12 @@ std::string errno_words(int err) {
   return words;
 }
 
+Hint errno_hint(int err) {
+  return Hint::made([err] { return errno_words(err); });
+}
+
 Status errno_status(int err, Direction direction) {
-  return status_from_errno(err, direction).told(Hint::made([err] { return errno_words(err); }));
+  return status_from_errno(err, direction).told(errno_hint(err));
 }
 
 }  // namespace bw::platform

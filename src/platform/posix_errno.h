@@ -21,6 +21,9 @@ bool means_full(int err);
 // directory". The C library's untranslated text, so that a hint reads the same everywhere.
 std::string errno_words(int err);
 
+// The system's words for an errno value, as a hint.
+Hint errno_hint(int err);
+
 // status_from_errno, with the system's words as its hint.
 Status errno_status(int err, Direction direction);
 

@@ -269,7 +269,7 @@ Status PosixFiles::failed(int handle, int err, Direction direction) const {
 }
 
 Status PosixFiles::full(int handle, int err) const {
-  return about(Status::full().told(Hint::made([err] { return errno_words(err); })), shown(handle));
+  return about(Status::full().told(errno_hint(err)), shown(handle));
 }
 
 Status PosixFiles::find(std::string_view name) {

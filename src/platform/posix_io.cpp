@@ -50,7 +50,7 @@ Status close_descriptor(int& fd) {
   if (::close(closing) == 0 || errno == EINTR) return Status::ok();
   const int err = errno;
   if (means_full(err)) {
-    return Status::full().told(Hint::made([err] { return errno_words(err); }));
+    return Status::full().told(errno_hint(err));
   }
   return errno_status(err, Direction::write);
 }

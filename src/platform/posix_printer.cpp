@@ -61,9 +61,8 @@ class PosixPrinter final : public PrinterPort {
     }
     if (failing(lines)) return {taken, lines};
     if (sent == Sent::timed_out) return {taken, printer_status::time_out};
-    tried_.trouble = is_command() && refusal == EPIPE
-                         ? command_.gone_before_the_end()
-                         : Hint::made([refusal] { return errno_words(refusal); });
+    tried_.trouble =
+        is_command() && refusal == EPIPE ? command_.gone_before_the_end() : errno_hint(refusal);
     // A capture file on a full medium, or past the size limit, is out of paper.
     return {taken, means_full(refusal) ? printer_status::out_of_paper : printer_status::io_error};
   }

@@ -126,7 +126,7 @@ class PosixSerial final : public SerialPort {
     int refusal = 0;
     const Sent sent = send_all(fd_, bytes, time_out_, taken, refusal);
     // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
-    if (sent == Sent::refused) tried_.trouble = trouble_of(refusal);
+    if (sent == Sent::refused) tried_.trouble = errno_hint(refusal);
     return sent == Sent::all ? Result::ok : Result::time_out;
   }
 
@@ -145,10 +145,6 @@ class PosixSerial final : public SerialPort {
   PortDevice device() const override { return tried_; }
 
  private:
-  static Hint trouble_of(int err) {
-    return Hint::made([err] { return errno_words(err); });
-  }
-
   int port_;
   std::chrono::milliseconds time_out_;
   int fd_ = -1;
