@@ -94,7 +94,7 @@ Status protected_files(std::vector<KeptFile>& files) {
     if (!is_log_name(name) && !is_archive_name(name)) return Status::ok();
     struct stat info;
     if (::fstatat(directory, name, &info, 0) == 0) {
-      files.push_back({{info.st_dev, info.st_ino}, is_log_name(name)});
+      files.push_back({identity_of(info), is_log_name(name)});
       return Status::ok();
     }
     // A link that leads nowhere, or a name gone meanwhile, is no file to protect.
@@ -111,16 +111,14 @@ Status protected_files(std::vector<KeptFile>& files) {
 // The descriptor that `path` names when it is an entry of this process's own descriptor
 // directory (/proc/self/fd, also reached as /dev/fd); -1 for any other path.
 int descriptor_named(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view number = slash == std::string::npos
-                                      ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
+  const std::string_view number = last_component(path);
   // Digits alone, and no leading zero: the names the kernel gives that directory's entries.
   if (number.empty() || (number.size() > 1 && number.front() == '0')) return -1;
   int fd = -1;
   const char* const end = number.data() + number.size();
   const auto [stop, error] = std::from_chars(number.data(), end, fd);
   if (error != std::errc() || stop != end || fd < 0) return -1;
+  const std::size_t slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "."
                                 : slash == 0               ? "/"
                                                            : path.substr(0, slash);
@@ -141,16 +139,20 @@ bool takes_descriptor(int fd) {
 }
 
 // A descriptor of the program's own that writes where `fd` does, for the report to close when it
-// is done; refused as the file checks would refuse the file it is.
+// is done. Never emptied: what the descriptor holds, and where it writes, is the caller's.
+ReportTarget duplicated(int fd) {
+  const int taken = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (taken < 0) return failed(errno);
+  return {taken, Status::ok(), false};
+}
+
+// `fd` duplicated, unless the file checks would refuse the file it is.
 ReportTarget take_descriptor(int fd, bool archive_named, const std::vector<KeptFile>& kept) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return failed(errno);
   if (const KeptFile* file = kept_as(kept, identity_of(info))) return refused_as_kept(*file);
   if (archive_named) return refused_as_archive_named();
-  // Never emptied: what the descriptor holds, and where it writes, is the caller's.
-  const int taken = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (taken < 0) return failed(errno);
-  return {taken, Status::ok(), false};
+  return duplicated(fd);
 }
 
 // The name that the descriptor entry `link` gives its file, to be checked for an archive's
@@ -244,10 +246,11 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
     return file ? refused_as_kept(*file) : refused_as_archive_named();
   }
   // The report's file by another name is standard output: its bytes go through that, after
-  // what is already written there, and the file is not emptied under it.
+  // what is already written there, and the file is not emptied under it. It passed the checks
+  // above as the file it is.
   if (create_or_empty && identity_of(info) == standard_output()) {
     close_descriptor(fd);
-    return take_descriptor(STDOUT_FILENO, false, kept);
+    return duplicated(STDOUT_FILENO);
   }
   if (create_or_empty && !opened.created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
     const ReportTarget target = failed(errno);
