@@ -98,24 +98,24 @@ class PosixSerial final : public SerialPort {
     // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
     // as found are put back when it is let go.
     found_line_ = ::tcgetattr(fd_, &found_) == 0;
-    termios line = found_;
     if (found_line_) {
       g_line.found = found_;
       g_line.fd.store(fd_);
       set_last_words(LastWordsSlot::serial_line, give_the_line_back);
       catch_deadly_signals();
-    }
-    if (found_line_ && !line_settings(settings, line)) {
-      close();
-      tried_.trouble = Hint::fixed("the line takes no such settings");
-      return Result::not_fitted;
-    }
-    if (found_line_ && ::tcsetattr(fd_, TCSANOW, &line) != 0) {
-      const int err = errno;
-      close();
-      tried_.trouble =
-          Hint::made([err] { return "its settings could not be set: " + errno_words(err); });
-      return Result::not_fitted;
+      termios line = found_;
+      if (!line_settings(settings, line)) {
+        close();
+        tried_.trouble = Hint::fixed("the line takes no such settings");
+        return Result::not_fitted;
+      }
+      if (::tcsetattr(fd_, TCSANOW, &line) != 0) {
+        const int err = errno;
+        close();
+        tried_.trouble =
+            Hint::made([err] { return "its settings could not be set: " + errno_words(err); });
+        return Result::not_fitted;
+      }
     }
     return Result::ok;
   }
