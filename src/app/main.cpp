@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <new>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "base/host_text.h"
 #include "base/location.h"
@@ -61,10 +63,11 @@ int main(int argc, char** argv) {
   try {
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.
-    const bw::Options options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
+    std::string tail = bw::command_tail_from(argc, argv);
+    const bw::Options options = bw::parse_command_tail(tail);
     const bool report_on_standard_output =
         bw::platform::names_standard_output(bw::report_file_name(options.device_name));
-    host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
+    host = bw::platform::make_posix_host(std::move(tail), report_on_standard_output);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }
