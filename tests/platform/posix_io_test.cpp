@@ -48,7 +48,9 @@ TEST(WritesWaitForRoom, InAFullNonBlockingPipe) {
     std::thread reader([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       char block[4096];
-      for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) got.append(block, n);
+      for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) {
+        got.append(block, static_cast<std::size_t>(n));
+      }
     });
     const std::string bytes(100000, 'x');
     const int saved = c.stream < 0 ? -1 : ::dup(c.stream);

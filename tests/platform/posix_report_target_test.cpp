@@ -380,7 +380,9 @@ TEST(ReportTargetUnreadableDirectory, IsNoRefusalOfTheReports) {
   ::close(ends[1]);
   std::string told;
   char block[4096];
-  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) told.append(block, n);
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) {
+    told.append(block, static_cast<std::size_t>(n));
+  }
   ::close(ends[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
