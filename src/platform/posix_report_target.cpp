@@ -236,9 +236,9 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
   int fd = opened.fd;
   struct stat info;
   if (::fstat(fd, &info) != 0) {
-    const ReportTarget target = failed(errno_status(errno, Direction::other));
+    const int err = errno;
     close_descriptor(fd);
-    return target;
+    return failed(errno_status(err, Direction::other));
   }
   const KeptFile* file = kept_as(kept, identity_of(info));
   if (file || (archive_named && !opened.created)) {
@@ -253,9 +253,9 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
     return duplicated(STDOUT_FILENO);
   }
   if (create_or_empty && !opened.created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-    const ReportTarget target = failed(errno);
+    const int err = errno;
     close_descriptor(fd);
-    return target;
+    return failed(err);
   }
   return {fd, Status::ok(), false};
 }
