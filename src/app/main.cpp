@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <new>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "base/host_text.h"
 #include "base/location.h"
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
   if (const auto text = bw::information_asked(arguments.subspan(1))) {
     const bw::Status written = bw::platform::write_standard_output(*text);
     if (!written.failed) return 0;
-    const bw::Failure failure{bw::error_from_status(written), BW_HERE, written.hint};
+    const bw::Failure failure{bw::error_from_status(written), BW_HERE, {}};
     bw::platform::write_standard_error(bw::diagnostic_line(failure));
     return failure.number;
   }
@@ -61,10 +63,11 @@ int main(int argc, char** argv) {
   try {
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.
-    options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
+    std::string tail = bw::command_tail_from(argc, argv);
+    options = bw::parse_command_tail(tail);
     const bool report_on_standard_output =
         bw::platform::names_standard_output(bw::report_file_name(options.device_name));
-    host = bw::platform::make_posix_host(argc, argv, report_on_standard_output);
+    host = bw::platform::make_posix_host(std::move(tail), report_on_standard_output);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }

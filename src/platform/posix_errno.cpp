@@ -21,8 +21,8 @@ Status status_from_errno(int err, Direction direction) {
     case ETXTBSY:
     case EEXIST:
     case ENOTEMPTY:
-    // Writes take these as a short count; a create or rename that meets them found the
-    // directory full, which a DOS drive refuses as access denied.
+    // A create or rename that meets these found the directory full, which a DOS drive refuses
+    // as access denied.
     case ENOSPC:
     case EDQUOT: return Status::system(system_code::access_denied);
     case EXDEV: return Status::system(system_code::not_same_device);
@@ -36,6 +36,8 @@ Status status_from_errno(int err, Direction direction) {
   }
 }
 
+bool means_full(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 std::string errno_words(int err) {
   const char* text = ::strerrordesc_np(err);
   std::string words = text ? text : "system error " + std::to_string(err);
@@ -46,8 +48,12 @@ std::string errno_words(int err) {
   return words;
 }
 
+Hint errno_hint(int err) {
+  return Hint::made([err] { return errno_words(err); });
+}
+
 Status errno_status(int err, Direction direction) {
-  return status_from_errno(err, direction).told(Hint::made([err] { return errno_words(err); }));
+  return status_from_errno(err, direction).told(errno_hint(err));
 }
 
 }  // namespace bw::platform

@@ -1,7 +1,6 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -203,8 +202,7 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const ReportTarget target = open_report_target(host.path, O_WRONLY, true);
-  if (target.refusal.failed) return about(target.refusal, name, host.path);
-  if (target.fd < 0) return about(errno_status(target.error, Direction::write), name, host.path);
+  if (target.fd < 0) return about(target.failure, name, host.path);
   handle = target.fd;
   remember(target.fd, name, host.path);
   return Status::ok();
@@ -243,26 +241,11 @@ Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t&
 }
 
 Status PosixFiles::write(int handle, const char* data, std::size_t size, std::size_t& written) {
-  written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(handle, data + written, size - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // Standard output or a pipe the program was handed, left non-blocking by whoever
-        // shares it: wait for room.
-        pollfd room{handle, POLLOUT, 0};
-        ::poll(&room, 1, -1);
-        continue;
-      }
-      // A full medium, or a file at the size limit: what fitted is written.
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return full(handle, errno);
-      return failed(handle, errno, Direction::write);
-    }
-    if (n == 0) return full(handle, ENOSPC);
-    written += static_cast<std::size_t>(n);
-  }
-  return Status::ok();
+  const int err = write_fully(handle, data, size, written);
+  if (err == 0) return Status::ok();
+  // A full medium, or a file at the size limit: what fitted is written.
+  if (means_full(err)) return full(handle, err);
+  return failed(handle, err, Direction::write);
 }
 
 Status PosixFiles::size(int handle, std::uint64_t& bytes) {
@@ -286,7 +269,7 @@ Status PosixFiles::failed(int handle, int err, Direction direction) const {
 }
 
 Status PosixFiles::full(int handle, int err) const {
-  return about(Status::full().told(Hint::made([err] { return errno_words(err); })), shown(handle));
+  return about(Status::full().told(errno_hint(err)), shown(handle));
 }
 
 Status PosixFiles::find(std::string_view name) {

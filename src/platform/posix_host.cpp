@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <utility>
 
-#include "base/host_text.h"
 #include "platform/host.h"
 #include "platform/posix_console.h"
 #include "platform/posix_files.h"
@@ -33,9 +34,8 @@ class PosixClock : public Clock {
 
 class PosixHost : public Host {
  public:
-  PosixHost(int argc, char** argv, bool report_on_standard_output)
-      : tail_(command_tail_from(argc, argv)),
-        console_(open_console_device(report_on_standard_output)) {
+  PosixHost(std::string command_tail, bool report_on_standard_output)
+      : tail_(std::move(command_tail)), console_(open_console_device(report_on_standard_output)) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -84,12 +84,12 @@ void open_standard_descriptors() {
   }
 }
 
-std::unique_ptr<Host> make_posix_host(int argc, char** argv, bool report_on_standard_output) {
+std::unique_ptr<Host> make_posix_host(std::string command_tail, bool report_on_standard_output) {
   open_standard_descriptors();
   // A closed pipe, or a file grown to the size limit, is the failure of that write (the
   // transcript stops, a report or printer reports its error), never the end of the run.
   ignore_pipe_and_file_size_signals();
-  return std::make_unique<PosixHost>(argc, argv, report_on_standard_output);
+  return std::make_unique<PosixHost>(std::move(command_tail), report_on_standard_output);
 }
 
 }  // namespace bw::platform

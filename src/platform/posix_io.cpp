@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,25 +49,39 @@ Status close_descriptor(int& fd) {
   fd = -1;
   if (::close(closing) == 0 || errno == EINTR) return Status::ok();
   const int err = errno;
-  if (err == ENOSPC || err == EDQUOT) {
-    return Status::full().told(Hint::made([err] { return errno_words(err); }));
+  if (means_full(err)) {
+    return Status::full().told(errno_hint(err));
   }
   return errno_status(err, Direction::write);
+}
+
+int write_fully(int fd, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, data + written, size - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return ENOSPC;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd room{fd, POLLOUT, 0};
+      ::poll(&room, 1, -1);
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
 }
 
 namespace {
 
 Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE) return Status::ok();
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return Status::full();
-    if (n < 0) return status_from_errno(errno, Direction::write);
-    if (n == 0) return Status::full();
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Status::ok();
+  std::size_t written = 0;
+  const int err = write_fully(fd, bytes.data(), bytes.size(), written);
+  // Nobody reading any more is not the program's failure.
+  if (err == 0 || err == EPIPE) return Status::ok();
+  if (means_full(err)) return Status::full();
+  return status_from_errno(err, Direction::write);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Small pieces of POSIX input and output that the files and the ports share.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0);
 // failure with the system's words. A close that is interrupted counts as done: the descriptor is
 // gone on Linux, and closing again could hit another file.
 Status close_descriptor(int& fd);
+
+// Writes all of the bytes to `fd`, again when a signal interrupted a write, and after waiting for
+// room when the descriptor is non-blocking (standard output or a pipe the program was handed,
+// left so by whoever shares it). `written` counts the bytes it took. Tells 0, or the errno that
+// stopped the rest: ENOSPC for a write that took nothing.
+int write_fully(int fd, const char* data, std::size_t size, std::size_t& written);
 
 // Writes all of the bytes to standard output, as far as it takes them, and tells how it went;
 // nobody reading it any more (a closed pipe) is not the program's failure.

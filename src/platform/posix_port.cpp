@@ -1,8 +1,6 @@
 #include "platform/posix_port.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,27 +16,6 @@ namespace bw::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A pipe whose reader has gone raises SIGPIPE, which would end the whole program: on a pipe
-// the signal is held back for the write and dropped, so the write just fails with EPIPE.
-ssize_t write_once(int fd, const void* data, std::size_t size, bool guard_sigpipe) {
-  if (!guard_sigpipe) return ::write(fd, data, size);
-  sigset_t pipe_only, previous, pending;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  sigpending(&pending);
-  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
-  const ssize_t n = ::write(fd, data, size);
-  const int err = errno;
-  if (n < 0 && err == EPIPE && !already_pending) {
-    const timespec no_wait{};
-    sigtimedwait(&pipe_only, nullptr, &no_wait);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = err;
-  return n;
-}
 
 }  // namespace
 
@@ -81,21 +58,13 @@ std::chrono::milliseconds port_time_out() {
   return std::chrono::milliseconds(milliseconds);
 }
 
-bool may_raise_sigpipe(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) return false;
-  // A program that ignores the signal needs no guard at each write.
-  struct sigaction pipe_action {};
-  return ::sigaction(SIGPIPE, nullptr, &pipe_action) != 0 || pipe_action.sa_handler != SIG_IGN;
-}
-
-Sent send_all(int fd, std::string_view bytes, bool guard_sigpipe,
-              std::chrono::milliseconds time_out, std::size_t& taken, int& refusal) {
+Sent send_all(int fd, std::string_view bytes, std::chrono::milliseconds time_out,
+              std::size_t& taken, int& refusal) {
   taken = 0;
   bool stalled = false;                       // poll said ready, yet the device took nothing
   std::optional<Clock::time_point> deadline;  // read only once the device keeps bytes waiting
   while (taken < bytes.size()) {
-    const ssize_t n = write_once(fd, bytes.data() + taken, bytes.size() - taken, guard_sigpipe);
+    const ssize_t n = ::write(fd, bytes.data() + taken, bytes.size() - taken);
     if (n > 0) {
       taken += static_cast<std::size_t>(n);
       stalled = false;

@@ -1,6 +1,6 @@
 #pragma once
 // What the printer and the serial ports share: the host device that a port's variable names,
-// and sending bytes to it without blocking for long and without a SIGPIPE.
+// and sending bytes to it without blocking for long.
 #include <sys/types.h>
 
 #include <chrono>
@@ -24,17 +24,13 @@ std::chrono::milliseconds port_time_out();
 // ("/dev/lp0").
 PortDevice port_device(const char* kind, int port, const char* fallback_prefix);
 
-// Whether a write to `fd` can raise SIGPIPE: it is a pipe or a socket, and the program does
-// not ignore the signal.
-bool may_raise_sigpipe(int fd);
-
 enum class Sent { all, timed_out, refused };
 
 // Writes all bytes to a non-blocking descriptor, waiting for room until the time-out has
 // passed since the device last took nothing. `taken` counts the bytes it took; `refusal`
-// holds the errno when the device refused the rest. With `guard_sigpipe` a closed pipe makes
-// the write fail with EPIPE instead of ending the program.
-Sent send_all(int fd, std::string_view bytes, bool guard_sigpipe,
-              std::chrono::milliseconds time_out, std::size_t& taken, int& refusal);
+// holds the errno when the device refused the rest. A port ignores SIGPIPE from its open on, so
+// that a pipe whose reader has gone refuses with EPIPE.
+Sent send_all(int fd, std::string_view bytes, std::chrono::milliseconds time_out,
+              std::size_t& taken, int& refusal);
 
 }  // namespace bw::platform

@@ -62,6 +62,23 @@ void sleep_ms(int milliseconds) {
   nanosleep(&wait, nullptr);
 }
 
+// Asks `done` every kLookEvery milliseconds until it holds or `milliseconds` have passed;
+// whether it held. Async-signal-safe when `done` is.
+template <typename Done>
+bool wait_until(Done&& done, long milliseconds) {
+  for (long waited = 0; !done(); waited += kLookEvery) {
+    if (waited >= milliseconds) return false;
+    sleep_ms(kLookEvery);
+  }
+  return true;
+}
+
+// SIGTERM to a command's group, and SIGCONT should it be stopped. Async-signal-safe.
+void terminate_group(pid_t group) {
+  ::kill(-group, SIGTERM);
+  ::kill(-group, SIGCONT);
+}
+
 // No process holds the pipe's read end any more: none of the command's can see the end of its
 // input. (A process that has ended holds nothing, even before its parent reaps it.)
 // Async-signal-safe.
@@ -78,11 +95,9 @@ void hold_input_until_nobody_reads(pid_t group, int input) {
   // The input alone is kept: the program's output reaches its readers' end without waiting.
   if (input != STDIN_FILENO) ::dup2(input, STDIN_FILENO);
   ::close_range(1, ~0U, 0);
-  for (int waited = 0; waited < kCommandEndWait.count(); waited += kLookEvery) {
-    if (nobody_reads(STDIN_FILENO)) ::_exit(0);
-    sleep_ms(kLookEvery);
+  if (!wait_until([] { return nobody_reads(STDIN_FILENO); }, kCommandEndWait.count())) {
+    ::kill(-group, SIGKILL);
   }
-  ::kill(-group, SIGKILL);
   ::_exit(0);
 }
 
@@ -92,8 +107,7 @@ void stop_print_commands(int) {
   for (RunningCommand& command : g_running) {
     const pid_t group = command.group.exchange(0);
     if (group <= 0) continue;
-    ::kill(-group, SIGTERM);
-    ::kill(-group, SIGCONT);
+    terminate_group(group);
     if (const int input = command.input.load(); input >= 0) {
       hold_input_until_nobody_reads(group, input);
     }
@@ -228,7 +242,6 @@ bool PrintCommand::start(const std::string& command, Output output) {
 
 PortOutcome PrintCommand::finish(std::chrono::milliseconds time_out) {
   trouble_ = {};
-  if (pid_ < 0) return close_descriptor(input_);
   // A command is done with the report only once it has read it all: until then the time-out
   // counts from the last byte it took.
   auto last_taken = Clock::now();
@@ -249,7 +262,7 @@ PortOutcome PrintCommand::finish(std::chrono::milliseconds time_out) {
   }
   g_running[slot_].input.store(-1);
   const Status closed = close_descriptor(input_);
-  wait_for_its_end();
+  ended(true);
   const int status = status_;
   let_go();
   // Whatever else it did, a command that did not exit with 0 did not print the report.
@@ -262,20 +275,14 @@ PortOutcome PrintCommand::finish(std::chrono::milliseconds time_out) {
 
 void PrintCommand::end() {
   if (pid_ > 0) {
-    ::kill(-pid_, SIGTERM);
-    ::kill(-pid_, SIGCONT);
+    terminate_group(pid_);
     // Done once the shell has ended and none of the group reads the input any more.
     const auto done = [this] { return ended() && (input_ < 0 || nobody_reads(input_)); };
-    for (int waited = 0; !done() && waited < kCommandEndWait.count(); waited += kLookEvery) {
-      sleep_ms(kLookEvery);
-    }
-    if (!done()) {
+    if (!wait_until(done, kCommandEndWait.count())) {
       ::kill(-pid_, SIGKILL);
-      wait_for_its_end();
+      ended(true);
       // The group's readers go as soon as the kernel gets to them.
-      for (int waited = 0; !done() && waited < kCommandEndWait.count(); waited += kLookEvery) {
-        sleep_ms(kLookEvery);
-      }
+      wait_until(done, kCommandEndWait.count());
     }
   }
   if (slot_ >= 0) g_running[slot_].input.store(-1);
@@ -285,9 +292,7 @@ void PrintCommand::end() {
 
 Hint PrintCommand::gone_before_the_end() {
   // Its input has no reader left, so the shell is ending: a moment is enough to tell how.
-  for (int waited = 0; pid_ > 0 && !ended() && waited < kGoneWait; waited += kLookEvery) {
-    sleep_ms(kLookEvery);
-  }
+  wait_until([this] { return pid_ <= 0 || ended(); }, kGoneWait);
   const Hint end = pid_ > 0 && ended() ? end_of(status_) : Hint();
   return Hint::made([&] {
     return (end.empty() ? std::string("it ended") : std::string(end.words())) +
@@ -295,29 +300,16 @@ Hint PrintCommand::gone_before_the_end() {
   });
 }
 
-bool PrintCommand::ended() {
-  if (!reaped_) {
-    pid_t waited;
-    do {
-      waited = ::waitpid(pid_, &status_, WNOHANG);
-    } while (waited < 0 && errno == EINTR);
-    // Not its child any more (reaped elsewhere): taken for ended, with no good end to tell.
-    if (waited == pid_ || (waited < 0 && errno == ECHILD)) {
-      if (waited < 0) status_ = -1;
-      reaped_ = true;
-    }
-  }
-  return reaped_;
-}
-
-void PrintCommand::wait_for_its_end() {
-  if (reaped_) return;
+bool PrintCommand::ended(bool wait_for_it) {
+  if (reaped_) return true;
   pid_t waited;
   do {
-    waited = ::waitpid(pid_, &status_, 0);
+    waited = ::waitpid(pid_, &status_, wait_for_it ? 0 : WNOHANG);
   } while (waited < 0 && errno == EINTR);
-  if (waited != pid_) status_ = -1;
-  reaped_ = true;
+  // Not its child any more (reaped elsewhere): taken for ended, with no good end to tell.
+  if (waited < 0) status_ = -1;
+  reaped_ = waited == pid_ || waited < 0;
+  return reaped_;
 }
 
 void PrintCommand::let_go() {

@@ -51,9 +51,9 @@ class PrintCommand {
   void end();
 
  private:
-  // Whether the command (the shell) has ended, reaping it when it has.
-  bool ended();
-  void wait_for_its_end();
+  // Whether the command (the shell) has ended, reaping it when it has; `wait_for_it` waits until
+  // it has.
+  bool ended(bool wait_for_it = false);
   void let_go();
 
   int input_ = -1;

@@ -11,6 +11,7 @@
 #include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_report_target.h"
+#include "platform/posix_signals.h"
 
 namespace bw::platform {
 
@@ -32,25 +33,26 @@ class PosixPrinter final : public PrinterPort {
       : port_(port), time_out_(time_out), command_output_(command_output) {}
   ~PosixPrinter() override { abandon(); }
 
-  PortOutcome open() override { return fd_ >= 0 ? PortOutcome() : open_device(); }
+  PortOutcome open() override { return output() >= 0 ? PortOutcome() : open_device(); }
 
   PortWrite write(std::string_view bytes) override {
     if (bytes.empty()) return {};
     // A device that could not be opened is tried again. Refused now, it was no capture file the
     // report may not go to at the channel's open: a printer that does not answer either way.
-    if (fd_ < 0) {
+    if (output() < 0) {
       const PortOutcome opened = open_device();
       // A command that cannot be started (no process to be had) fails as one that fails.
-      if (fd_ < 0 && is_command() && opened.status == printer_status::printed && !start_command()) {
+      if (is_command() && opened.status == printer_status::printed &&
+          !command_.start(tried_.device.substr(1), command_output_)) {
         tried_.trouble = command_.trouble();
         return {0, printer_status::io_error};
       }
     }
-    if (fd_ < 0) return {0, printer_status::time_out};
+    if (output() < 0) return {0, printer_status::time_out};
     if (failing(refusal_ahead_)) return {0, std::exchange(refusal_ahead_, printer_status::printed)};
     std::size_t taken = 0;
     int refusal = 0;
-    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    const Sent sent = send_all(output(), bytes, time_out_, taken, refusal);
     // The port's lines, read after each write: a failure they show after a write it took
     // whole is the next byte's.
     const std::uint8_t lines = line_status();
@@ -60,23 +62,20 @@ class PosixPrinter final : public PrinterPort {
     }
     if (failing(lines)) return {taken, lines};
     if (sent == Sent::timed_out) return {taken, printer_status::time_out};
-    tried_.trouble = is_command() && refusal == EPIPE
-                         ? command_.gone_before_the_end()
-                         : Hint::made([refusal] { return errno_words(refusal); });
-    // A capture file past the size limit is a full one.
-    const bool full = refusal == ENOSPC || refusal == EFBIG;
-    return {taken, full ? printer_status::out_of_paper : printer_status::io_error};
+    tried_.trouble =
+        is_command() && refusal == EPIPE ? command_.gone_before_the_end() : errno_hint(refusal);
+    // A capture file on a full medium, or past the size limit, is out of paper.
+    return {taken, means_full(refusal) ? printer_status::out_of_paper : printer_status::io_error};
   }
 
   PortOutcome close() override {
     refusal_ahead_ = printer_status::printed;
     if (command_.input() >= 0) {
-      fd_ = -1;
       PortOutcome finished = command_.finish(time_out_);
       tried_.trouble = command_.trouble();
       return finished;
     }
-    const Status closed = close_descriptor(fd_);
+    const Status closed = close_descriptor(device_);
     tried_.trouble = closed.hint;
     return closed;
   }
@@ -84,11 +83,10 @@ class PosixPrinter final : public PrinterPort {
   void abandon() override {
     refusal_ahead_ = printer_status::printed;
     if (command_.input() >= 0) {
-      fd_ = -1;
       command_.end();
       return;
     }
-    close_descriptor(fd_);
+    close_descriptor(device_);
   }
 
   PortDevice device() const override { return tried_; }
@@ -97,6 +95,8 @@ class PosixPrinter final : public PrinterPort {
   // A printer is only tested by printing: a device that cannot be opened is no failure here,
   // but a printer that never answers; it is tried again at the next byte.
   PortOutcome open_device() {
+    // A capture pipe or a print command that goes away refuses the bytes, and ends nothing.
+    ignore_pipe_and_file_size_signals();
     tried_ = port_device("LPT", port_, "/dev/lp");
     const std::string& path = tried_.device;
     has_lines_ = false;
@@ -112,33 +112,28 @@ class PosixPrinter final : public PrinterPort {
     // Appending, so that a capture file keeps what was printed before.
     const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
     if (target.fd < 0) {
-      const int err = target.error;
-      tried_.trouble = target.refusal.failed ? target.refusal.hint
-                                             : Hint::made([err] { return errno_words(err); });
-      return target.refusal;
+      tried_.trouble = target.failure.hint;
+      // A capture file the report may not go to fails the open; a device that could not be
+      // opened, or whose directory could not be read, is a printer that does not answer.
+      return target.refused ? target.failure : Status::ok();
     }
-    fd_ = target.fd;
+    device_ = target.fd;
     int raw = 0;
-    has_lines_ = ::ioctl(fd_, LPGETSTATUS, &raw) == 0;
-    guard_sigpipe_ = may_raise_sigpipe(fd_);
+    has_lines_ = ::ioctl(device_, LPGETSTATUS, &raw) == 0;
     return {};
   }
 
   bool is_command() const { return tried_.device.starts_with('|'); }
 
-  // The first byte of a port whose device is a print command; false when it cannot start.
-  bool start_command() {
-    if (!command_.start(tried_.device.substr(1), command_output_)) return false;
-    fd_ = command_.input();
-    guard_sigpipe_ = may_raise_sigpipe(fd_);
-    return true;
-  }
+  // Where the bytes go: the device, or the print command's input while it runs; -1 for neither.
+  // A print command starts at the port's first byte.
+  int output() const { return command_.input() >= 0 ? command_.input() : device_; }
 
   // The parallel port's status lines as the PC printer service gives them; a file or a pipe
   // has no lines, and a byte it took is a byte printed.
   std::uint8_t line_status() {
     int raw = 0;
-    if (!has_lines_ || ::ioctl(fd_, LPGETSTATUS, &raw) != 0) return printer_status::printed;
+    if (!has_lines_ || ::ioctl(device_, LPGETSTATUS, &raw) != 0) return printer_status::printed;
     const int direct = raw & (LP_PBUSY | LP_POUTPA | LP_PSELECD);
     const int active_low = ~raw & (LP_PACK | LP_PERRORP);
     return static_cast<std::uint8_t>(direct | active_low);
@@ -147,9 +142,8 @@ class PosixPrinter final : public PrinterPort {
   int port_;
   std::chrono::milliseconds time_out_;
   PrintCommand::Output command_output_;
-  int fd_ = -1;  // the device, or the print command's input
+  int device_ = -1;
   bool has_lines_ = false;
-  bool guard_sigpipe_ = false;
   std::uint8_t refusal_ahead_ = printer_status::printed;
   PortDevice tried_;
   PrintCommand command_;

@@ -71,15 +71,21 @@ const KeptFile* kept_as(const std::vector<KeptFile>& kept, const Identity& ident
   return file == kept.end() ? nullptr : &*file;
 }
 
-Status refused_as_kept(const KeptFile& file) {
-  return Status::system(system_code::access_denied)
-      .told(Hint::fixed(file.log ? "it is the log" : "it is an archive of the log"));
+ReportTarget refused(const Hint& why) {
+  return {-1, Status::system(system_code::access_denied).told(why), true};
 }
 
-Status refused_as_archive_named() {
-  return Status::system(system_code::access_denied)
-      .told(Hint::fixed("it has the name of an archive of the log"));
+ReportTarget refused_as_kept(const KeptFile& file) {
+  return refused(Hint::fixed(file.log ? "it is the log" : "it is an archive of the log"));
 }
+
+ReportTarget refused_as_archive_named() {
+  return refused(Hint::fixed("it has the name of an archive of the log"));
+}
+
+// Nothing opened, for the system's reason.
+ReportTarget failed(const Status& why) { return {-1, why, false}; }
+ReportTarget failed(int err) { return failed(errno_status(err, Direction::write)); }
 
 // The files that the log and the archives of the current directory are, by every name of the
 // log's or the archive's form in any letter case.
@@ -88,7 +94,7 @@ Status protected_files(std::vector<KeptFile>& files) {
     if (!is_log_name(name) && !is_archive_name(name)) return Status::ok();
     struct stat info;
     if (::fstatat(directory, name, &info, 0) == 0) {
-      files.push_back({{info.st_dev, info.st_ino}, is_log_name(name)});
+      files.push_back({identity_of(info), is_log_name(name)});
       return Status::ok();
     }
     // A link that leads nowhere, or a name gone meanwhile, is no file to protect.
@@ -105,16 +111,14 @@ Status protected_files(std::vector<KeptFile>& files) {
 // The descriptor that `path` names when it is an entry of this process's own descriptor
 // directory (/proc/self/fd, also reached as /dev/fd); -1 for any other path.
 int descriptor_named(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view number = slash == std::string::npos
-                                      ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
+  const std::string_view number = last_component(path);
   // Digits alone, and no leading zero: the names the kernel gives that directory's entries.
   if (number.empty() || (number.size() > 1 && number.front() == '0')) return -1;
   int fd = -1;
   const char* const end = number.data() + number.size();
   const auto [stop, error] = std::from_chars(number.data(), end, fd);
   if (error != std::errc() || stop != end || fd < 0) return -1;
+  const std::size_t slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "."
                                 : slash == 0               ? "/"
                                                            : path.substr(0, slash);
@@ -135,26 +139,20 @@ bool takes_descriptor(int fd) {
 }
 
 // A descriptor of the program's own that writes where `fd` does, for the report to close when it
-// is done; refused as the file checks would refuse the file it is.
+// is done. Never emptied: what the descriptor holds, and where it writes, is the caller's.
+ReportTarget duplicated(int fd) {
+  const int taken = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (taken < 0) return failed(errno);
+  return {taken, Status::ok(), false};
+}
+
+// `fd` duplicated, unless the file checks would refuse the file it is.
 ReportTarget take_descriptor(int fd, bool archive_named, const std::vector<KeptFile>& kept) {
-  ReportTarget target;
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    target.error = errno;
-    return target;
-  }
-  if (const KeptFile* file = kept_as(kept, identity_of(info))) {
-    target.refusal = refused_as_kept(*file);
-    return target;
-  }
-  if (archive_named) {
-    target.refusal = refused_as_archive_named();
-    return target;
-  }
-  // Never emptied: what the descriptor holds, and where it writes, is the caller's.
-  target.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (target.fd < 0) target.error = errno;
-  return target;
+  if (::fstat(fd, &info) != 0) return failed(errno);
+  if (const KeptFile* file = kept_as(kept, identity_of(info))) return refused_as_kept(*file);
+  if (archive_named) return refused_as_archive_named();
+  return duplicated(fd);
 }
 
 // The name that the descriptor entry `link` gives its file, to be checked for an archive's
@@ -235,33 +233,31 @@ Opened open_name(const std::string& at, int flags, bool create_or_empty) {
 // now. The descriptor is closed unless it is taken.
 ReportTarget checked(const Opened& opened, bool archive_named, const std::vector<KeptFile>& kept,
                      bool create_or_empty) {
-  ReportTarget target;
   int fd = opened.fd;
   struct stat info;
   if (::fstat(fd, &info) != 0) {
-    target.refusal = errno_status(errno, Direction::other);
+    const int err = errno;
     close_descriptor(fd);
-    return target;
+    return failed(errno_status(err, Direction::other));
   }
   const KeptFile* file = kept_as(kept, identity_of(info));
   if (file || (archive_named && !opened.created)) {
     close_descriptor(fd);
-    target.refusal = file ? refused_as_kept(*file) : refused_as_archive_named();
-    return target;
+    return file ? refused_as_kept(*file) : refused_as_archive_named();
   }
   // The report's file by another name is standard output: its bytes go through that, after
-  // what is already written there, and the file is not emptied under it.
+  // what is already written there, and the file is not emptied under it. It passed the checks
+  // above as the file it is.
   if (create_or_empty && identity_of(info) == standard_output()) {
     close_descriptor(fd);
-    return take_descriptor(STDOUT_FILENO, false, kept);
+    return duplicated(STDOUT_FILENO);
   }
   if (create_or_empty && !opened.created && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-    target.refusal = errno_status(errno, Direction::write);
+    const int err = errno;
     close_descriptor(fd);
-    return target;
+    return failed(err);
   }
-  target.fd = fd;
-  return target;
+  return {fd, Status::ok(), false};
 }
 
 }  // namespace
@@ -273,10 +269,8 @@ bool is_standard_output(const std::string& path) {
 
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty) {
   constexpr int kMaxHops = 40;  // the kernel's own bound on symlinks in a row
-  ReportTarget target;
   std::vector<KeptFile> kept;
-  target.refusal = protected_files(kept);
-  if (target.refusal.failed) return target;
+  if (Status read = protected_files(kept); read.failed) return failed(read);
 
   std::string at = path;
   bool archive_named = false;
@@ -292,21 +286,17 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
     if (opened.fd >= 0) return checked(opened, archive_named, kept, create_or_empty);
     // Only the create gives EEXIST: the name was made meanwhile, maybe as a link. Look again.
     if (opened.error == EEXIST) continue;
-    if (opened.error != ELOOP) {
-      target.error = opened.error;
-      return target;
-    }
+    if (opened.error != ELOOP) return failed(opened.error);
     // The name is a symlink.
-    const Hop hop = follow(at, target.error);
+    int error = 0;
+    const Hop hop = follow(at, error);
     if (hop == Hop::refused) {  // `at` is still the link
-      target.refusal = Status::system(system_code::access_denied).told(Hint::made([&] {
-        return "it is reached through " + at + ", a link of another user";
-      }));
+      return refused(
+          Hint::made([&] { return "it is reached through " + at + ", a link of another user"; }));
     }
-    if (hop == Hop::refused || hop == Hop::failed) return target;
+    if (hop == Hop::failed) return failed(error);
   }
-  target.error = ELOOP;
-  return target;
+  return failed(ELOOP);
 }
 
 }  // namespace bw::platform

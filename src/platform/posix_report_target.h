@@ -9,11 +9,14 @@
 namespace bw::platform {
 
 struct ReportTarget {
-  int fd = -1;  // open when neither of the others tells of a failure
-  // The report may not go there, or the directory could not be read; its hint says why, in
-  // words that follow the target's name ("it is BW.LOG, the log").
-  Status refusal;
-  int error = 0;  // errno of an open that failed
+  int fd = -1;
+  // Why nothing was opened, its hint in words that follow the target's name ("it is the log",
+  // "permission denied").
+  Status failure;
+  // The failure is a refusal of the report's own: the target is the log or an archive of it, or
+  // reached through a link of another user. Otherwise it is the system's: the directory could not
+  // be read to look for the log, or the target could not be opened.
+  bool refused = false;
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With

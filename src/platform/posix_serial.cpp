@@ -83,44 +83,40 @@ class PosixSerial final : public SerialPort {
 
   Result open(const SerialSettings& settings) override {
     close();
+    // A capture pipe whose reader has gone refuses the bytes, and ends nothing.
+    ignore_pipe_and_file_size_signals();
     tried_ = port_device("COM", port_, "/dev/ttyS");
     const ReportTarget target =
         open_report_target(tried_.device, O_RDWR | O_NONBLOCK | O_APPEND, false);
     // A directory that could not be read counts, like a device that cannot be opened, as a port
     // that is not there.
-    if (target.refusal.failed) {
-      tried_.trouble = target.refusal.hint;
-      return target.refusal.system_code == system_code::access_denied ? Result::refused
-                                                                      : Result::not_fitted;
-    }
     if (target.fd < 0) {
-      tried_.trouble = trouble_of(target.error);
-      return Result::not_fitted;
+      tried_.trouble = target.failure.hint;
+      return target.refused ? Result::refused : Result::not_fitted;
     }
     fd_ = target.fd;
     // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
     // as found are put back when it is let go.
     found_line_ = ::tcgetattr(fd_, &found_) == 0;
-    termios line = found_;
     if (found_line_) {
       g_line.found = found_;
       g_line.fd.store(fd_);
       set_last_words(LastWordsSlot::serial_line, give_the_line_back);
       catch_deadly_signals();
+      termios line = found_;
+      if (!line_settings(settings, line)) {
+        close();
+        tried_.trouble = Hint::fixed("the line takes no such settings");
+        return Result::not_fitted;
+      }
+      if (::tcsetattr(fd_, TCSANOW, &line) != 0) {
+        const int err = errno;
+        close();
+        tried_.trouble =
+            Hint::made([err] { return "its settings could not be set: " + errno_words(err); });
+        return Result::not_fitted;
+      }
     }
-    if (found_line_ && !line_settings(settings, line)) {
-      close();
-      tried_.trouble = Hint::fixed("the line takes no such settings");
-      return Result::not_fitted;
-    }
-    if (found_line_ && ::tcsetattr(fd_, TCSANOW, &line) != 0) {
-      const int err = errno;
-      close();
-      tried_.trouble =
-          Hint::made([err] { return "its settings could not be set: " + errno_words(err); });
-      return Result::not_fitted;
-    }
-    guard_sigpipe_ = may_raise_sigpipe(fd_);
     return Result::ok;
   }
 
@@ -128,9 +124,9 @@ class PosixSerial final : public SerialPort {
     if (fd_ < 0) return Result::not_fitted;
     std::size_t taken = 0;
     int refusal = 0;
-    const Sent sent = send_all(fd_, bytes, guard_sigpipe_, time_out_, taken, refusal);
+    const Sent sent = send_all(fd_, bytes, time_out_, taken, refusal);
     // A line that refuses bytes (a hung-up terminal, a closed pipe) never takes them in time.
-    if (sent == Sent::refused) tried_.trouble = trouble_of(refusal);
+    if (sent == Sent::refused) tried_.trouble = errno_hint(refusal);
     return sent == Sent::all ? Result::ok : Result::time_out;
   }
 
@@ -149,14 +145,9 @@ class PosixSerial final : public SerialPort {
   PortDevice device() const override { return tried_; }
 
  private:
-  static Hint trouble_of(int err) {
-    return Hint::made([err] { return errno_words(err); });
-  }
-
   int port_;
   std::chrono::milliseconds time_out_;
   int fd_ = -1;
-  bool guard_sigpipe_ = false;
   bool found_line_ = false;
   termios found_{};
   PortDevice tried_;

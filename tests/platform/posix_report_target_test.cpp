@@ -1,7 +1,9 @@
 #include "platform/posix_report_target.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_printer.h"
+#include "platform/posix_serial.h"
 #include "process.h"
 
 namespace bw::platform {
@@ -76,12 +80,12 @@ class ReportTargetTest : public ::testing::Test {
       const bool report = c.target == report_file;
       const ReportTarget target =
           open_report_target(c.path, report ? O_WRONLY : O_WRONLY | O_APPEND, report);
-      const Outcome outcome = target.fd >= 0 ? opened : target.refusal.failed ? refused : failed;
+      const Outcome outcome = target.fd >= 0 ? opened : target.refused ? refused : failed;
       EXPECT_EQ(outcome, c.outcome)
-          << "error " << target.error << ", system " << target.refusal.system_code;
+          << "system " << target.failure.system_code << ", " << target.failure.hint.words();
       if (outcome == refused) {
-        EXPECT_EQ(target.refusal.system_code, system_code::access_denied);
-        EXPECT_EQ(target.refusal.hint.words(), c.why);
+        EXPECT_EQ(target.failure.system_code, system_code::access_denied);
+        EXPECT_EQ(target.failure.hint.words(), c.why);
       }
       if (target.fd >= 0) {
         EXPECT_EQ(::write(target.fd, "new", 3), 3);
@@ -252,8 +256,8 @@ TEST_F(ReportTargetTest, AHandedPipeTakesTheReportByItsDescriptor) {
     const bool report = c.target == report_file;
     const ReportTarget target =
         open_report_target(path, report ? O_WRONLY : O_WRONLY | O_APPEND, report);
-    const Outcome outcome = target.fd >= 0 ? opened : target.refusal.failed ? refused : failed;
-    EXPECT_EQ(outcome, c.outcome) << "error " << target.error;
+    const Outcome outcome = target.fd >= 0 ? opened : target.refused ? refused : failed;
+    EXPECT_EQ(outcome, c.outcome) << target.failure.hint.words();
     std::string received(16, '\0');
     if (target.fd >= 0) {
       EXPECT_NE(target.fd, ends[1]);
@@ -283,7 +287,8 @@ TEST_F(ReportTargetTest, AHandedFileIsOpenedByItsName) {
   ASSERT_GE(day, 0);
   const ReportTarget refused = open_report_target("/dev/fd/" + std::to_string(log), O_WRONLY, true);
   EXPECT_EQ(refused.fd, -1);
-  EXPECT_EQ(refused.refusal.system_code, system_code::access_denied);
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(refused.failure.system_code, system_code::access_denied);
   const ReportTarget emptied = open_report_target("/dev/fd/" + std::to_string(day), O_WRONLY, true);
   ASSERT_GE(emptied.fd, 0);
   EXPECT_EQ(::write(emptied.fd, "new", 3), 3);
@@ -319,6 +324,78 @@ TEST_F(ReportTargetTest, LinksOfAnotherUserAreNeverFollowed) {
        {{"day.txt", "theirs"}, {"link", "-> day.txt"}, {"own", "-> link"}},
        "it is reached through link, a link of another user"},
   });
+}
+
+// A current directory that its user may not read, so that the log cannot be looked for, is no
+// refusal of the report's own, though the system's answer is "permission denied" too: the
+// target fails with that cause, and a capture file elsewhere is a port that is not there, a
+// serial port not fitted and a printer that does not answer. Root reads any directory: the
+// cases run as the user nobody, in a child process.
+TEST(ReportTargetUnreadableDirectory, IsNoRefusalOfTheReports) {
+  char pattern[] = "/tmp/bwunread_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path top = pattern;
+  fs::permissions(top, fs::perms::owner_all | fs::perms::others_exec);
+  const fs::path room = top / "room";
+  fs::create_directory(room);
+  fs::permissions(room, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_write |
+                            fs::perms::others_exec);
+  const std::string capture = (top / "capture.txt").string();
+  std::ofstream(capture) << "";
+  fs::permissions(capture, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                               fs::perms::others_write);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+         ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+      ::_exit(2);
+    }
+    if (::chdir(room.c_str()) != 0) ::_exit(3);
+    ::setenv("BWLOGSUM_COM1", capture.c_str(), 1);
+    ::setenv("BWLOGSUM_LPT1", capture.c_str(), 1);
+    std::string told;
+    const ReportTarget target = open_report_target("report.txt", O_WRONLY, true);
+    told += "target: fd " + std::to_string(target.fd) + ", refused " +
+            std::to_string(target.refused) + ", system " +
+            std::to_string(target.failure.system_code) + ", " +
+            std::string(target.failure.hint.words()) + "\n";
+    const auto serial = make_posix_serial(1);
+    const SerialPort::Result result = serial->open({});
+    told += "serial: " + std::to_string(static_cast<int>(result)) + ", " +
+            std::string(serial->device().trouble.words()) + "\n";
+    const auto printer = make_posix_printer(1);
+    const PortOutcome opened = printer->open();
+    told += "printer: failed " + std::to_string(opened.host.failed) + ", status " +
+            std::to_string(opened.status) + ", " + std::string(printer->device().trouble.words()) +
+            "\n";
+    const ssize_t n = ::write(ends[1], told.data(), told.size());
+    ::_exit(n == static_cast<ssize_t>(told.size()) ? 0 : 4);
+  }
+  ::close(ends[1]);
+  std::string told;
+  char block[4096];
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) {
+    told.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(room, fs::perms::owner_all);
+  fs::remove_all(top);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  const std::string unread = "the current directory, " + room.string() +
+                             ", could not be read to look for the log: permission denied";
+  EXPECT_EQ(told, "target: fd -1, refused 0, system 5, " + unread + "\n" + "serial: " +
+                      std::to_string(static_cast<int>(SerialPort::Result::not_fitted)) + ", " +
+                      unread + "\n" + "printer: failed 0, status " +
+                      std::to_string(PortOutcome().status) + ", " + unread + "\n");
 }
 
 }  // namespace
