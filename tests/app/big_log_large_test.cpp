@@ -31,15 +31,8 @@ TEST(BigLogRuns, MemoryRunsOut) {
     RunOptions options{{"NFR.TXT"}};
     options.address_space_limit = megabytes << 20;
     const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.signal, 0) << result.errors;
-    EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
-    const auto told = final_error(result.output);
-    EXPECT_TRUE(told && told->first == 14) << result.output;
     // The line on standard error, and nothing else there (no abort's message).
-    EXPECT_TRUE(std::regex_match(
-        result.errors,
-        std::regex("bwlogsum: error 14: out of string space \\(program location \\d+\\)\n")))
-        << result.errors;
+    expect_failed_run(result, 14, "out of string space", "");
     EXPECT_PRED_FORMAT2(same_bytes, dir.read("BW.LOG"), log);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"}) << "the scan runs out first";
   }

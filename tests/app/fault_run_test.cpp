@@ -46,8 +46,6 @@ std::string children_of(int pid) {
   return text;
 }
 
-bool is_root() { return geteuid() == 0; }
-
 // The read end of a FIFO that stands in for a printer: opened before the program, so that its
 // open finds a reader.
 class FifoPrinter {
@@ -129,13 +127,6 @@ struct Scene {
     log = std::move(bytes);
     dir.write("BW.LOG", log);
   }
-  // "@" in `text` stands for the scratch directory.
-  std::string at_dir(std::string text) const {
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
-      text.replace(at, 1, dir.path().string());
-    }
-    return text;
-  }
   ProgramRun run(const std::vector<std::string>& arguments) {
     options.arguments = arguments;
     return run_program(dir.path(), options);
@@ -175,17 +166,7 @@ std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
 // What every failed run shows: its error line last in the transcript and the same failure on
 // standard error, no farewell, the log under its name with its bytes, and no archive.
 void expect_failed(const Scene& s, const ProgramRun& result, int error) {
-  EXPECT_EQ(result.signal, 0) << result.errors;
-  EXPECT_EQ(result.exit_status, error) << result.output << result.errors;
-  const auto told = final_error(result.output);
-  EXPECT_TRUE(told && told->first == error) << result.output;
-  if (told) {
-    EXPECT_TRUE(std::regex_match(
-        result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
-                                  ": [^\\n]+ \\(program location " + std::to_string(told->second) +
-                                  "\\)(; [^\\n]+)?\n")))
-        << result.errors;
-  }
+  expect_failed_run(result, error);
   EXPECT_EQ(result.output.find("BW-Logsum down at"), std::string::npos);
   if (fs::is_regular_file(s.dir / "BW.LOG")) {
     EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
@@ -207,10 +188,7 @@ struct Permissions {
   fs::perms log;
 };
 std::string as_nobody(Scene& s, const Permissions& permissions) {
-  if (!is_root()) return "needs root to run as nobody";
-  if (!others_can_execute(BWLOGSUM_EXE)) {
-    return "the built program lies where other users cannot run it";
-  }
+  if (const std::string cannot = cannot_run_as_nobody(); !cannot.empty()) return cannot;
   fs::permissions(s.dir.path(), permissions.directory);
   fs::permissions(s.dir / "BW.LOG", permissions.log);
   s.options.as_nobody = true;
@@ -253,7 +231,7 @@ struct FaultRun {
 std::string set_up(Scene& s, const FaultRun& row) {
   if (!row.log_present) fs::remove(s.dir / "BW.LOG");
   for (const auto& [variable, value] : row.environment) {
-    s.options.environment[variable] = s.at_dir(value);
+    s.options.environment[variable] = s.dir.at_dir(value);
   }
   for (const std::string& name : row.made) {
     if (name.ends_with('/')) {
@@ -289,7 +267,7 @@ void run_table(const std::vector<FaultRun>& table) {
       }
     }
     if (!row.hint.empty()) {
-      EXPECT_TRUE(result.errors.ends_with("; " + s.at_dir(row.hint) + "\n")) << result.errors;
+      EXPECT_TRUE(result.errors.ends_with("; " + s.dir.at_dir(row.hint) + "\n")) << result.errors;
     }
     if (row.at_the_rename) expect_error_at_the_rename(result, row.error);
     if (row.report_whole) {
@@ -311,7 +289,7 @@ TEST(FaultRuns, ReportFiles) {
 }
 
 TEST(FaultRuns, AReportOnAFileSystemMountedReadOnlyIs70AndLeavesItEmpty) {
-  if (!is_root() || !have_command("unshare")) GTEST_SKIP() << "needs root and unshare";
+  if (geteuid() != 0 || !have_command("unshare")) GTEST_SKIP() << "needs root and unshare";
   // A probe: not every container lets a mount namespace be made.
   if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
   Scene s;

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-
 // The board's directory, with the sample log as BW.LOG, and how the program is run there.
 struct Board {
   Board() { dir.write("BW.LOG", kSampleLog); }
@@ -47,13 +45,10 @@ struct HintCase {
   std::vector<std::string> names = {"BW.LOG"};
 };
 
-bool is_root() { return ::geteuid() == 0; }
-
 // The run as nobody, in a board that everyone may use; why it cannot be, or "".
 std::string as_nobody(Board& b) {
-  if (!is_root()) return "needs root to run as nobody";
+  if (const std::string cannot = cannot_run_as_nobody(); !cannot.empty()) return cannot;
   if (sanitized()) return "the sanitizer's leak checker needs a process of its own";
-  if (!others_can_execute(BWLOGSUM_EXE)) return "the built program lies where others cannot run it";
   fs::permissions(b.dir.path(), fs::perms::all);
   fs::permissions(b.dir / "BW.LOG", fs::perms::owner_read | fs::perms::owner_write |
                                         fs::perms::group_read | fs::perms::others_read);
@@ -92,9 +87,7 @@ void run_table(const std::vector<HintCase>& cases) {
     ASSERT_TRUE(told && told->first == c.error) << run.output;
     std::string line = c.line;
     line.replace(line.find(" L)") + 1, 1, std::to_string(told->second));
-    for (std::size_t at; (at = line.find('@')) != std::string::npos;) {
-      line.replace(at, 1, fs::canonical(b.dir.path()).string());
-    }
+    line = b.dir.at_dir(line);
     if (const std::size_t at = line.find('%'); at != std::string::npos)
       line.replace(at, 1, b.device);
     EXPECT_EQ(run.errors, line + "\n");
@@ -195,7 +188,7 @@ TEST(Hints, OfTheReportFile) {
        75,
        refused + "DAY.TXT (day.txt): it is reached through day.txt, a link of another user",
        [](Board& b) {
-         if (!is_root()) return std::string("needs root to make a link of another user");
+         if (::geteuid() != 0) return std::string("needs root to make a link of another user");
          const fs::path link = b.dir / "day.txt";
          fs::create_symlink("elsewhere.txt", link);
          if (::lchown(link.c_str(), kNobody, kNobody) != 0) return std::string("lchown failed");
@@ -227,7 +220,8 @@ TEST(Hints, OfTheReportFile) {
        "bwlogsum: error 70: disk write-protected (program location L); RO/DAY.TXT (ro/DAY.TXT): "
        "read-only file system",
        [](Board& b) {
-         if (!is_root() || !have_command("unshare")) return std::string("needs root and unshare");
+         if (::geteuid() != 0 || !have_command("unshare"))
+           return std::string("needs root and unshare");
          // A probe: not every container lets a mount namespace be made.
          if (std::system("unshare -m true 2>/dev/null") != 0) {
            return std::string("no mount namespace");
@@ -374,7 +368,7 @@ TEST(Hints, OfTheSerialPorts) {
        "bwlogsum: error 68: device unavailable (program location L); the serial port COM1: is "
        "@/ttyS9 (from BWLOGSUM_COM1): no such file or directory",
        [](Board& b) {
-         b.print_through("BWLOGSUM_COM1", (fs::canonical(b.dir.path()) / "ttyS9").string());
+         b.print_through("BWLOGSUM_COM1", b.dir.at_dir("@/ttyS9"));
          return std::string();
        }},
       {"a line that nobody reads",
