@@ -223,8 +223,11 @@ struct FaultRun {
   int open_files = 0;                           // the descriptors the program may have, 0 for any
   std::vector<std::string> names = {"BW.LOG"};  // the scratch directory's after the run
   std::string hint;                             // the end of the error line on standard error
-  bool at_the_rename = false;                   // the error follows the rename's progress line
-  bool report_whole = false;                    // R.TXT holds the whole report, written first
+  // The whole of standard error, where the row checks it: "L" stands for the program location,
+  // "@" for the scratch directory.
+  std::string errors;
+  bool at_the_rename = false;  // the error follows the rename's progress line
+  bool report_whole = false;   // R.TXT holds the whole report, written first
 };
 
 // Sets the row's fault up; a reason when this machine cannot make it.
@@ -269,6 +272,7 @@ void run_table(const std::vector<FaultRun>& table) {
     if (!row.hint.empty()) {
       EXPECT_TRUE(result.errors.ends_with("; " + s.dir.at_dir(row.hint) + "\n")) << result.errors;
     }
+    if (!row.errors.empty()) expect_error_line(result, s.dir, row.errors);
     if (row.at_the_rename) expect_error_at_the_rename(result, row.error);
     if (row.report_whole) {
       EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);
@@ -278,28 +282,33 @@ void run_table(const std::vector<FaultRun>& table) {
 
 TEST(FaultRuns, ReportFiles) {
   run_table({
-      {.name = "report on a full disk", .arguments = {"NF/dev/full"}, .error = 61},
+      {.name = "report on a full disk",
+       .arguments = {"NF/dev/full"},
+       .error = 61,
+       .errors = "bwlogsum: error 61: disk full (program location L); /DEV/FULL (/dev/full): no "
+                 "space left on device"},
       {.name = "report names an existing directory",
        .arguments = {"NFadir"},
        .error = 75,
        .made = {"adir/"},
-       .names = {"BW.LOG", "adir"}},
+       .names = {"BW.LOG", "adir"},
+       .errors = "bwlogsum: error 75: path/file access error (program location L); ADIR (adir): is "
+                 "a directory"},
       {.name = "report in a missing directory", .arguments = {"NFnone/r.txt"}, .error = 76},
   });
 }
 
 TEST(FaultRuns, AReportOnAFileSystemMountedReadOnlyIs70AndLeavesItEmpty) {
-  if (geteuid() != 0 || !have_command("unshare")) GTEST_SKIP() << "needs root and unshare";
-  // A probe: not every container lets a mount namespace be made.
-  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
   Scene s;
-  fs::create_directory(s.dir / "ro");
-  s.options.fake_time.clear();
-  s.options.program = "unshare";
-  const ProgramRun result = s.run(
-      {"-m", "sh", "-c",
-       "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"});
+  if (const std::string cannot = report_on_a_read_only_mount(s.dir, s.options); !cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
+  const ProgramRun result = run_program(s.dir.path(), s.options);
   expect_failed(s, result, 70);
+  expect_error_line(result, s.dir,
+                    "bwlogsum: error 70: disk write-protected (program location L); RO/DAY.TXT "
+                    "(ro/DAY.TXT): read-only file system");
+  EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "ro"}));
   EXPECT_TRUE(fs::is_empty(s.dir / "ro"));
 }
 
@@ -314,7 +323,9 @@ TEST(FaultRuns, Printers) {
       {.name = "printer out of paper",
        .arguments = {"NP"},
        .error = 27,
-       .environment = {{"BWLOGSUM_LPT1", "/dev/full"}}},
+       .environment = {{"BWLOGSUM_LPT1", "/dev/full"}},
+       .errors = "bwlogsum: error 27: out of paper (program location L); the printer LPT1: is "
+                 "/dev/full (from BWLOGSUM_LPT1): no space left on device"},
   });
 }
 
@@ -352,7 +363,9 @@ TEST(FaultRuns, SerialPorts) {
       {.name = "serial port that is not fitted",
        .arguments = {"NFCOM1:"},
        .error = 68,
-       .environment = {{"BWLOGSUM_COM1", "@/ttyS9"}}},
+       .environment = {{"BWLOGSUM_COM1", "@/ttyS9"}},
+       .errors = "bwlogsum: error 68: device unavailable (program location L); the serial port "
+                 "COM1: is @/ttyS9 (from BWLOGSUM_COM1): no such file or directory"},
       {.name = "serial settings that do not read", .arguments = {"NFCOM1:9601,N,8,1"}, .error = 64},
   });
 }
@@ -378,7 +391,13 @@ TEST(FaultRuns, ASerialLineThatNobodyReadsIs24AndGetsItsSettingsBack) {
   if (const std::string cannot = serial_line_on_a_pty(s, false); !cannot.empty()) {
     GTEST_SKIP() << cannot;
   }
-  expect_failed(s, s.run({"NFCOM1:1200,O,7,2"}), 24);
+  const ProgramRun result = s.run({"NFCOM1:1200,O,7,2"});
+  expect_failed(s, result, 24);
+  expect_error_line(result, s.dir,
+                    "bwlogsum: error 24: device time-out (program location L); the serial port "
+                    "COM1: is " +
+                        s.line->name() + " (from BWLOGSUM_COM1)");
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
   s.line->expect_settings_as_found();
 }
 
@@ -397,7 +416,9 @@ TEST(FaultRuns, Logs) {
       {.name = "log unreadable for the user who runs the program",
        .arguments = {"NFNULL:"},
        .error = 75,
-       .as_nobody = Permissions{fs::perms::all, kOwnersLog}},
+       .as_nobody = Permissions{fs::perms::all, kOwnersLog},
+       .errors = "bwlogsum: error 75: path/file access error (program location L); BW.LOG: "
+                 "permission denied"},
   });
 }
 

@@ -429,6 +429,10 @@ TEST_F(EndedWithoutATerminal, AnEmptyPrintCommandIs24AtTheReportsOpen) {
   s.print_through("|");
   const ProgramRun run = s.run();
   expect_failure(s, run, 24);
+  expect_error_line(run, s.dir,
+                    "bwlogsum: error 24: device time-out (program location L); the printer LPT1: "
+                    "is | (from BWLOGSUM_LPT1): it names no command");
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
   Scene other;
   other.dir.write("BW.LOG", kSampleLog);
   RunOptions refused{{"P"}, {{"BWLOGSUM_LPT1", (other.dir / "BW.LOG").string()}}, kRunDay};
@@ -466,7 +470,13 @@ TEST_F(EndedWithoutATerminal, APrintCommandThatCannotBeStartedIs57AsOneThatFails
   s.options.program = "prlimit";
   s.options.arguments = {"--nproc=1", BWLOGSUM_EXE, "NP"};
   s.print_through("|cat >/dev/null");
-  expect_failure(s, s.run(), 57);
+  const ProgramRun run = s.run();
+  expect_failure(s, run, 57);
+  expect_error_line(run, s.dir,
+                    "bwlogsum: error 57: device I/O error (program location L); the printer LPT1: "
+                    "is |cat >/dev/null (from BWLOGSUM_LPT1): it could not be started: resource "
+                    "temporarily unavailable");
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
 }
 
 TEST_F(EndedWithoutATerminal, SigtermDuringTheScanLeavesTheTranscriptSoFarAndALineThatSaysSo) {

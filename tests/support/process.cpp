@@ -216,6 +216,19 @@ bool process_ended(int pid) {
 
 bool process_stopped(int pid) { return process_state(pid) == "T"; }
 
+std::string report_on_a_read_only_mount(const ScratchDir& dir, RunOptions& options) {
+  if (geteuid() != 0 || !have_command("unshare")) return "needs root and unshare";
+  // A probe: not every container lets a mount namespace be made.
+  if (std::system("unshare -m true 2>/dev/null") != 0) return "no mount namespace";
+  fs::create_directory(dir / "ro");
+  options.fake_time.clear();
+  options.program = "unshare";
+  options.arguments = {
+      "-m", "sh", "-c",
+      "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"};
+  return "";
+}
+
 fs::path source_path(const std::string& relative) {
   return fs::path(BWLOGSUM_SOURCE_DIR) / relative;
 }

@@ -67,6 +67,11 @@ inline constexpr uid_t kNobody = 65534;
 // cannot reach the program), or "" when it can.
 std::string cannot_run_as_nobody();
 
+// Sets `options` up for a run "NFRO/DAY.TXT" in `dir`, whose directory ro is then a file system
+// mounted read-only, in a mount namespace of the run's own, under the real clock. Why this
+// machine cannot make it (it needs root and unshare), or "".
+std::string report_on_a_read_only_mount(const ScratchDir& dir, RunOptions& options);
+
 // The ports' time-out of the runs that wait for it, as the port tests wait for it too.
 inline constexpr int kShortPortTimeOutMs = 200;
 

@@ -87,4 +87,13 @@ inline void expect_failed_run(const ProgramRun& run, int error,
       << run.errors;
 }
 
+// Standard error is the one line `line`, in which "L" stands for the program location that the
+// transcript's error line tells and "@" for `dir`.
+inline void expect_error_line(const ProgramRun& run, const ScratchDir& dir, std::string line) {
+  const auto told = final_error(run.output);
+  ASSERT_TRUE(told) << run.output;
+  line.replace(line.find(" L)") + 1, 1, std::to_string(told->second));
+  EXPECT_EQ(run.errors, dir.at_dir(line) + "\n");
+}
+
 }  // namespace bw::testing
