@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,14 +35,6 @@ namespace fs = std::filesystem;
 
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
-}
-
-// The process ids of a process's children, as /proc lists them.
-std::string children_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::string text;
-  std::getline(in, text);
-  return text;
 }
 
 // The read end of a FIFO that stands in for a printer: opened before the program, so that its
@@ -577,32 +568,23 @@ TEST(FaultRuns, InterruptedDuringTheScanAndTheReport) {
   }
 }
 
+// A signal sent at a pause is in stopped_run_test.cpp's table; here Ctrl-C typed.
 TEST(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  for (const bool by_key : {true, false}) {
-    SCOPED_TRACE(by_key ? "Ctrl-C typed" : "SIGTERM sent");
-    ScratchDir dir;
-    dir.write("BW.LOG", kSampleLog);
-    // The shell keeps going after the interrupt, so the terminal's modes can be read again.
-    const std::string script = "stty -g > before; echo $$ > shell; trap : INT; " +
-                               std::string(BWLOGSUM_EXE) + " S; echo $? > status; stty -g > after";
-    TmuxSession terminal(script, dir.path());
-    ASSERT_TRUE(terminal.wait_for("Press any key to continue")) << terminal.capture();
-    if (by_key) {
-      terminal.send_keys({"C-c"});
-    } else {
-      const std::string children = children_of(std::stoi(dir.read("shell")));
-      ASSERT_FALSE(children.empty());
-      ASSERT_EQ(kill(std::stoi(children), SIGTERM), 0);
-    }
-    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 10000))
-        << terminal.capture();
-    EXPECT_EQ(dir.read("status"), std::to_string(128 + (by_key ? SIGINT : SIGTERM)) + "\n");
-    EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are put back";
-    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
-    // The screen keeps what was shown.
-    EXPECT_NE(terminal.capture().find("Press any key to continue"), std::string::npos);
-  }
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  // The shell keeps going after the interrupt, so the terminal's modes can be read again.
+  const std::string script = "stty -g > before; trap : INT; " + std::string(BWLOGSUM_EXE) +
+                             " S; echo $? > status; stty -g > after";
+  TmuxSession terminal(script, dir.path());
+  ASSERT_TRUE(terminal.wait_for("Press any key to continue")) << terminal.capture();
+  terminal.send_keys({"C-c"});
+  ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 10000)) << terminal.capture();
+  EXPECT_EQ(dir.read("status"), std::to_string(128 + SIGINT) + "\n");
+  EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are put back";
+  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  // The screen keeps what was shown.
+  EXPECT_NE(terminal.capture().find("Press any key to continue"), std::string::npos);
 }
 
 TEST(FaultRuns, NamesThatHoldTerminalControlsLeaveTheTerminalAlone) {

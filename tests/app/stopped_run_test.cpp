@@ -62,9 +62,10 @@ class RunOnATerminal {
 class SignalledOnATerminal : public OnATerminalAtTheRunDay {};
 
 TEST_F(SignalledOnATerminal, EveryDeadlySignalGivesTheTerminalBackAndEndsTheRunByItself) {
-  // SIGTERM, SIGINT and SIGQUIT did so already; SIGHUP ends the keyboard on a terminal.
-  const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,      SIGSYS,
-                         SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+  // Not SIGHUP: that ends the keyboard on a terminal, and the run goes on (citizen_run_test.cpp).
+  const int signals[] = {SIGINT,  SIGTERM,   SIGQUIT,  SIGUSR1,      SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGVTALRM, SIGPROF,  SIGSYS,       SIGTRAP, SIGIO,
+                         SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (const int signal_number : signals) {
     SCOPED_TRACE("signal " + signal_text(signal_number));
     RunOnATerminal run("S");
