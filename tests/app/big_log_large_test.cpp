@@ -31,15 +31,8 @@ TEST(BigLogRuns, MemoryRunsOut) {
     RunOptions options{{"NFR.TXT"}};
     options.address_space_limit = megabytes << 20;
     const ProgramRun result = run_program(dir.path(), options);
-    EXPECT_EQ(result.signal, 0) << result.errors;
-    EXPECT_EQ(result.exit_status, 14) << result.output << result.errors;
-    const auto told = final_error(result.output);
-    EXPECT_TRUE(told && told->first == 14) << result.output;
     // The line on standard error, and nothing else there (no abort's message).
-    EXPECT_TRUE(std::regex_match(
-        result.errors,
-        std::regex("bwlogsum: error 14: out of string space \\(program location \\d+\\)\n")))
-        << result.errors;
+    expect_failed_run(result, 14, "out of string space", "");
     EXPECT_PRED_FORMAT2(same_bytes, dir.read("BW.LOG"), log);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"}) << "the scan runs out first";
   }
@@ -77,6 +70,16 @@ ChangedRun run_changing_the_log(const ScratchDir& dir, RunOptions options,
 // How many runs a case may take to see the program holding the log.
 constexpr int kRunsToCatchTheScan = 5;
 
+// Makes runs with `run_once`, which sets whether its run made the change, until one has.
+void run_until_changed(const std::function<void(bool& changed)>& run_once) {
+  int runs = 0;
+  for (bool changed = false; !changed;) {
+    ASSERT_LT(runs++, kRunsToCatchTheScan) << "the program never held BW.LOG open long enough";
+    run_once(changed);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(BigLogRuns, LogChangesWhileItIsRead) {
   const std::string log = many_calls(100000);
   {
@@ -85,9 +88,7 @@ TEST(BigLogRuns, LogChangesWhileItIsRead) {
     for (int i = 0; i < 2000; ++i) {
       appended += "> Jun 14 23:59:00 Nd1  Late " + std::to_string(i) + " on-line at 300 baud\r\n";
     }
-    int runs = 0;
-    for (bool changed = false; !changed;) {
-      ASSERT_LT(runs++, kRunsToCatchTheScan) << "the program never held BW.LOG open long enough";
+    run_until_changed([&](bool& changed) {
       ScratchDir dir;
       dir.write("BW.LOG", log);
       const ChangedRun changing = run_changing_the_log(dir, RunOptions{{"FNULL:"}}, [&] {
@@ -104,13 +105,11 @@ TEST(BigLogRuns, LogChangesWhileItIsRead) {
       const std::string archived = dir.read(names[0]);
       const std::string logged = changed ? log + appended : log;
       EXPECT_PRED_FORMAT2(same_bytes, archived, logged);
-    }
+    });
   }
   {
     SCOPED_TRACE("the log is cut short");
-    int runs = 0;
-    for (bool changed = false; !changed;) {
-      ASSERT_LT(runs++, kRunsToCatchTheScan) << "the program never held BW.LOG open long enough";
+    run_until_changed([&](bool& changed) {
       ScratchDir dir;
       dir.write("BW.LOG", log);
       const ChangedRun changing = run_changing_the_log(
@@ -124,7 +123,7 @@ TEST(BigLogRuns, LogChangesWhileItIsRead) {
       const std::string report = dir.read("R.TXT");
       EXPECT_EQ(report.rfind("\r\nBrindlewharf Log Summary", 0), 0u);
       EXPECT_NE(report.find("    EXTERNAL PROGRAM SUMMARY"), std::string::npos);
-    }
+    });
   }
 }
 

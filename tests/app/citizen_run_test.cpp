@@ -21,32 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBanner = "\u25A0 Brindlewharf Log Summary firing up at ";
-const std::string kPause = "\u25A0 Press any key to continue...";
-
-std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
-
-// The seconds of the clock, which runs on from the fixed start, as "ss".
-std::string without_seconds(std::string text) {
-  return std::regex_replace(text, std::regex("09:05:4\\d"), "09:05:ss");
-}
 
 // The transcript of the same run without a terminal.
 std::string plain_transcript(const std::string& log, const std::string& argument) {
   return reference_run(log, argument, kRunDay).run.output;
 }
 
-// The terminal's wrap flag and scroll region, as tmux shows them.
-std::string modes(const TmuxSession& terminal) {
-  return terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
-}
-constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
-
 // An interactive shell with job control in a tmux pane of 80x25.
-class ShellInTmux : public ::testing::Test {
+class ShellInTmux : public OnATerminalAtTheRunDay {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    OnATerminalAtTheRunDay::SetUp();
+    if (IsSkipped()) return;
     dir.write("BW.LOG", kSampleLog);
     terminal = std::make_unique<TmuxSession>("PS1='$ ' exec sh -i", dir.path());
     ASSERT_TRUE(terminal->wait_for("$"));
@@ -70,9 +56,10 @@ TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTermi
     const char* what;
     std::string line;  // writes the transcript to "out"
   } cases[] = {
-      {"a background job, its output redirected", program("NFNULL:") + " > out 2>&1 & wait $!"},
-      {"a pipe into cat", program("NFNULL:") + " | cat > out"},
-      {"the output redirected", program("NFNULL:") + " > out"},
+      {"a background job, its output redirected",
+       program_on_run_day("NFNULL:") + " > out 2>&1 & wait $!"},
+      {"a pipe into cat", program_on_run_day("NFNULL:") + " | cat > out"},
+      {"the output redirected", program_on_run_day("NFNULL:") + " > out"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,7 +74,8 @@ TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTermi
 }
 
 TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
-  type("stty -g > before; " + program("NFNULL:") + " & wait $!; echo $? > status; stty -g > after");
+  type("stty -g > before; " + program_on_run_day("NFNULL:") +
+       " & wait $!; echo $? > status; stty -g > after");
   ASSERT_EQ(written("status"), "0\n") << terminal->capture();
   ASSERT_EQ(written("after"), dir.read("before"));
   EXPECT_EQ(modes(*terminal), kGivenBack);
@@ -124,7 +112,7 @@ TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
 }
 
 TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
-  type("stty -g > before; " + program("S"));
+  type("stty -g > before; " + program_on_run_day("S"));
   ASSERT_TRUE(terminal->wait_for(kPause)) << terminal->capture();
   const std::string paused = terminal->capture();
   terminal->send_keys({"C-z"});
@@ -150,7 +138,7 @@ TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
 }
 
 TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {
-  type(program("NS") + "; echo $? > status");
+  type(program_on_run_day("NS") + "; echo $? > status");
   ASSERT_TRUE(terminal->wait_for(kPause)) << terminal->capture();
   const std::vector<std::string> paused = terminal->rows();
   ASSERT_EQ(paused.size(), 25u);
@@ -171,22 +159,16 @@ TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {
 
 // A process that holds the terminal: its shell's first word is `exec`, so that its pid is the
 // shell's.
-class TerminalRuns : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  }
-};
+class TerminalRuns : public OnATerminalAtTheRunDay {};
 
 TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP");
     ScratchDir dir;
     dir.write("BW.LOG", kSampleLog);
-    TmuxSession terminal(
-        std::string(ignored ? "trap '' HUP; " : "") + "echo $$ > pid; exec " + program("S"),
-        dir.path());
+    TmuxSession terminal(std::string(ignored ? "trap '' HUP; " : "") + "echo $$ > pid; exec " +
+                             program_on_run_day("S"),
+                         dir.path());
     ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
     const int pid = std::stoi(dir.read("pid"));
     terminal.hang_up();
@@ -229,14 +211,16 @@ TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual)
   } cases[] = {
       // Enough for the program, not for it and a thread's stack of the usual 8 MiB.
       {"12000 KiB of address space",
-       [](ScratchDir&) { return "ulimit -s 8192; ulimit -v 12000; exec " + program("S"); }},
+       [](ScratchDir&) {
+         return "ulimit -s 8192; ulimit -v 12000; exec " + program_on_run_day("S");
+       }},
       {"one process for the user, as nobody",
        [](ScratchDir& dir) -> std::string {
          if (geteuid() != 0 || !have_command("setpriv") || !have_command("prlimit")) return "";
          if (!others_can_execute(BWLOGSUM_EXE)) return "";  // as the other runs as nobody
          fs::permissions(dir.path(), fs::perms::all);
          return "exec setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 " +
-                program("S");
+                program_on_run_day("S");
        }},
   };
   for (const auto& c : cases) {
@@ -277,7 +261,7 @@ TEST_F(TerminalRuns, ANameThatHoldsControlsLeavesTheBannerInPlace) {
       "> Jun 14 09:20:00 Nd1  User off-line\r\n";
   ScratchDir dir;
   dir.write("BW.LOG", log);
-  TmuxSession terminal(program("NFNULL:"), dir.path());
+  TmuxSession terminal(program_on_run_day("NFNULL:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const auto rows = terminal.rows();
   ASSERT_GE(rows.size(), 2u);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "std_regex.h"
 #include "texts.h"
 
@@ -12,8 +13,6 @@ namespace bw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kSourceDir = BWLOGSUM_SOURCE_DIR;
 
 // The error lines that the README and the manual page quote are the program's own, as it
 // writes them on its console and on standard error. A program location moves with every change
@@ -25,7 +24,7 @@ TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
   // The literal lines of the manual page, the page's escapes undone, and of the README.
   std::vector<std::string> quoted;
   bool literal = false, in_block = false;
-  for (const std::string& line : lines_of(file_text(kSourceDir / "docs/bwlogsum.1"))) {
+  for (const std::string& line : lines_of(read_source_file("docs/bwlogsum.1"))) {
     if (line == ".nf" || line == ".fi") {
       literal = line == ".nf";
       in_block = false;
@@ -39,7 +38,7 @@ TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
       in_block = true;
     }
   }
-  for (const std::string& line : lines_of(file_text(kSourceDir / "README.md"))) {
+  for (const std::string& line : lines_of(read_source_file("README.md"))) {
     if (line.starts_with("    ")) quoted.push_back(line.substr(4));
   }
 
@@ -72,7 +71,7 @@ TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
       continue;
     }
     ScratchDir board;
-    if (failure->log) board.write("BW.LOG", file_text(kSourceDir / "samples/BW.LOG"));
+    if (failure->log) board.write("BW.LOG", kSampleLog);
     for (const std::string& name : failure->files) board.write(name, "");
     RunOptions options{{failure->argument}, failure->environment};
     options.fake_time = "1991-06-15 06:15:00";

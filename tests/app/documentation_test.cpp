@@ -18,15 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSourceDir = BWLOGSUM_SOURCE_DIR;
-
 // The manual page source, and the page as man renders it at 80 columns.
 class ManualPage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!have_command("man")) GTEST_SKIP() << "man is not installed";
   }
-  const fs::path page = kSourceDir / "docs/bwlogsum.1";
+  const fs::path page = source_path("docs/bwlogsum.1");
 
   // The DIAGNOSTICS section as man renders it at 80 columns, from its heading up to the next
   // heading (the next line that is not indented); empty when there is none.
@@ -126,8 +124,8 @@ TEST_F(ManualPage, GivesTheMeaningsTheProgramTells) {
 
 // The README shows the same examples as the manual page.
 TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
-  const auto source = lines_of(file_text(kSourceDir / "docs/bwlogsum.1"));
-  const std::string readme = file_text(kSourceDir / "README.md");
+  const auto source = lines_of(read_source_file("docs/bwlogsum.1"));
+  const std::string readme = read_source_file("README.md");
   const auto examples = std::find(source.begin(), source.end(), ".SH EXAMPLES");
   ASSERT_NE(examples, source.end());
   int commands = 0;

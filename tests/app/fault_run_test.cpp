@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,16 +36,6 @@ namespace fs = std::filesystem;
 bool is_prefix(const std::string& part, const std::string& whole) {
   return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
 }
-
-// The process ids of a process's children, as /proc lists them.
-std::string children_of(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-bool is_root() { return geteuid() == 0; }
 
 // The read end of a FIFO that stands in for a printer: opened before the program, so that its
 // open finds a reader.
@@ -129,13 +118,6 @@ struct Scene {
     log = std::move(bytes);
     dir.write("BW.LOG", log);
   }
-  // "@" in `text` stands for the scratch directory.
-  std::string at_dir(std::string text) const {
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
-      text.replace(at, 1, dir.path().string());
-    }
-    return text;
-  }
   ProgramRun run(const std::vector<std::string>& arguments) {
     options.arguments = arguments;
     return run_program(dir.path(), options);
@@ -175,17 +157,7 @@ std::string serial_line_on_a_pty(Scene& s, bool far_side_reads) {
 // What every failed run shows: its error line last in the transcript and the same failure on
 // standard error, no farewell, the log under its name with its bytes, and no archive.
 void expect_failed(const Scene& s, const ProgramRun& result, int error) {
-  EXPECT_EQ(result.signal, 0) << result.errors;
-  EXPECT_EQ(result.exit_status, error) << result.output << result.errors;
-  const auto told = final_error(result.output);
-  EXPECT_TRUE(told && told->first == error) << result.output;
-  if (told) {
-    EXPECT_TRUE(std::regex_match(
-        result.errors, std::regex("bwlogsum: error " + std::to_string(told->first) +
-                                  ": [^\\n]+ \\(program location " + std::to_string(told->second) +
-                                  "\\)(; [^\\n]+)?\n")))
-        << result.errors;
-  }
+  expect_failed_run(result, error);
   EXPECT_EQ(result.output.find("BW-Logsum down at"), std::string::npos);
   if (fs::is_regular_file(s.dir / "BW.LOG")) {
     EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
@@ -207,10 +179,7 @@ struct Permissions {
   fs::perms log;
 };
 std::string as_nobody(Scene& s, const Permissions& permissions) {
-  if (!is_root()) return "needs root to run as nobody";
-  if (!others_can_execute(BWLOGSUM_EXE)) {
-    return "the built program lies where other users cannot run it";
-  }
+  if (const std::string cannot = cannot_run_as_nobody(); !cannot.empty()) return cannot;
   fs::permissions(s.dir.path(), permissions.directory);
   fs::permissions(s.dir / "BW.LOG", permissions.log);
   s.options.as_nobody = true;
@@ -245,15 +214,18 @@ struct FaultRun {
   int open_files = 0;                           // the descriptors the program may have, 0 for any
   std::vector<std::string> names = {"BW.LOG"};  // the scratch directory's after the run
   std::string hint;                             // the end of the error line on standard error
-  bool at_the_rename = false;                   // the error follows the rename's progress line
-  bool report_whole = false;                    // R.TXT holds the whole report, written first
+  // The whole of standard error, where the row checks it: "L" stands for the program location,
+  // "@" for the scratch directory.
+  std::string errors;
+  bool at_the_rename = false;  // the error follows the rename's progress line
+  bool report_whole = false;   // R.TXT holds the whole report, written first
 };
 
 // Sets the row's fault up; a reason when this machine cannot make it.
 std::string set_up(Scene& s, const FaultRun& row) {
   if (!row.log_present) fs::remove(s.dir / "BW.LOG");
   for (const auto& [variable, value] : row.environment) {
-    s.options.environment[variable] = s.at_dir(value);
+    s.options.environment[variable] = s.dir.at_dir(value);
   }
   for (const std::string& name : row.made) {
     if (name.ends_with('/')) {
@@ -289,8 +261,9 @@ void run_table(const std::vector<FaultRun>& table) {
       }
     }
     if (!row.hint.empty()) {
-      EXPECT_TRUE(result.errors.ends_with("; " + s.at_dir(row.hint) + "\n")) << result.errors;
+      EXPECT_TRUE(result.errors.ends_with("; " + s.dir.at_dir(row.hint) + "\n")) << result.errors;
     }
+    if (!row.errors.empty()) expect_error_line(result, s.dir, row.errors);
     if (row.at_the_rename) expect_error_at_the_rename(result, row.error);
     if (row.report_whole) {
       EXPECT_EQ(s.dir.read("R.TXT"), kSampleReport);
@@ -300,28 +273,33 @@ void run_table(const std::vector<FaultRun>& table) {
 
 TEST(FaultRuns, ReportFiles) {
   run_table({
-      {.name = "report on a full disk", .arguments = {"NF/dev/full"}, .error = 61},
+      {.name = "report on a full disk",
+       .arguments = {"NF/dev/full"},
+       .error = 61,
+       .errors = "bwlogsum: error 61: disk full (program location L); /DEV/FULL (/dev/full): no "
+                 "space left on device"},
       {.name = "report names an existing directory",
        .arguments = {"NFadir"},
        .error = 75,
        .made = {"adir/"},
-       .names = {"BW.LOG", "adir"}},
+       .names = {"BW.LOG", "adir"},
+       .errors = "bwlogsum: error 75: path/file access error (program location L); ADIR (adir): is "
+                 "a directory"},
       {.name = "report in a missing directory", .arguments = {"NFnone/r.txt"}, .error = 76},
   });
 }
 
 TEST(FaultRuns, AReportOnAFileSystemMountedReadOnlyIs70AndLeavesItEmpty) {
-  if (!is_root() || !have_command("unshare")) GTEST_SKIP() << "needs root and unshare";
-  // A probe: not every container lets a mount namespace be made.
-  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace";
   Scene s;
-  fs::create_directory(s.dir / "ro");
-  s.options.fake_time.clear();
-  s.options.program = "unshare";
-  const ProgramRun result = s.run(
-      {"-m", "sh", "-c",
-       "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"});
+  if (const std::string cannot = report_on_a_read_only_mount(s.dir, s.options); !cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
+  const ProgramRun result = run_program(s.dir.path(), s.options);
   expect_failed(s, result, 70);
+  expect_error_line(result, s.dir,
+                    "bwlogsum: error 70: disk write-protected (program location L); RO/DAY.TXT "
+                    "(ro/DAY.TXT): read-only file system");
+  EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "ro"}));
   EXPECT_TRUE(fs::is_empty(s.dir / "ro"));
 }
 
@@ -336,7 +314,9 @@ TEST(FaultRuns, Printers) {
       {.name = "printer out of paper",
        .arguments = {"NP"},
        .error = 27,
-       .environment = {{"BWLOGSUM_LPT1", "/dev/full"}}},
+       .environment = {{"BWLOGSUM_LPT1", "/dev/full"}},
+       .errors = "bwlogsum: error 27: out of paper (program location L); the printer LPT1: is "
+                 "/dev/full (from BWLOGSUM_LPT1): no space left on device"},
   });
 }
 
@@ -374,7 +354,9 @@ TEST(FaultRuns, SerialPorts) {
       {.name = "serial port that is not fitted",
        .arguments = {"NFCOM1:"},
        .error = 68,
-       .environment = {{"BWLOGSUM_COM1", "@/ttyS9"}}},
+       .environment = {{"BWLOGSUM_COM1", "@/ttyS9"}},
+       .errors = "bwlogsum: error 68: device unavailable (program location L); the serial port "
+                 "COM1: is @/ttyS9 (from BWLOGSUM_COM1): no such file or directory"},
       {.name = "serial settings that do not read", .arguments = {"NFCOM1:9601,N,8,1"}, .error = 64},
   });
 }
@@ -400,7 +382,13 @@ TEST(FaultRuns, ASerialLineThatNobodyReadsIs24AndGetsItsSettingsBack) {
   if (const std::string cannot = serial_line_on_a_pty(s, false); !cannot.empty()) {
     GTEST_SKIP() << cannot;
   }
-  expect_failed(s, s.run({"NFCOM1:1200,O,7,2"}), 24);
+  const ProgramRun result = s.run({"NFCOM1:1200,O,7,2"});
+  expect_failed(s, result, 24);
+  expect_error_line(result, s.dir,
+                    "bwlogsum: error 24: device time-out (program location L); the serial port "
+                    "COM1: is " +
+                        s.line->name() + " (from BWLOGSUM_COM1)");
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
   s.line->expect_settings_as_found();
 }
 
@@ -419,7 +407,9 @@ TEST(FaultRuns, Logs) {
       {.name = "log unreadable for the user who runs the program",
        .arguments = {"NFNULL:"},
        .error = 75,
-       .as_nobody = Permissions{fs::perms::all, kOwnersLog}},
+       .as_nobody = Permissions{fs::perms::all, kOwnersLog},
+       .errors = "bwlogsum: error 75: path/file access error (program location L); BW.LOG: "
+                 "permission denied"},
   });
 }
 
@@ -578,32 +568,23 @@ TEST(FaultRuns, InterruptedDuringTheScanAndTheReport) {
   }
 }
 
+// A signal sent at a pause is in stopped_run_test.cpp's table; here Ctrl-C typed.
 TEST(FaultRuns, InterruptedAtASectionPauseOnATerminal) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  for (const bool by_key : {true, false}) {
-    SCOPED_TRACE(by_key ? "Ctrl-C typed" : "SIGTERM sent");
-    ScratchDir dir;
-    dir.write("BW.LOG", kSampleLog);
-    // The shell keeps going after the interrupt, so the terminal's modes can be read again.
-    const std::string script = "stty -g > before; echo $$ > shell; trap : INT; " +
-                               std::string(BWLOGSUM_EXE) + " S; echo $? > status; stty -g > after";
-    TmuxSession terminal(script, dir.path());
-    ASSERT_TRUE(terminal.wait_for("Press any key to continue")) << terminal.capture();
-    if (by_key) {
-      terminal.send_keys({"C-c"});
-    } else {
-      const std::string children = children_of(std::stoi(dir.read("shell")));
-      ASSERT_FALSE(children.empty());
-      ASSERT_EQ(kill(std::stoi(children), SIGTERM), 0);
-    }
-    ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 10000))
-        << terminal.capture();
-    EXPECT_EQ(dir.read("status"), std::to_string(128 + (by_key ? SIGINT : SIGTERM)) + "\n");
-    EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are put back";
-    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
-    // The screen keeps what was shown.
-    EXPECT_NE(terminal.capture().find("Press any key to continue"), std::string::npos);
-  }
+  ScratchDir dir;
+  dir.write("BW.LOG", kSampleLog);
+  // The shell keeps going after the interrupt, so the terminal's modes can be read again.
+  const std::string script = "stty -g > before; trap : INT; " + std::string(BWLOGSUM_EXE) +
+                             " S; echo $? > status; stty -g > after";
+  TmuxSession terminal(script, dir.path());
+  ASSERT_TRUE(terminal.wait_for("Press any key to continue")) << terminal.capture();
+  terminal.send_keys({"C-c"});
+  ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 10000)) << terminal.capture();
+  EXPECT_EQ(dir.read("status"), std::to_string(128 + SIGINT) + "\n");
+  EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are put back";
+  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  // The screen keeps what was shown.
+  EXPECT_NE(terminal.capture().find("Press any key to continue"), std::string::npos);
 }
 
 TEST(FaultRuns, NamesThatHoldTerminalControlsLeaveTheTerminalAlone) {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "process.h"
+#include "sample_runs.h"
 #include "shell.h"
 #include "std_regex.h"
 #include "texts.h"
@@ -19,13 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kBuildDir = fs::path(BWLOGSUM_EXE).parent_path();
-const fs::path kSourceDir = BWLOGSUM_SOURCE_DIR;
 
 // A sysop's morning run of an installed program on the sample log: report to the printer,
 // whose port is a file, and the log archived under the day before.
 void expect_morning_run(const fs::path& program) {
   ScratchDir board;
-  board.write("BW.LOG", file_text(kSourceDir / "samples/BW.LOG"));
+  board.write("BW.LOG", kSampleLog);
   board.write("printer", "");
   RunOptions options;
   options.program = program.string();
@@ -35,8 +35,7 @@ void expect_morning_run(const fs::path& program) {
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(board.names(), (std::vector<std::string>{"BW140691.LOG", "printer"}));
-  EXPECT_EQ(board.read("printer"),
-            file_text(kSourceDir / "tests/summariser/golden/sample_day.txt"));
+  EXPECT_EQ(board.read("printer"), kSampleReport);
   EXPECT_NE(run.output.find("\u25A0 Renaming log file... done!"), std::string::npos) << run.output;
 }
 
@@ -62,8 +61,7 @@ TEST_F(Installed, CmakeInstallPutsTheProgramAndItsManualPageUnderThePrefix) {
   const fs::path program = prefix / "bin/bwlogsum";
   ASSERT_TRUE(fs::is_regular_file(program)) << install.output;
   EXPECT_NE(fs::status(program).permissions() & fs::perms::others_exec, fs::perms::none);
-  EXPECT_EQ(file_text(prefix / "share/man/man1/bwlogsum.1"),
-            file_text(kSourceDir / "docs/bwlogsum.1"));
+  EXPECT_EQ(file_text(prefix / "share/man/man1/bwlogsum.1"), read_source_file("docs/bwlogsum.1"));
   expect_morning_run(program);
 }
 
@@ -121,12 +119,11 @@ TEST_F(DebianPackage, UnpacksAndRuns) {
 TEST_F(DebianPackage, HoldsTheManualPageTheLicenceAndAChangelogOfItsVersion) {
   ASSERT_NO_FATAL_FAILURE(unpack());
   EXPECT_FALSE(fs::exists(root_ / "usr/share/man/man1/bwlogsum.1"));
-  EXPECT_EQ(gunzipped("usr/share/man/man1/bwlogsum.1.gz"),
-            file_text(kSourceDir / "docs/bwlogsum.1"));
+  EXPECT_EQ(gunzipped("usr/share/man/man1/bwlogsum.1.gz"), read_source_file("docs/bwlogsum.1"));
 
   // The copyright file's licence paragraph, read back as the machine-readable format writes
   // it (each line after a blank, an empty line as " ."), is the licence's terms.
-  const std::string licence = file_text(kSourceDir / "LICENSE");
+  const std::string licence = read_source_file("LICENSE");
   const auto copyright = lines_of(file_text(root_ / "usr/share/doc/bwlogsum/copyright"));
   ASSERT_FALSE(copyright.empty());
   EXPECT_EQ(copyright[0],

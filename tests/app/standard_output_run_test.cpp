@@ -26,7 +26,7 @@ ProgramRun shell_run(const fs::path& dir, const std::string& arguments,
                      const std::string& redirections) {
   RunOptions options;
   options.program = "/bin/sh";
-  options.arguments = {"-c", "exec " + program_command(arguments, kRunDay) + " " + redirections};
+  options.arguments = {"-c", "exec " + program_on_run_day(arguments) + " " + redirections};
   return run_program(dir, options);
 }
 
@@ -145,8 +145,7 @@ TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
     EXPECT_EQ(dir.read("old/BW010191.LOG"), older);
     EXPECT_TRUE(std::regex_search(
         result.output + result.errors,
-        std::regex("bwlogsum: error 75: path/file access error \\(program location \\d+\\); " +
-                   c.hint + "\n$")))
+        std::regex(error_line_pattern(75, "path/file access error", "\\d+", "; " + c.hint) + "$")))
         << result.errors;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "old"}));
   }
@@ -160,7 +159,7 @@ TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
   dir.write("BW.LOG", kSampleLog);
   TmuxSession terminal("PS1='$ ' exec sh -i", dir.path());
   ASSERT_TRUE(terminal.wait_for("$"));
-  terminal.send_literal("stty -g > before; " + program_command("F/dev/stdout", kRunDay) +
+  terminal.send_literal("stty -g > before; " + program_on_run_day("F/dev/stdout") +
                         " 2> err; echo $? > status; stty -g > after");
   terminal.send_keys({"Enter"});
   ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 20000)) << terminal.capture();

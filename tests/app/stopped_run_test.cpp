@@ -34,21 +34,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const std::string kPause = "\u25A0 Press any key to continue...";
-
-std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
-
 std::string signal_text(int signal_number) {
   return signal_number >= SIGRTMIN ? "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN)
                                    : std::to_string(signal_number);
 }
-
-// The terminal's wrap flag and scroll region, as tmux shows them.
-std::string modes(const TmuxSession& terminal) {
-  return terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
-}
-constexpr const char* kDrawn = "0 0 23";      // wrap off, the window's rows scroll
-constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
 
 // The program runs in tmux at a section pause, started by a script that writes its pid first:
 // the shell around it writes the terminal's settings before and after, and its exit status.
@@ -57,7 +46,8 @@ class RunOnATerminal {
   explicit RunOnATerminal(const std::string& arguments) {
     dir.write("BW.LOG", kSampleLog);
     // No core file: SIGQUIT, SIGTRAP and SIGSYS would leave one in the directory.
-    dir.write("run.sh", "ulimit -c 0; echo $$ > pid; exec " + program(arguments) + " 2> errors\n");
+    dir.write("run.sh",
+              "ulimit -c 0; echo $$ > pid; exec " + program_on_run_day(arguments) + " 2> errors\n");
     terminal = std::make_unique<TmuxSession>(
         "stty -a > before; sh run.sh; echo $? > status; stty -a > after", dir.path());
   }
@@ -69,18 +59,13 @@ class RunOnATerminal {
   std::unique_ptr<TmuxSession> terminal;
 };
 
-class SignalledOnATerminal : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  }
-};
+class SignalledOnATerminal : public OnATerminalAtTheRunDay {};
 
 TEST_F(SignalledOnATerminal, EveryDeadlySignalGivesTheTerminalBackAndEndsTheRunByItself) {
-  // SIGTERM, SIGINT and SIGQUIT did so already; SIGHUP ends the keyboard on a terminal.
-  const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,   SIGVTALRM, SIGPROF,      SIGSYS,
-                         SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+  // Not SIGHUP: that ends the keyboard on a terminal, and the run goes on (citizen_run_test.cpp).
+  const int signals[] = {SIGINT,  SIGTERM,   SIGQUIT,  SIGUSR1,      SIGUSR2, SIGALRM,
+                         SIGXCPU, SIGVTALRM, SIGPROF,  SIGSYS,       SIGTRAP, SIGIO,
+                         SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (const int signal_number : signals) {
     SCOPED_TRACE("signal " + signal_text(signal_number));
     RunOnATerminal run("S");
@@ -142,7 +127,7 @@ TEST_F(SignalledOnATerminal, APrintCommandSaysItsWordsAfterTheScreen) {
   ScratchDir dir;
   dir.write("BW.LOG", kSampleLog);
   const std::string says = "echo request id is office-13 \\(0 file\\(s\\)\\)";
-  TmuxSession terminal("BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program("NP"),
+  TmuxSession terminal("BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program_on_run_day("NP"),
                        dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
   const auto rows = terminal.rows();
@@ -239,14 +224,8 @@ struct Scene {
   ~Scene() {
     if (fifo >= 0) close(fifo);
   }
-  std::string at_dir(std::string text) const {
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
-      text.replace(at, 1, dir.path().string());
-    }
-    return text;
-  }
   void print_through(const std::string& command) {
-    options.environment["BWLOGSUM_LPT1"] = at_dir(command);
+    options.environment["BWLOGSUM_LPT1"] = dir.at_dir(command);
   }
   int command_pid() const { return std::stoi(dir.read("pid")); }
   // Standard output on a FIFO that the test holds open and never reads, `held` bytes deep.
@@ -257,7 +236,7 @@ struct Scene {
     ASSERT_GE(fifo, 0);
     if (held > 0) fcntl(fifo, F_SETPIPE_SZ, held);
     options.program = "/bin/sh";
-    options.arguments = {"-c", "exec " + program(arguments) + " > out.fifo"};
+    options.arguments = {"-c", "exec " + program_on_run_day(arguments) + " > out.fifo"};
   }
   // The bytes waiting in that FIFO.
   int waiting() const {
@@ -282,23 +261,6 @@ struct Scene {
   }
 };
 
-// The run stopped with error `number`: its error line last on the console, the same failure
-// on standard error, and the log under its name with its bytes.
-void expect_failure(const Scene& s, const ProgramRun& run, int number) {
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_status, number) << run.output << run.errors;
-  const auto told = final_error(run.output);
-  ASSERT_TRUE(told) << run.output;
-  EXPECT_EQ(told->first, number);
-  EXPECT_TRUE(std::regex_match(
-      run.errors,
-      std::regex("bwlogsum: error " + std::to_string(number) + ": [^\\n]+ \\(program location " +
-                 std::to_string(told->second) + "\\)(; [^\\n]+)?\n")))
-      << run.errors;
-  EXPECT_EQ(s.dir.read("BW.LOG"), s.log);
-  for (const auto& name : s.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
-}
-
 // The run was ended by `signal_number` within a second or so of it, and said so on standard
 // error, and what became of the log.
 void expect_stopped(const Scene& s, const ProgramRun& run, int signal_number,
@@ -313,11 +275,13 @@ void expect_log_kept(const Scene& s) {
   for (const auto& name : s.dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-std::string without_seconds(const std::string& text) {
-  return std::regex_replace(text, std::regex("09:05:4\\d"), "09:05:ss");
+// The run stopped with error `number`, and the log is under its name with its bytes.
+void expect_failure(const Scene& s, const ProgramRun& run, int number) {
+  expect_failed_run(run, number);
+  expect_log_kept(s);
 }
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // A print command that records its process (its group's too, being its own) in @/pid, takes
 // the report into @/job, and, only on seeing the end of its input, writes @/ended.
@@ -400,7 +364,7 @@ TEST_F(EndedWithoutATerminal, TheTranscriptStopsAtTheFileSizeLimitAndTheRunGoesO
   s.log = many_calls(200);
   s.options.file_size_limit = 1024;
   s.options.program = "/bin/sh";
-  s.options.arguments = {"-c", "exec " + program("NS") + " > transcript.txt"};
+  s.options.arguments = {"-c", "exec " + program_on_run_day("NS") + " > transcript.txt"};
   const ProgramRun run = s.run();
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(run.output, "");
@@ -418,7 +382,7 @@ TEST_F(EndedWithoutATerminal, APrintCommandThatTakesNothingIs24AfterTheTimeOutAn
   const ProgramRun run = s.run();
   expect_failure(s, run, 24);
   EXPECT_TRUE(run.errors.ends_with("the printer LPT1: is " +
-                                   s.at_dir("|echo $$ > @/pid; exec sleep 20") +
+                                   s.dir.at_dir("|echo $$ > @/pid; exec sleep 20") +
                                    " (from BWLOGSUM_LPT1)\n"))
       << run.errors;
   // The report itself takes a few milliseconds; then the time-out with nothing taken.
@@ -466,6 +430,10 @@ TEST_F(EndedWithoutATerminal, AnEmptyPrintCommandIs24AtTheReportsOpen) {
   s.print_through("|");
   const ProgramRun run = s.run();
   expect_failure(s, run, 24);
+  expect_error_line(run, s.dir,
+                    "bwlogsum: error 24: device time-out (program location L); the printer LPT1: "
+                    "is | (from BWLOGSUM_LPT1): it names no command");
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
   Scene other;
   other.dir.write("BW.LOG", kSampleLog);
   RunOptions refused{{"P"}, {{"BWLOGSUM_LPT1", (other.dir / "BW.LOG").string()}}, kRunDay};
@@ -493,19 +461,23 @@ TEST_F(EndedWithoutATerminal, APrintCommandThatStallsIsEndedBeforeItsInputIsNoPa
 
 TEST_F(EndedWithoutATerminal, APrintCommandThatCannotBeStartedIs57AsOneThatFails) {
   // One process for the user, who is not root: the program itself.
-  if (geteuid() != 0 || !have_command("prlimit")) GTEST_SKIP() << "needs root, prlimit";
+  if (!have_command("prlimit")) GTEST_SKIP() << "needs prlimit";
   // Whose leak checker needs a thread of its own at the exit.
   if (sanitized()) GTEST_SKIP() << "the sanitizer's leak checker needs a process";
-  if (!others_can_execute(BWLOGSUM_EXE)) {
-    GTEST_SKIP() << "the built program lies where other users cannot run it";
-  }
+  if (const std::string cannot = cannot_run_as_nobody(); !cannot.empty()) GTEST_SKIP() << cannot;
   Scene s;
   fs::permissions(s.dir.path(), fs::perms::all);
   s.options.as_nobody = true;
   s.options.program = "prlimit";
   s.options.arguments = {"--nproc=1", BWLOGSUM_EXE, "NP"};
   s.print_through("|cat >/dev/null");
-  expect_failure(s, s.run(), 57);
+  const ProgramRun run = s.run();
+  expect_failure(s, run, 57);
+  expect_error_line(run, s.dir,
+                    "bwlogsum: error 57: device I/O error (program location L); the printer LPT1: "
+                    "is |cat >/dev/null (from BWLOGSUM_LPT1): it could not be started: resource "
+                    "temporarily unavailable");
+  EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
 }
 
 TEST_F(EndedWithoutATerminal, SigtermDuringTheScanLeavesTheTranscriptSoFarAndALineThatSaysSo) {

@@ -20,9 +20,6 @@ namespace {
 
 const std::string kBullet = "\u25A0";
 
-// The shell command of a run on 15 June 1991.
-std::string program(const std::string& arguments) { return program_command(arguments, kRunDay); }
-
 std::string text_of(const std::vector<ScreenCell>& row) {
   std::string text;
   for (const auto& cell : row) text += cell.glyph;
@@ -30,18 +27,14 @@ std::string text_of(const std::vector<ScreenCell>& row) {
   return text;
 }
 
-class TerminalRun : public ::testing::Test {
+class TerminalRun : public OnATerminalAtTheRunDay {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  }
   ScratchDir dir;
 };
 
 TEST_F(TerminalRun, BannerOptionsAndProgressCellByCellInColour) {
   dir.write("BW.LOG", kSampleLog);
-  TmuxSession terminal(program("NFNULL:"), dir.path());
+  TmuxSession terminal(program_on_run_day("NFNULL:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const auto screen = decode_capture(terminal.capture(true));
   ASSERT_GE(screen.size(), 25u);
@@ -107,7 +100,7 @@ TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
     ScratchDir scratch;
     scratch.write("BW.LOG", kSampleLog);
     if (c.archive_exists) scratch.write("BW140691.LOG", "an older log");
-    TmuxSession terminal(program("FNULL:"), scratch.path());
+    TmuxSession terminal(program_on_run_day("FNULL:"), scratch.path());
     ASSERT_EQ(terminal.wait_exit(), c.status) << terminal.capture();
     const auto screen = decode_capture(terminal.capture(true));
     const std::string renaming = kBullet + " Renaming log file...";
@@ -136,7 +129,7 @@ TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
             "> Jun 14 10:00:00 Nd1  \x1b[2J\x1b[31mEvil\x01 on-line at 2400 baud\r\n"
             "> Jun 14 10:01:00 Nd1  Running DOS door \x1b[2J\x1b[H\r\n"
             "> Jun 14 10:05:00 Nd1  User off-line\r\n");
-  TmuxSession terminal(program("NFSCRN:"), dir.path());
+  TmuxSession terminal(program_on_run_day("NFSCRN:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const std::string screen = terminal.capture();
   EXPECT_NE(screen.find("----- User:  \u2190[2J\u2190[31mEvil\u263A"), std::string::npos) << screen;
@@ -164,7 +157,7 @@ TEST_F(TerminalRun, EscapeSequencesInTheLogReachTheTerminalOnlyAsGlyphs) {
 TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
   const std::string name(70, 'X');
   dir.write("BW.LOG", "> Jun 14 10:00:00 Nd1  " + name + " on-line at 2400 baud\r\n");
-  TmuxSession terminal(program("NFNULL:"), dir.path());
+  TmuxSession terminal(program_on_run_day("NFNULL:"), dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   const auto rows = terminal.rows();
   ASSERT_GE(rows.size(), 11u);
@@ -175,8 +168,8 @@ TEST_F(TerminalRun, LongNamePushesTheProgressTextOntoTheNextRow) {
 
 TEST_F(TerminalRun, ScreenReportWaitsForAKeyAfterEachOfTheFirstFourSections) {
   dir.write("BW.LOG", kSampleLog);
-  TmuxSession terminal(program("NS"), dir.path());
-  const std::string prompt = kBullet + " Press any key to continue...";
+  TmuxSession terminal(program_on_run_day("NS"), dir.path());
+  const std::string& prompt = kPause;
   const std::vector<std::string> keys = {"Space", "Enter", "F1", "x"};
   const std::vector<std::string> section_before = {"2400   Ada Quill             23:50 for",
                                                    "ADVENT.ZIP    MAPS.ARC", "NEWS.TXT",
@@ -223,7 +216,7 @@ TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
   ASSERT_EQ(mkfifo(printer.c_str(), 0600), 0);
   const int fifo = open(printer.c_str(), O_RDWR);
   ASSERT_GE(fifo, 0);
-  TmuxSession terminal("BWLOGSUM_LPT1=" + printer + " " + program("N"), dir.path());
+  TmuxSession terminal("BWLOGSUM_LPT1=" + printer + " " + program_on_run_day("N"), dir.path());
   EXPECT_TRUE(terminal.wait_for(kBullet + " Producing log summary... ", 2500))
       << "the console must show what the program is doing while the printer stalls\n"
       << terminal.capture();
@@ -244,9 +237,9 @@ TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
 
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {
   dir.write("BW.LOG", kSampleLog);
-  TmuxSession terminal(
-      "stty -g > before; " + program("NFNULL:") + "; stty -g > after; seq 1 40; printf last",
-      dir.path());
+  TmuxSession terminal("stty -g > before; " + program_on_run_day("NFNULL:") +
+                           "; stty -g > after; seq 1 40; printf last",
+                       dir.path());
   ASSERT_EQ(terminal.wait_exit(), 0);
   EXPECT_EQ(dir.read("before"), dir.read("after"));
   const auto rows = terminal.rows();
@@ -261,7 +254,7 @@ TEST_F(TerminalRun, TerminalIsLeftAsFound) {
 TEST_F(TerminalRun, AFailureOnATerminalIsToldBelowTheScreenToo) {
   // A first run on a machine without the printer: LPT1: names a device that does not exist.
   const auto first_run = [](const ScratchDir& board) {
-    return "BWLOGSUM_LPT1=" + (board / "lp0").string() + " " + program("NP");
+    return "BWLOGSUM_LPT1=" + (board / "lp0").string() + " " + program_on_run_day("NP");
   };
   const int wide = 160;  // the line on one row, to be compared whole
   ScratchDir aside;
@@ -276,8 +269,7 @@ TEST_F(TerminalRun, AFailureOnATerminalIsToldBelowTheScreenToo) {
   ASSERT_TRUE(wait_until([&] { return !dir.read("after").empty(); }, 20000)) << terminal.capture();
   EXPECT_EQ(dir.read("status"), "24\n");
   EXPECT_EQ(dir.read("after"), dir.read("before")) << "the terminal's modes are given back";
-  EXPECT_EQ(terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}"),
-            "1 0 24");
+  EXPECT_EQ(modes(terminal), kGivenBack);
 
   // The seconds of the banner's time may differ between the runs.
   const auto screen_of = [](const TmuxSession& pane) {

@@ -24,9 +24,8 @@ namespace {
 
 using testing::TinyTerminal;
 
-// The PC colours as a terminal names them: blue, green, cyan, red, magenta, brown, grey.
-constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+using testing::kBackgroundSgr;
+using testing::kForegroundSgr;
 
 TinyTerminal::Place expected_place(const Cell& cell) {
   return {std::string(cp437_glyph(cell.ch)), kForegroundSgr[cell.attr & 0x0F],

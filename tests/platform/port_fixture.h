@@ -1,6 +1,6 @@
 #pragma once
 // What the tests of the printer and the serial ports share: a scratch directory, a
-// pseudo-terminal for a line, and reading what arrived.
+// pseudo-terminal for a line (bw::testing::PtyLine), and reading what arrived.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "process.h"
+#include "pty_line.h"
 
 namespace bw::platform::testing {
 
@@ -28,40 +31,17 @@ inline std::string drain(int fd, std::size_t want) {
   return got;
 }
 
-// A pseudo-terminal: the master side is the far end of the line, the slave side the port.
-struct Pty {
-  int master = -1;
-  std::string slave;
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
-      slave = ::ptsname(master);
-    }
-  }
-  ~Pty() { close_master(); }
-  void close_master() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-};
-
 // A scratch directory for the ports' host files, and the ports' variables unset after each test.
 class PortFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/bwports_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-  }
   void TearDown() override {
     for (const char* name : {"BWLOGSUM_LPT1", "BWLOGSUM_LPT2", "BWLOGSUM_COM1"}) ::unsetenv(name);
-    fs::remove_all(scratch_);
   }
   static void point(const char* variable, const std::string& path) {
     ::setenv(variable, path.c_str(), 1);
   }
 
-  fs::path scratch_;
+  bw::testing::ScratchDir scratch_;
 };
 
 }  // namespace bw::platform::testing

@@ -21,6 +21,7 @@
 
 #include "process.h"
 #include "status_print.h"
+#include "texts.h"
 
 namespace bw::platform {
 
@@ -32,24 +33,15 @@ namespace fs = std::filesystem;
 class PosixFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bwfiles_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
     previous_ = fs::current_path();
-    fs::current_path(scratch_);
+    fs::current_path(scratch_.path());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(scratch_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
-  static void put(const fs::path& path, std::string_view contents) {
-    std::ofstream(path, std::ios::binary) << contents;
-  }
+  // A file's bytes; nullopt when it is missing (or cannot be read).
   static std::optional<std::string> contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    if (::access(path.c_str(), R_OK) != 0) return std::nullopt;
+    return bw::testing::file_text(path);
   }
   // Every entry below the current directory, directories ending in "/".
   static std::set<std::string> entries() {
@@ -72,7 +64,7 @@ class PosixFilesTest : public ::testing::Test {
   }
 
   PosixFiles files_;
-  fs::path scratch_;
+  bw::testing::ScratchDir scratch_;
   fs::path previous_;
 };
 
@@ -106,7 +98,7 @@ TEST_F(PosixFilesTest, NamesResolveLikeOnADosDrive) {
       if (entry.ends_with('/')) {
         fs::create_directory(entry);
       } else {
-        put(entry, "old");
+        scratch_.write(entry, "old");
       }
       expected.insert(entry);
     }
@@ -127,7 +119,7 @@ TEST_F(PosixFilesTest, NamesResolveLikeOnADosDrive) {
 
 TEST_F(PosixFilesTest, AbsoluteNamesResolveFromTheRoot) {
   fs::create_directories("home/op");
-  put("home/op/day.txt", "old");
+  scratch_.write("home/op/day.txt", "old");
   std::string upper = (scratch_ / "HOME/OP/DAY.TXT").string();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -142,7 +134,7 @@ TEST_F(PosixFilesTest, AbsoluteNamesResolveFromTheRoot) {
 TEST_F(PosixFilesTest, ReadsALogFoundInAnyCase) {
   std::string log;
   for (int i = 0; i < 300; ++i) log += static_cast<char>('a' + i % 26);
-  put("bw.log", log);
+  scratch_.write("bw.log", log);
 
   int handle = -1;
   ASSERT_EQ(files_.open_read("BW.LOG", handle), Status::ok());
@@ -169,7 +161,7 @@ TEST_F(PosixFilesTest, ReadsALogFoundInAnyCase) {
 }
 
 TEST_F(PosixFilesTest, CreateEmptiesAnExistingFile) {
-  put("report.txt", "a longer old report");
+  scratch_.write("report.txt", "a longer old report");
   create_with("REPORT.TXT", "short");
   EXPECT_EQ(contents("report.txt"), "short");
 }
@@ -190,7 +182,7 @@ TEST_F(PosixFilesTest, AFullDiskShortensTheWrite) {
 TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
   fs::create_directory("sub");
   fs::create_directory("bw.log");
-  put("file.txt", "x");
+  scratch_.write("file.txt", "x");
   const std::string too_long(300, 'A');
   int handle = -1;
   const struct {
@@ -239,8 +231,8 @@ TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
 
 TEST_F(PosixFilesTest, PermissionsAreRefusedAsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root is never refused by file permissions";
-  put("report.txt", "kept");
-  put("bw.log", "secret");
+  scratch_.write("report.txt", "kept");
+  scratch_.write("bw.log", "secret");
   fs::permissions("report.txt", fs::perms::owner_read);
   fs::permissions("bw.log", fs::perms::none);
   int handle = -1;
@@ -250,14 +242,14 @@ TEST_F(PosixFilesTest, PermissionsAreRefusedAsAccessDenied) {
 }
 
 TEST_F(PosixFilesTest, FindsHiddenFilesInAnyCase) {
-  put(".bw.log", "");
-  put("bw.log", "");
+  scratch_.write(".bw.log", "");
+  scratch_.write("bw.log", "");
   EXPECT_EQ(files_.find(".BW.LOG"), Status::ok());
   EXPECT_EQ(files_.find("BW.LOG"), Status::ok());
 }
 
 TEST_F(PosixFilesTest, RenameArchivesTheLog) {
-  put("bw.log", "the log");
+  scratch_.write("bw.log", "the log");
   EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::ok());
   EXPECT_EQ(entries(), (std::set<std::string>{"BW140691.LOG"}));
   EXPECT_EQ(contents("BW140691.LOG"), "the log");
@@ -266,8 +258,8 @@ TEST_F(PosixFilesTest, RenameArchivesTheLog) {
 TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
   for (const char* archive : {"BW140691.LOG", "bw140691.log", "Bw140691.Log"}) {
     SCOPED_TRACE(archive);
-    put("bw.log", "today");
-    put(archive, "yesterday");
+    scratch_.write("bw.log", "today");
+    scratch_.write(archive, "yesterday");
     const Status taken = files_.rename("BW.LOG", "BW140691.LOG");
     EXPECT_EQ(taken, Status::system(system_code::file_exists));
     // The name as the program gives it, and as it stands where that differs.
@@ -287,9 +279,9 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
 // missing would read the wrong file or make a second one beside it.
 TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
   if (testing::sanitized()) GTEST_SKIP() << "the sanitizers' runtime needs descriptors to check";
-  put("bw.log", "the log");
-  put("bw140691.log", "an older day");
-  put("report.txt", "kept");
+  scratch_.write("bw.log", "the log");
+  scratch_.write("bw140691.log", "an older day");
+  scratch_.write("report.txt", "kept");
   const std::set<std::string> before = entries();
 
   rlimit saved;
@@ -305,11 +297,12 @@ TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
   const struct {
     const char* what;
     Status outcome;
+    const char* looked_for;  // the name the hint says the directory was read for
   } cases[] = {
-      {"open the log", files_.open_read("BW.LOG", handle)},
-      {"find the log", files_.find("BW.LOG")},
-      {"create the report", files_.create("REPORT.TXT", handle)},
-      {"rename onto the archive", files_.rename("bw.log", "BW140691.LOG")},
+      {"open the log", files_.open_read("BW.LOG", handle), "BW.LOG"},
+      {"find the log", files_.find("BW.LOG"), "BW.LOG"},
+      {"create the report", files_.create("REPORT.TXT", handle), "REPORT.TXT"},
+      {"rename onto the archive", files_.rename("bw.log", "BW140691.LOG"), "BW140691.LOG"},
   };
   for (int fd : taken) ::close(fd);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -318,13 +311,10 @@ TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
   // Never "missing": the hint says which directory could not be read, for which name, and why.
   const std::string cannot_read =
       "the current directory, " + fs::current_path().string() + ", could not be read to look for ";
-  const std::string hints[] = {cannot_read + "BW.LOG: too many open files",
-                               cannot_read + "BW.LOG: too many open files",
-                               cannot_read + "REPORT.TXT: too many open files",
-                               cannot_read + "BW140691.LOG: too many open files"};
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(cases[i].outcome, Status::system(4)) << cases[i].what;
-    EXPECT_EQ(cases[i].outcome.hint.words(), hints[i]) << cases[i].what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome, Status::system(4)) << c.what;
+    EXPECT_EQ(c.outcome.hint.words(), cannot_read + c.looked_for + ": too many open files")
+        << c.what;
   }
   EXPECT_EQ(entries(), before);
   EXPECT_EQ(contents("report.txt"), "kept");
@@ -334,8 +324,8 @@ TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
 
 TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
   for (int round = 0; round < 200; ++round) {
-    put("a.log", "a");
-    put("b.log", "b");
+    scratch_.write("a.log", "a");
+    scratch_.write("b.log", "b");
     Status outcome[2];
     std::barrier start(2);
     auto rename = [&](int i, const char* from) {

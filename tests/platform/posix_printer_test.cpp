@@ -101,13 +101,13 @@ TEST_F(PrinterPortTest, PrinterRefusalsBecomeStatusBits) {
   point("BWLOGSUM_LPT1", "/dev/full");
   EXPECT_EQ(print(*make_posix_printer(1), "x"), Sent(0, printer_status::out_of_paper));
 
-  testing::Pty line;
-  ASSERT_FALSE(line.slave.empty());
-  point("BWLOGSUM_LPT2", line.slave);
+  bw::testing::PtyLine line;
+  ASSERT_TRUE(line.opened());
+  point("BWLOGSUM_LPT2", line.name());
   auto printer = make_posix_printer(2);
   EXPECT_EQ(print(*printer, "x"), Sent(1, kPrinted));
-  EXPECT_EQ(testing::drain(line.master, 1), "x");
-  line.close_master();  // the device is gone: writes fail with EIO
+  EXPECT_EQ(testing::drain(line.far_side(), 1), "x");
+  line.hang_up();  // the device is gone: writes fail with EIO
   EXPECT_EQ(print(*printer, "y"), Sent(0, printer_status::io_error));
 }
 
@@ -237,8 +237,7 @@ TEST_F(PrinterPortTest, TheDeviceTellsWhyItFailed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string device = c.device;
-    if (device.starts_with('@')) device.replace(0, 1, scratch_.string());
+    const std::string device = scratch_.at_dir(c.device);
     point("BWLOGSUM_LPT1", device);
     auto printer = make_posix_printer(1, 2s);
     const PortOutcome opened = printer->open();

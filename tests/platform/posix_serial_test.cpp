@@ -20,17 +20,15 @@ using bw::testing::file_text;
 using SerialPortTest = testing::PortFixture;
 
 TEST_F(SerialPortTest, SerialLineIsSetUpAndCarriesTheBytes) {
-  testing::Pty line;
-  ASSERT_FALSE(line.slave.empty());
-  point("BWLOGSUM_COM1", line.slave);
-  termios found{};
-  ASSERT_EQ(::tcgetattr(line.master, &found), 0);
+  const bw::testing::PtyLine line;
+  ASSERT_TRUE(line.opened());
+  point("BWLOGSUM_COM1", line.name());
   auto port = make_posix_serial(1);
   ASSERT_EQ(port->open({2400, 'E', 7, 2}), SerialPort::Result::ok);
 
   // A pseudo-terminal keeps the speed and the stop bits, but always 8 bits without parity.
   termios settings{};
-  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
+  ASSERT_EQ(::tcgetattr(line.far_side(), &settings), 0);
   EXPECT_EQ(::cfgetospeed(&settings), B2400);
   EXPECT_FALSE(settings.c_cflag & PARODD);
   EXPECT_TRUE(settings.c_cflag & CSTOPB);
@@ -39,27 +37,22 @@ TEST_F(SerialPortTest, SerialLineIsSetUpAndCarriesTheBytes) {
 
   // Raw: a line feed is not turned into CR LF, no byte is held back.
   EXPECT_EQ(port->send("Log\r\n\x1a\x7f"), SerialPort::Result::ok);
-  EXPECT_EQ(testing::drain(line.master, 7), "Log\r\n\x1a\x7f");
+  EXPECT_EQ(testing::drain(line.far_side(), 7), "Log\r\n\x1a\x7f");
 
   ASSERT_EQ(port->open({9600, 'O', 8, 1}), SerialPort::Result::ok);  // opens afresh
-  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
+  ASSERT_EQ(::tcgetattr(line.far_side(), &settings), 0);
   EXPECT_EQ(::cfgetospeed(&settings), B9600);
   EXPECT_TRUE(settings.c_cflag & PARODD);
   EXPECT_FALSE(settings.c_cflag & CSTOPB);
   port->close();
 
   // The line is left as it was found before the first open.
-  ASSERT_EQ(::tcgetattr(line.master, &settings), 0);
-  EXPECT_EQ(::cfgetospeed(&settings), ::cfgetospeed(&found));
-  EXPECT_EQ(settings.c_cflag, found.c_cflag);
-  EXPECT_EQ(settings.c_iflag, found.c_iflag);
-  EXPECT_EQ(settings.c_oflag, found.c_oflag);
-  EXPECT_EQ(settings.c_lflag, found.c_lflag);
+  line.expect_settings_as_found();
 }
 
 TEST_F(SerialPortTest, SerialPortNotFitted) {
-  testing::Pty line;
-  ASSERT_FALSE(line.slave.empty());
+  const bw::testing::PtyLine line;
+  ASSERT_TRUE(line.opened());
   const std::string missing = (scratch_ / "no-port").string();
   const struct {
     std::string device;
@@ -67,10 +60,10 @@ TEST_F(SerialPortTest, SerialPortNotFitted) {
     std::string trouble;  // why, as the port's device tells it
   } cases[] = {
       {missing, {}, "no such file or directory"},
-      {line.slave, {12345, 'N', 8, 1}, "the line takes no such settings"},
-      {line.slave, {9600, 'N', 9, 1}, "the line takes no such settings"},
-      {line.slave, {9600, 'X', 8, 1}, "the line takes no such settings"},
-      {line.slave, {9600, 'N', 8, 3}, "the line takes no such settings"},
+      {line.name(), {12345, 'N', 8, 1}, "the line takes no such settings"},
+      {line.name(), {9600, 'N', 9, 1}, "the line takes no such settings"},
+      {line.name(), {9600, 'X', 8, 1}, "the line takes no such settings"},
+      {line.name(), {9600, 'N', 8, 3}, "the line takes no such settings"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device + " " + std::to_string(c.settings.baud));
@@ -94,9 +87,9 @@ TEST_F(SerialPortTest, SerialPortNotFitted) {
 }
 
 TEST_F(SerialPortTest, SerialLineNobodyReadsTimesOut) {
-  testing::Pty line;
-  ASSERT_FALSE(line.slave.empty());
-  point("BWLOGSUM_COM1", line.slave);
+  const bw::testing::PtyLine line;
+  ASSERT_TRUE(line.opened());
+  point("BWLOGSUM_COM1", line.name());
   auto port = make_posix_serial(1, 200ms);
   ASSERT_EQ(port->open({}), SerialPort::Result::ok);
   const std::string report(1 << 20, 'r');  // more than the line can buffer

@@ -21,6 +21,7 @@
 #include "console/transcript_view.h"
 #include "platform/console_script.h"
 #include "process.h"
+#include "tiny_terminal.h"
 
 namespace bw::platform {
 namespace {
@@ -105,9 +106,8 @@ std::string row_text(const Pane& pane, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// The PC colours as SGR numbers: a table of their own, not the view's.
-constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+using bw::testing::kBackgroundSgr;
+using bw::testing::kForegroundSgr;
 
 // "" when the pane shows the model exactly, else the first difference.
 std::string difference(const Pane& pane, const Frame& model) {

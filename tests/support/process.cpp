@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 ScratchDir::ScratchDir() {
   std::string pattern = (fs::temp_directory_path() / "bwlogsum-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // Canonical, as the program's own current directory is.
+  path_ = fs::canonical(pattern);
 }
 
 ScratchDir::~ScratchDir() {
@@ -44,6 +45,13 @@ void ScratchDir::write(const std::string& name, const std::string& bytes) const 
 }
 
 std::string ScratchDir::read(const std::string& name) const { return file_text(path_ / name); }
+
+std::string ScratchDir::at_dir(std::string text) const {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+    text.replace(at, 1, path_.string());
+  }
+  return text;
+}
 
 std::vector<std::string> ScratchDir::names() const {
   std::vector<std::string> names;
@@ -208,8 +216,33 @@ bool process_ended(int pid) {
 
 bool process_stopped(int pid) { return process_state(pid) == "T"; }
 
+std::string report_on_a_read_only_mount(const ScratchDir& dir, RunOptions& options) {
+  if (geteuid() != 0 || !have_command("unshare")) return "needs root and unshare";
+  // A probe: not every container lets a mount namespace be made.
+  if (std::system("unshare -m true 2>/dev/null") != 0) return "no mount namespace";
+  fs::create_directory(dir / "ro");
+  options.fake_time.clear();
+  options.program = "unshare";
+  options.arguments = {
+      "-m", "sh", "-c",
+      "mount -t tmpfs -o ro none ro && exec " + std::string(BWLOGSUM_EXE) + " NFRO/DAY.TXT"};
+  return "";
+}
+
+fs::path source_path(const std::string& relative) {
+  return fs::path(BWLOGSUM_SOURCE_DIR) / relative;
+}
+
 std::string read_source_file(const std::string& relative) {
-  return file_text(fs::path(BWLOGSUM_SOURCE_DIR) / relative);
+  return file_text(source_path(relative));
+}
+
+std::string cannot_run_as_nobody() {
+  if (geteuid() != 0) return "needs root to run as nobody";
+  if (!others_can_execute(BWLOGSUM_EXE)) {
+    return "the built program lies where other users cannot run it";
+  }
+  return "";
 }
 
 namespace {
@@ -283,7 +316,6 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     }
     for (const int fd : options.closed_descriptors) close(fd);
     if (options.as_nobody) {
-      constexpr uid_t kNobody = 65534;
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
     }
     std::vector<char*> args;

@@ -1,6 +1,8 @@
 #pragma once
 // Running the built program for real: in a scratch directory, without a terminal (its own
 // session, standard input from /dev/null), optionally under a fixed clock.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,6 +23,8 @@ class ScratchDir {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
+  // `text` with each "@" in it standing for the directory, as in a print command or a device.
+  std::string at_dir(std::string text) const;
   // The names in the directory, sorted.
   std::vector<std::string> names() const;
 
@@ -51,11 +55,22 @@ struct RunOptions {
   // descriptors 0-2 alone, so the limit is what it has (besides those of the fixed clock).
   int open_files_limit = 0;
   std::vector<int> closed_descriptors;  // of 0-2, closed when the program starts
-  bool as_nobody = false;               // run as the user and group nobody (needs root)
+  bool as_nobody = false;               // run as the user and group nobody (see below)
   // Called on a thread of its own with the child's process id while the program runs, e.g. to
   // send it a signal or change its files; the run's result waits for it to return.
   std::function<void(int pid)> while_running;
 };
+
+// The user and group nobody, whom a run as_nobody is.
+inline constexpr uid_t kNobody = 65534;
+// Why this machine cannot run the built program as nobody (the tests are not root, or nobody
+// cannot reach the program), or "" when it can.
+std::string cannot_run_as_nobody();
+
+// Sets `options` up for a run "NFRO/DAY.TXT" in `dir`, whose directory ro is then a file system
+// mounted read-only, in a mount namespace of the run's own, under the real clock. Why this
+// machine cannot make it (it needs root and unshare), or "".
+std::string report_on_a_read_only_mount(const ScratchDir& dir, RunOptions& options);
 
 // The ports' time-out of the runs that wait for it, as the port tests wait for it too.
 inline constexpr int kShortPortTimeOutMs = 200;
@@ -119,7 +134,8 @@ bool process_ended(int pid);
 // The process is stopped, by SIGSTOP or another stop signal.
 bool process_stopped(int pid);
 
-// A file of the source tree, e.g. "samples/BW.LOG", byte for byte.
+// A file of the source tree, e.g. "docs/bwlogsum.1": its path, and its bytes.
+std::filesystem::path source_path(const std::string& relative);
 std::string read_source_file(const std::string& relative);
 
 }  // namespace bw::testing

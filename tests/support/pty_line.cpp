@@ -22,8 +22,11 @@ PtyLine::PtyLine() {
   ::tcgetattr(far_side_, &found_);
 }
 
-PtyLine::~PtyLine() {
+PtyLine::~PtyLine() { hang_up(); }
+
+void PtyLine::hang_up() {
   if (far_side_ >= 0) ::close(far_side_);
+  far_side_ = -1;
 }
 
 int PtyLine::waiting() const {

@@ -24,6 +24,8 @@ class PtyLine {
   int waiting() const;
   // Fails the test, without ending it, for each setting that is not as it was found.
   void expect_settings_as_found() const;
+  // The far side goes away, as a device that is unplugged: the near side's writes then fail.
+  void hang_up();
 
  private:
   int far_side_ = -1;

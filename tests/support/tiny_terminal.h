@@ -10,6 +10,12 @@
 
 namespace bw::testing {
 
+// The PC colours as SGR numbers (blue, green, cyan, red, magenta, brown, grey, then the bright
+// ones): a table of the tests' own, not the view's, for what a terminal should show.
+inline constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                           90, 94, 92, 96, 91, 95, 93, 97};
+inline constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+
 class TinyTerminal {
  public:
   struct Place {

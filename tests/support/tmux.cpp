@@ -20,7 +20,7 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 }  // namespace
 
-bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool TmuxSession::available() { return have_command("tmux"); }
 
 TmuxSession::TmuxSession(const std::string& command, const std::filesystem::path& dir, int width,
                          int height) {

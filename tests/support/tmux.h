@@ -2,10 +2,14 @@
 // A real terminal for tests: a private tmux server at a fixed size with the status line off,
 // running one command in its only pane. The pane stays after the command ends, untouched, so
 // the screen it left can still be read.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "process.h"
 
 namespace bw::testing {
 
@@ -42,6 +46,24 @@ class TmuxSession {
   std::string tmux(const std::string& arguments) const;
   std::string socket_;
   std::string status_file_;
+};
+
+// The terminal's wrap flag and scroll region, as tmux shows them: as the program draws the
+// screen, and as it gives it back.
+inline std::string modes(const TmuxSession& terminal) {
+  return terminal.display("#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}");
+}
+inline constexpr const char* kDrawn = "0 0 23";      // wrap off, the window's rows scroll
+inline constexpr const char* kGivenBack = "1 0 24";  // wrap on, no scroll region
+
+// Tests of runs on a terminal under the fixed clock: they skip where tmux or libfaketime is
+// not installed.
+class OnATerminalAtTheRunDay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  }
 };
 
 // One cell of a capture with escapes: its character (UTF-8) and its SGR colours.
