@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -278,9 +279,35 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
   std::vector<std::string> argv;
   argv.push_back(options.program.empty() ? std::string(BWLOGSUM_EXE) : options.program);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  // Whatever the test's own environment says, the run has its own time-out or the program's.
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals != std::string_view::npos) {
+      variables[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
+    }
+  }
+  variables.erase("BWLOGSUM_PORT_TIMEOUT");
+  if (!time_out.empty()) variables["BWLOGSUM_PORT_TIMEOUT"] = time_out;
+  for (const auto& [key, value] : options.environment) variables[key] = value;
+  for (const auto& [key, value] : clock) variables[key] = value;
+  std::vector<std::string> environment;
+  for (const auto& [key, value] : variables) environment.push_back(key + "=" + value);
+  // Made before the fork: the child of a process with other threads (a test may run two
+  // programs at once) may not allocate, since another thread may hold the allocator's lock.
+  std::vector<char*> args, envp;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
+  // Closed on exec, so that a program run at the same time from another thread holds none of
+  // this run's pipes.
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal
@@ -288,17 +315,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     dup2(null, STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    // Whatever the test's own environment says, the run has its own time-out or the program's.
-    if (time_out.empty()) {
-      unsetenv("BWLOGSUM_PORT_TIMEOUT");
-    } else {
-      setenv("BWLOGSUM_PORT_TIMEOUT", time_out.c_str(), 1);
-    }
-    for (const auto& [key, value] : options.environment) setenv(key.c_str(), value.c_str(), 1);
-    for (const auto& [key, value] : clock) setenv(key.c_str(), value.c_str(), 1);
     if (options.address_space_limit > 0) {
       const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                          static_cast<rlim_t>(options.address_space_limit)};
@@ -318,10 +335,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
     }
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(out_pipe[1]);
