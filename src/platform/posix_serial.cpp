@@ -32,7 +32,8 @@ bool speed_of(long baud, speed_t& speed) {
   return false;
 }
 
-// Raw line with the given framing; the modem lines are not waited for.
+}  // namespace
+
 bool line_settings(const SerialSettings& settings, termios& line) {
   speed_t speed;
   if (!speed_of(settings.baud, speed)) return false;
@@ -59,6 +60,8 @@ bool line_settings(const SerialSettings& settings, termios& line) {
   }
   return cfsetospeed(&line, speed) == 0 && cfsetispeed(&line, speed) == 0;
 }
+
+namespace {
 
 // The line whose settings a deadly signal puts back: one at a time, as the report channel
 // opens one device at a time. `found` is written before `fd` is set, and `fd` is cleared only

@@ -42,12 +42,28 @@ std::string where_it_went(ChannelOnAFakeHost& parts) {
 // in other letters is a file's.
 TEST_F(ReportChannelTest, DeviceNamesAreKnownByTheirFirstFiveCharactersAsGiven) {
   const std::pair<std::string, std::string> cases[] = {
-      {"SCRN:", "screen"},    {"SCRN:MORE", "screen"}, {"LPT1:", "printer 1"},
-      {"LPT2:", "printer 2"}, {"LPT3:x", "printer 3"}, {"NULL:", "nowhere"},
-      {"COM1:", "serial 1"},  {"COM2:", "serial 2"},   {"SCRN", "file"},
-      {"LPT4:", "file"},      {"report.txt", "file"},  {"scrn:", "file"},
-      {"lpt1:", "file"},      {"Lpt3:x", "file"},      {"null:", "file"},
-      {"com2:", "file"},      {"LPT0:", "file"},       {"COM3:", "file"},
+      {"SCRN:", "screen"},
+      {"SCRN:MORE", "screen"},
+      {"LPT1:", "printer 1"},
+      {"LPT2:", "printer 2"},
+      {"LPT3:x", "printer 3"},
+      {"NULL:", "nowhere"},
+      {"COM1:", "serial 1"},
+      {"COM2:", "serial 2"},
+      {"SCRN", "file"},
+      {"LPT4:", "file"},
+      {"report.txt", "file"},
+      {"scrn:", "file"},
+      {"lpt1:", "file"},
+      {"Lpt3:x", "file"},
+      {"null:", "file"},
+      {"com2:", "file"},
+      {"LPT0:", "file"},
+      {"COM3:", "file"},
+      // The colon is part of the device's name: without it a name is a file's.
+      {"LPT1.TXT", "file"},
+      {"COM2X", "file"},
+      {"NULL.TXT", "file"},
   };
   for (const auto& [name, goes] : cases) {
     ChannelOnAFakeHost fresh;  // a host for each name: where the line went is all it holds

@@ -177,6 +177,28 @@ TEST(TerminalView, ScrollsTheWindowAndKeepsRow25) {
   EXPECT_EQ(fixture.terminal.column, 80);
 }
 
+// Between two draws row 24 is overwritten and scrolled up: the terminal scrolls what it last
+// drew, so row 23 and the new row 24 must be drawn from the model, though each holds what the
+// terminal showed in the other row before.
+TEST(TerminalView, AfterAScrollTheRowsThatMovedAreDrawnAsTheyChanged) {
+  ViewFixture fixture;
+  Console& console = fixture.console;
+  console.place_cursor(23, 1);
+  console.write("AAAA");
+  console.place_cursor(24, 1);
+  console.write("BBBB");
+  fixture.video.flush(console.frame());
+  console.place_cursor(24, 1);
+  console.write("AAAA");
+  console.line_end();
+  console.write("BBBB");
+  fixture.video.flush(console.frame());
+  expect_shows(fixture.terminal, console.frame(), TerminalLayout{});
+  EXPECT_EQ(fixture.terminal.text(22).substr(0, 4), "AAAA");
+  EXPECT_EQ(fixture.terminal.text(23).substr(0, 4), "AAAA");
+  EXPECT_EQ(fixture.terminal.text(24).substr(0, 4), "BBBB");
+}
+
 TEST(TerminalView, DrawsOnlyWhatChanged) {
   ViewFixture fixture;
   fixture.console.write("some text");

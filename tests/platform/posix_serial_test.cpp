@@ -50,6 +50,45 @@ TEST_F(SerialPortTest, SerialLineIsSetUpAndCarriesTheBytes) {
   line.expect_settings_as_found();
 }
 
+// What the line is set to, which a pseudo-terminal does not keep whole (it clears the parity
+// and the data bits): the framing bits of c_cflag and the speed, from a line found with other
+// settings.
+TEST(SerialLineSettings, EachSettingReachesTheLinesTermios) {
+  const struct {
+    SerialSettings settings;
+    tcflag_t framing;  // of CSIZE, PARENB, PARODD and CSTOPB
+    speed_t speed;
+  } cases[] = {
+      {{9600, 'N', 8, 1}, CS8, B9600},
+      {{2400, 'E', 7, 1}, CS7 | PARENB, B2400},
+      {{1200, 'O', 7, 2}, CS7 | PARENB | PARODD | CSTOPB, B1200},
+      {{300, 'O', 8, 1}, CS8 | PARENB | PARODD, B300},
+      {{19200, 'E', 6, 2}, CS6 | PARENB | CSTOPB, B19200},
+      {{110, 'N', 5, 2}, CS5 | CSTOPB, B110},
+  };
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CSTOPB;
+  for (const auto& c : cases) {
+    const SerialSettings& s = c.settings;
+    SCOPED_TRACE(std::to_string(s.baud) + "," + s.parity + "," + std::to_string(s.data_bits) + "," +
+                 std::to_string(s.stop_bits));
+    // Found with every framing bit, hardware flow control and another speed.
+    termios line{};
+    line.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL;
+    line.c_lflag = ICANON | ECHO;
+    line.c_oflag = OPOST;
+    ASSERT_EQ(::cfsetospeed(&line, B38400), 0);
+    ASSERT_EQ(::cfsetispeed(&line, B38400), 0);
+    ASSERT_TRUE(line_settings(s, line));
+    EXPECT_EQ(line.c_cflag & kFraming, c.framing);
+    EXPECT_EQ(::cfgetospeed(&line), c.speed);
+    EXPECT_EQ(::cfgetispeed(&line), c.speed);
+    EXPECT_EQ(line.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD);
+    EXPECT_EQ(line.c_cflag & CRTSCTS, 0u) << "the modem lines are waited for";
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u) << "not raw";
+    EXPECT_EQ(line.c_oflag & OPOST, 0u) << "not raw";
+  }
+}
+
 TEST_F(SerialPortTest, SerialPortNotFitted) {
   const bw::testing::PtyLine line;
   ASSERT_TRUE(line.opened());

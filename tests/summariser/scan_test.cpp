@@ -246,6 +246,9 @@ TEST(Scan, MalformedEventLinesRecordWhatTheyHold) {
        "{}{}\n"},
       {"# after posted", log_of({event("14:41", "Message posted #5: hi")}), "{}{}\n"},
       {"# after deleted", log_of({event("14:41", "Message deleted #5")}), "{}{}\n"},
+      // The header is searched too: the first "#" of the line, in column 20 here.
+      {"# in the header before deleted", log_of({">  Jun 1514:41 Node#1  Message deleted"}),
+       "{}{} M:[#1  Message  deleted]\n"},
   };
   for (const TableCase& c : cases) EXPECT_EQ(scanned_table(c.log), c.table) << c.what;
 }
