@@ -2,6 +2,7 @@
 // The part of a VT terminal that the terminal view may use, held in memory for the tests that
 // feed it the view's bytes. Anything else, a raw control byte above all, fails the test:
 // console text must never reach the terminal as commands.
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ class TinyTerminal {
     int background = 49;
     bool blink = false;
     bool operator==(const Place&) const = default;
+    // As a failing test prints it: 'A' 91/40, and "blinking".
+    friend void PrintTo(const Place& place, std::ostream* out) {
+      *out << "'" << place.glyph << "' " << place.foreground << "/" << place.background
+           << (place.blink ? " blinking" : "");
+    }
   };
 
   explicit TinyTerminal(int rows = kRows, int columns = kColumns);
