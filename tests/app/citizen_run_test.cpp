@@ -13,6 +13,7 @@
 #include "process.h"
 #include "sample_runs.h"
 #include "std_regex.h"
+#include "texts.h"
 #include "tmux.h"
 
 namespace bw::testing {
@@ -161,11 +162,13 @@ TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {
 // shell's.
 class TerminalRuns : public OnATerminalAtTheRunDay {};
 
+// A log long enough that the run is still writing its report when the hang-up's signal lands.
 TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
+  const std::string log = many_calls(3000);
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGHUP ignored" : "SIGHUP");
     ScratchDir dir;
-    dir.write("BW.LOG", kSampleLog);
+    dir.write("BW.LOG", log);
     TmuxSession terminal(std::string(ignored ? "trap '' HUP; " : "") + "echo $$ > pid; exec " +
                              program_on_run_day("S"),
                          dir.path());
@@ -173,7 +176,7 @@ TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
     const int pid = std::stoi(dir.read("pid"));
     terminal.hang_up();
     EXPECT_TRUE(wait_until([&] { return process_ended(pid); }, 5000)) << "still running";
-    EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog) << "the log was not archived";
+    EXPECT_PRED_FORMAT2(same_bytes, dir.read("BW140691.LOG"), log) << "the log was not archived";
     EXPECT_FALSE(fs::exists(dir / "BW.LOG"));
   }
 }

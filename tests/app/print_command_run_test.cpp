@@ -104,6 +104,45 @@ TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
   }
 }
 
+// A parent that ignores a signal hands it on ignored, as nohup does SIGHUP: the print command is
+// still waited for and its outcome seen, and a signal that the program started ignoring stays
+// ignored. The command waits, once it has taken the report, until the test has sent the signal.
+TEST(PrintCommand, AProgramStartedWithASignalIgnoredPrintsTheWholeJob) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const struct {
+    const char* what;
+    int ignored;
+    int sent;  // to the program while the command runs, 0 for none
+  } cases[] = {
+      {"SIGCHLD ignored", SIGCHLD, 0},
+      {"SIGHUP ignored, and a hang-up while printing", SIGHUP, SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    RunOptions options{{"P"}};
+    options.fake_time = kRunDay;
+    options.ignored_signals = {c.ignored};
+    options.environment = {
+        {"BWLOGSUM_LPT1",
+         dir.at_dir("|cat > @/job; touch @/taken; while [ ! -e @/sent ]; do sleep 0.01; done")}};
+    bool sent = false;
+    options.while_running = [&](int pid) {
+      if (wait_until([&] { return fs::exists(dir / "taken"); }) && c.sent != 0) {
+        sent = ::kill(pid, c.sent) == 0;
+      }
+      dir.write("sent", "");
+    };
+    const ProgramRun run = run_program(dir.path(), options);
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.errors, "") << "no stop line, no failure";
+    EXPECT_EQ(dir.read("job"), kSampleReport);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW140691.LOG", "job", "sent", "taken"}));
+    EXPECT_EQ(sent, c.sent != 0);
+  }
+}
+
 // A private cupsd, started by the test on a socket of its own, with the queue "office" that
 // prints to a file through the spooler's pass-through filter.
 class Spooler {

@@ -332,6 +332,7 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
     }
     for (const int fd : options.closed_descriptors) close(fd);
+    for (const int signal_number : options.ignored_signals) ::signal(signal_number, SIG_IGN);
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
     }

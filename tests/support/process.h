@@ -55,7 +55,9 @@ struct RunOptions {
   // descriptors 0-2 alone, so the limit is what it has (besides those of the fixed clock).
   int open_files_limit = 0;
   std::vector<int> closed_descriptors;  // of 0-2, closed when the program starts
-  bool as_nobody = false;               // run as the user and group nobody (see below)
+  // Signals the program starts with ignored, as a parent that ignores them (nohup) leaves them.
+  std::vector<int> ignored_signals;
+  bool as_nobody = false;  // run as the user and group nobody (see below)
   // Called on a thread of its own with the child's process id while the program runs, e.g. to
   // send it a signal or change its files; the run's result waits for it to return.
   std::function<void(int pid)> while_running;
