@@ -1,6 +1,7 @@
 // --help, -h and --version: the usage or the version on standard output, exit status 0, and
 // nothing else: no log read, no file created or renamed, no terminal taken over.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -98,6 +99,25 @@ TEST(Information, AStandardOutputThatRefusesTheUsageIsAFailure) {
   EXPECT_TRUE(std::regex_match(run.errors, std::regex("bwlogsum: error 61: disk full "
                                                       "\\(program location \\d+\\)\n")))
       << run.errors;
+}
+
+// A reader that went away before a word was written is not the program's failure: with SIGPIPE
+// ignored by the parent, the write meets EPIPE, and the program still ends 0. The pipe is a FIFO
+// whose only reader is closed before the program starts.
+TEST(Information, AStandardOutputThatNobodyReadsEndsTheUsageAndTheVersionWell) {
+  for (const std::string argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    ScratchDir dir;
+    RunOptions options{{"-c", "mkfifo out && exec 3<>out 4>out 3<&- && exec " +
+                                  std::string(BWLOGSUM_EXE) + " " + argument + " >&4 4>&-"}};
+    options.program = "/bin/sh";
+    options.ignored_signals = {SIGPIPE};
+    options.timeout_seconds = 10;
+    const ProgramRun run = run_program(dir.path(), options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+  }
 }
 
 TEST(Information, OnATerminalTheUsageIsPlainLinesWhereThePromptWas) {
