@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cerrno>
 #include <climits>
@@ -158,6 +159,57 @@ TEST_F(PosixFilesTest, ReadsALogFoundInAnyCase) {
   EXPECT_EQ(counts, (std::vector<std::size_t>{128, 128, 44, 0}));
   EXPECT_EQ(read_back, log);
   EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
+// Of several spellings of the log, none exact, the first in byte order is read, whatever order
+// the directory lists them in. Each holds its own name. The rows make them in different orders,
+// and one among many other entries made and removed around them; the directory's order is the
+// file system's own (by creation on tmpfs and btrfs, by a hash of the name on ext4), so the test
+// checks that some row's directory lists another spelling first, and another last, than the one
+// to be read: else it could not tell the order apart.
+TEST_F(PosixFilesTest, OfSeveralSpellingsOfTheLogTheFirstInByteOrderIsRead) {
+  const struct {
+    const char* what;
+    std::vector<std::string> made;  // in this order
+    int others;                     // entries made before each and removed at the end
+  } cases[] = {
+      {"made last to first", {"bw.log", "bW.lOG", "Bw.Log", "BW.log"}, 0},
+      {"made first to last", {"BW.log", "Bw.Log", "bW.lOG", "bw.log"}, 0},
+      {"three, mixed", {"Bw.Log", "bw.log", "bW.lOG"}, 0},
+      {"among entries made and removed", {"bw.LOG", "Bw.lOg", "bW.lOG", "BW.loG", "bw.Log"}, 40},
+  };
+  bool listed_another_first = false, listed_another_last = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> others;
+    for (const std::string& name : c.made) {
+      for (int i = 0; i < c.others; ++i) {
+        others.push_back(name + "-" + std::to_string(i));
+        scratch_.write(others.back(), "");
+      }
+      scratch_.write(name, name);
+    }
+    for (const std::string& other : others) fs::remove(other);
+    const std::string first = *std::min_element(c.made.begin(), c.made.end());
+    std::vector<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      listed.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(listed.size(), c.made.size());
+    listed_another_first = listed_another_first || listed.front() != first;
+    listed_another_last = listed_another_last || listed.back() != first;
+
+    int handle = -1;
+    ASSERT_EQ(files_.open_read("BW.LOG", handle), Status::ok());
+    char bytes[32];
+    std::size_t got = 0;
+    EXPECT_EQ(files_.read(handle, bytes, sizeof bytes, got), Status::ok());
+    EXPECT_EQ(std::string(bytes, got), first);
+    EXPECT_EQ(files_.close(handle), Status::ok());
+    for (const std::string& name : c.made) fs::remove(name);
+  }
+  EXPECT_TRUE(listed_another_first && listed_another_last)
+      << "every directory listed the spelling to be read first (or last)";
 }
 
 TEST_F(PosixFilesTest, CreateEmptiesAnExistingFile) {
