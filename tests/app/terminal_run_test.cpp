@@ -1,11 +1,13 @@
 // Runs of the built program on a real terminal: tmux at 80x25 with the status line off.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -233,6 +235,31 @@ TEST_F(TerminalRun, ScreenDoesNotStayBehindWhileThePrinterIsSlow) {
   reader.join();
   close(fifo);
   EXPECT_EQ(status, 0) << terminal.capture();
+}
+
+// While a long log is read the progress row shows the callers met so far, not only "done!" at
+// the end: the run is stopped now and then during the scan, and the screen it drew looked at.
+TEST_F(TerminalRun, TheProgressRowShowsTheCallersWhileALongLogIsRead) {
+  dir.write("BW.LOG", many_calls(100000));
+  TmuxSession terminal("echo $$ > pid; exec " + program_on_run_day("NFNULL:"), dir.path());
+  ASSERT_TRUE(wait_until([&] { return !dir.read("pid").empty(); }, 10000));
+  const int pid = std::stoi(dir.read("pid"));
+  ASSERT_TRUE(wait_until([&] { return has_open(pid, "/BW.LOG") || process_ended(pid); }, 10000, 1));
+  const std::string reading = kBullet + " Reading BW.LOG...";
+  std::string progress;  // the progress row as last seen stopped, after its words
+  while (progress.find("done!") == std::string::npos &&
+         progress.find("Caller") == std::string::npos && !process_ended(pid)) {
+    if (::kill(pid, SIGSTOP) != 0) break;
+    wait_until([&] { return process_stopped(pid) || process_ended(pid); }, 5000, 1);
+    for (const std::string& row : terminal.rows()) {
+      if (row.starts_with(reading)) progress = row.substr(reading.size());
+    }
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(std::regex_match(progress, std::regex(" \\(Caller \\d{7}\\)")))
+      << "the progress row showed \"" << progress << "\" while the log was read";
+  EXPECT_EQ(terminal.wait_exit(), 0) << terminal.capture();
 }
 
 TEST_F(TerminalRun, TerminalIsLeftAsFound) {
