@@ -66,9 +66,9 @@ TEST_F(ShellInTmux, OutputThatIsNotTheTerminalGetsTheTranscriptAndLeavesTheTermi
     SCOPED_TRACE(c.what);
     for (const char* name : {"out", "status", "before", "after"}) fs::remove(dir / name);
     type("stty -g > before; " + c.line + "; echo $? > status; stty -g > after");
-    ASSERT_EQ(written("status"), "0\n") << terminal->capture();
+    EXPECT_EQ(written("status"), "0\n") << terminal->capture();
     EXPECT_EQ(without_seconds(dir.read("out")), transcript);
-    ASSERT_EQ(written("after"), dir.read("before")) << "the terminal's modes";
+    EXPECT_EQ(written("after"), dir.read("before")) << "the terminal's modes";
     EXPECT_EQ(modes(*terminal), kGivenBack);
     EXPECT_EQ(terminal->capture().find(kBanner), std::string::npos) << "drawn on the terminal";
   }
@@ -172,7 +172,10 @@ TEST_F(TerminalRuns, AHangUpAtAPauseEndsTheRunNormally) {
     TmuxSession terminal(std::string(ignored ? "trap '' HUP; " : "") + "echo $$ > pid; exec " +
                              program_on_run_day("S"),
                          dir.path());
-    ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
+    if (!terminal.wait_for(kPause)) {
+      ADD_FAILURE() << "no pause:\n" << terminal.capture();
+      continue;
+    }
     const int pid = std::stoi(dir.read("pid"));
     terminal.hang_up();
     EXPECT_TRUE(wait_until([&] { return process_ended(pid); }, 5000)) << "still running";
@@ -238,12 +241,15 @@ TEST_F(TerminalRuns, LimitsThatKeepTheDrawingThreadFromStartingEndTheRunAsUsual)
     }
     TmuxSession terminal("stty -g > before; (" + command + "); echo $? > status; stty -g > after",
                          dir.path());
-    ASSERT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
+    EXPECT_TRUE(terminal.wait_for(kPause)) << terminal.capture();
     int pid = 0;
-    ASSERT_TRUE(wait_until([&] { return (pid = program_running_in(dir.path())) != 0; }, 5000));
-    EXPECT_EQ(threads_of(pid), 1) << "a drawing thread started";
+    if (wait_until([&] { return (pid = program_running_in(dir.path())) != 0; }, 5000)) {
+      EXPECT_EQ(threads_of(pid), 1) << "a drawing thread started";
+    } else {
+      ADD_FAILURE() << "the program was not found running";
+    }
     // A key for each pause, until the run is over.
-    ASSERT_TRUE(wait_until(
+    EXPECT_TRUE(wait_until(
         [&] {
           terminal.send_keys({"x"});
           return !dir.read("after").empty();

@@ -76,10 +76,13 @@ TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
     RunOptions options{{failure->argument}, failure->environment};
     options.fake_time = "1991-06-15 06:15:00";
     const ProgramRun run = run_program(board.path(), options);
-    ASSERT_EQ(run.exit_status, number) << run.output << run.errors;
+    EXPECT_EQ(run.exit_status, number) << run.output << run.errors;
     const bool console = match[1] == "Error ";
     const auto lines = lines_of(console ? run.output : run.errors);
-    ASSERT_FALSE(lines.empty()) << line;
+    if (lines.empty()) {
+      ADD_FAILURE() << "the run wrote nothing for " << line;
+      continue;
+    }
     std::string written = lines.back();
     written = std::regex_replace(written, std::regex("(location |pgm-ctr: )\\d+"), "$1N");
     const std::string directory = board.path().string();

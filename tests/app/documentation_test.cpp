@@ -53,7 +53,7 @@ TEST_F(ManualPage, RendersWithoutWarningsWithinEightyColumns) {
     EXPECT_EQ(out.read("warnings"), "") << locale;
 
     const ShellRun text = shell(environment + "man -l " + quoted(page.string()) + " 2>/dev/null");
-    ASSERT_EQ(text.status, 0) << locale << ": " << text.output;
+    EXPECT_EQ(text.status, 0) << locale << ": " << text.output;
     for (const std::string& line : lines_of(text.output)) {
       EXPECT_LE(characters(line), 80u) << locale << ": [" << line << "]";
     }

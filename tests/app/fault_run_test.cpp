@@ -537,7 +537,7 @@ TEST(FaultRuns, InterruptedDuringTheScanAndTheReport) {
         }
       };
       const ProgramRun result = run_program(dir.path(), options);
-      ASSERT_TRUE(sent) << "the scan ended before the signal";
+      EXPECT_TRUE(sent) << "the scan ended before the signal";
       EXPECT_EQ(result.signal, signal_number) << result.output << result.errors;
       EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
       EXPECT_EQ(dir.read("BW.LOG"), log);
@@ -557,7 +557,10 @@ TEST(FaultRuns, InterruptedDuringTheScanAndTheReport) {
         if (writing) sent = kill(pid, signal_number) == 0;
       };
       const ProgramRun result = run_program(dir.path(), options);
-      ASSERT_TRUE(sent) << "the report was not written in time";
+      if (!sent) {
+        ADD_FAILURE() << "the report was not written in time";
+        continue;
+      }
       if (result.signal == 0) continue;  // the report was done before the signal came
       EXPECT_EQ(result.signal, signal_number) << result.output << result.errors;
       EXPECT_EQ(dir.read("BW.LOG"), log);

@@ -84,7 +84,10 @@ void run_table(const std::vector<HintCase>& cases) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, c.error) << run.output << run.errors;
     const auto told = final_error(run.output);
-    ASSERT_TRUE(told && told->first == c.error) << run.output;
+    if (!told || told->first != c.error) {
+      ADD_FAILURE() << "no error " << c.error << " at the transcript's end:\n" << run.output;
+      continue;
+    }
     expect_error_line(run, b.dir, c.line);
     EXPECT_EQ(b.dir.names(), c.names);
     // The log, where it is left, is as it was.

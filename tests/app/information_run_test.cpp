@@ -29,7 +29,10 @@ TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
     SCOPED_TRACE(argument);
     ScratchDir dir;
     // A log that nobody writes to: a program that opened it would wait there for ever.
-    ASSERT_EQ(::mkfifo((dir / "BW.LOG").c_str(), 0600), 0);
+    if (::mkfifo((dir / "BW.LOG").c_str(), 0600) != 0) {
+      ADD_FAILURE() << "no FIFO could be made";
+      continue;
+    }
     dir.write("printer", "");
     RunOptions options{{argument}};
     options.environment = {{"BWLOGSUM_LPT1", (dir / "printer").string()}};

@@ -234,9 +234,13 @@ TEST(Hardening, TheProgramCarriesDebiansHardening) {
       {"a .comment section", "--sections", R"(\] \.comment )", false},
   };
   for (const Mark& mark : marks) {
+    SCOPED_TRACE(mark.what);
     const ShellRun shown =
         shell(std::string("readelf -W ") + mark.readelf + " " + quoted(BWLOGSUM_EXE));
-    ASSERT_EQ(shown.status, 0) << shown.output;
+    if (shown.status != 0) {
+      ADD_FAILURE() << "readelf failed: " << shown.output;
+      continue;
+    }
     EXPECT_EQ(std::regex_search(shown.output, std::regex(mark.pattern)), mark.present)
         << (mark.present ? "lacks " : "has ") << mark.what << ":\n"
         << shown.output;

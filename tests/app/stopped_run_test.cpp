@@ -69,10 +69,19 @@ TEST_F(SignalledOnATerminal, EveryDeadlySignalGivesTheTerminalBackAndEndsTheRunB
   for (const int signal_number : signals) {
     SCOPED_TRACE("signal " + signal_text(signal_number));
     RunOnATerminal run("S");
-    ASSERT_TRUE(run.terminal->wait_for(kPause)) << run.terminal->capture();
-    ASSERT_EQ(modes(*run.terminal), kDrawn);
-    ASSERT_EQ(kill(run.pid(), signal_number), 0);
-    ASSERT_TRUE(run.ended()) << run.terminal->capture();
+    if (!run.terminal->wait_for(kPause)) {
+      ADD_FAILURE() << "no pause:\n" << run.terminal->capture();
+      continue;
+    }
+    EXPECT_EQ(modes(*run.terminal), kDrawn);
+    if (kill(run.pid(), signal_number) != 0) {
+      ADD_FAILURE() << "the signal could not be sent";
+      continue;
+    }
+    if (!run.ended()) {
+      ADD_FAILURE() << "the run did not end:\n" << run.terminal->capture();
+      continue;
+    }
     EXPECT_EQ(run.dir.read("status"), std::to_string(128 + signal_number) + "\n");
     EXPECT_EQ(run.dir.read("after"), run.dir.read("before")) << "stty -a";
     EXPECT_EQ(modes(*run.terminal), kGivenBack);
@@ -620,9 +629,9 @@ TEST(AddressSpace, NoLimitMakesTheProgramAbort) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     const ProgramRun run = run_in(kib);
     if (cannot_load(run)) continue;
-    ASSERT_EQ(run.signal, 0) << run.errors;
+    EXPECT_EQ(run.signal, 0) << run.errors;
     const int status = run.exit_status;
-    ASSERT_TRUE(status == 0 || status == 7 || status == 14) << status << run.errors;
+    EXPECT_TRUE(status == 0 || status == 7 || status == 14) << status << run.errors;
     if (status == 7) {
       ++too_big;
       EXPECT_EQ(run.output, "Program too big to fit in memory");

@@ -103,24 +103,29 @@ TEST_F(TerminalRun, TheRenameLineSaysDoneOnlyOnceTheLogIsArchived) {
     scratch.write("BW.LOG", kSampleLog);
     if (c.archive_exists) scratch.write("BW140691.LOG", "an older log");
     TmuxSession terminal(program_on_run_day("FNULL:"), scratch.path());
-    ASSERT_EQ(terminal.wait_exit(), c.status) << terminal.capture();
+    EXPECT_EQ(terminal.wait_exit(), c.status) << terminal.capture();
     const auto screen = decode_capture(terminal.capture(true));
     const std::string renaming = kBullet + " Renaming log file...";
     const auto line = std::find_if(screen.begin(), screen.end(), [&](const auto& row) {
       return text_of(row).rfind(renaming, 0) == 0;
     });
-    ASSERT_NE(line, screen.end()) << terminal.capture();
+    if (line == screen.end() || line + 1 == screen.end()) {
+      ADD_FAILURE() << "no rename line with a row below it:\n" << terminal.capture();
+      continue;
+    }
     EXPECT_EQ(text_of(*line), c.status == 0 ? renaming + " done!" : renaming);
     EXPECT_EQ((*line)[0].foreground, 12);
-    ASSERT_NE(line + 1, screen.end());
     EXPECT_TRUE(std::regex_match(text_of(*(line + 1)), std::regex(c.row_after)))
         << text_of(*(line + 1));
     if (c.status != 0) {
       // The error report has no line end of its own: the view ends the line, and the failure's
       // line on standard error starts the next row.
-      ASSERT_NE(line + 2, screen.end());
-      EXPECT_EQ(text_of(*(line + 2)).rfind("bwlogsum: error 58: file already exists", 0), 0u)
-          << terminal.capture();
+      if (line + 2 == screen.end()) {
+        ADD_FAILURE() << "no row below the error report:\n" << terminal.capture();
+      } else {
+        EXPECT_EQ(text_of(*(line + 2)).rfind("bwlogsum: error 58: file already exists", 0), 0u)
+            << terminal.capture();
+      }
     }
     EXPECT_EQ(scratch.read("BW140691.LOG"), c.archive_exists ? "an older log" : kSampleLog);
   }

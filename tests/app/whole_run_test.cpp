@@ -213,6 +213,7 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
   };
   std::map<int, std::string> location_of;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchDir scratch;
     const std::string directory = std::filesystem::canonical(scratch.path()).string();
     if (c.log_present) scratch.write("BW.LOG", kSampleLog);
@@ -222,10 +223,12 @@ TEST_F(WholeRun, FailuresEndWithTheErrorLineAndItsNumber) {
     EXPECT_EQ(result.exit_status, c.error) << c.name << "\n" << result.output;
     // The error line is the last: nothing after the report.
     const auto told = final_error(result.output);
-    ASSERT_TRUE(told) << c.name << "\n" << result.output;
-    EXPECT_EQ(told->first, c.error) << c.name;
     const auto lines = lines_of(result.output);
-    ASSERT_GE(lines.size(), 2u) << c.name;
+    if (!told || lines.size() < 2) {
+      ADD_FAILURE() << "no error line after a line of the run:\n" << result.output;
+      continue;
+    }
+    EXPECT_EQ(told->first, c.error) << c.name;
     EXPECT_EQ(lines[lines.size() - 2], c.line_before) << c.name;
     location_of[c.error] = std::to_string(told->second);
     EXPECT_EQ(result.errors, "bwlogsum: error " + std::to_string(c.error) + ": " + c.told +

@@ -10,6 +10,7 @@
 #include "failure_number.h"
 #include "fake_host.h"
 #include "reference_log_reader.h"
+#include "texts.h"
 
 namespace bw {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using testing::failure_of;
 using testing::FakeFiles;
 using testing::FaultPlan;
+using testing::same_bytes;
 
 constexpr char kCtrlZ = '\x1A';
 
@@ -211,13 +213,15 @@ TEST(LogReader, LargeBlocksGiveTheReferenceReadersLinesAndEndTests) {
     const std::string file = generated_log(random);
     {
       Channel channel(file);
-      ASSERT_EQ(trace(channel.reader), reference_trace(file, true)) << "file " << i;
+      EXPECT_PRED_FORMAT2(same_bytes, trace(channel.reader), reference_trace(file, true))
+          << "file " << i;
     }
     {
       Channel channel(file);
       const std::string lines = lines_only(channel.reader);
-      ASSERT_EQ(lines + (channel.reader.read_no_cr_line_end() ? " no CR" : " CR"),
-                reference_trace(file, false, true))
+      EXPECT_PRED_FORMAT2(same_bytes,
+                          lines + (channel.reader.read_no_cr_line_end() ? " no CR" : " CR"),
+                          reference_trace(file, false, true))
           << "file " << i;
     }
   }
@@ -236,7 +240,8 @@ TEST(LogReader, OnlyACrByteEndsALineWhateverStandsBesideIt) {
       if (random() % 8 == 0) file += '\r';
     }
     Channel channel(file);
-    ASSERT_EQ(trace(channel.reader), reference_trace(file, true)) << "file " << i;
+    EXPECT_PRED_FORMAT2(same_bytes, trace(channel.reader), reference_trace(file, true))
+        << "file " << i;
   }
 }
 
@@ -254,10 +259,11 @@ TEST(LogReader, LineEndsAtTheEdgeOfALargeBlock) {
       file += x(kBlock - back - file.size()) + end + "abc\r\n" + x(40);
       {
         Channel channel(file);
-        ASSERT_EQ(trace(channel.reader), reference_trace(file, true)) << shown(end) << " " << back;
+        EXPECT_PRED_FORMAT2(same_bytes, trace(channel.reader), reference_trace(file, true))
+            << shown(end) << " " << back;
       }
       Channel channel(file);
-      ASSERT_EQ(lines_only(channel.reader), reference_trace(file, false))
+      EXPECT_PRED_FORMAT2(same_bytes, lines_only(channel.reader), reference_trace(file, false))
           << shown(end) << " " << back;
     }
   }

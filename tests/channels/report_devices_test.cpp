@@ -270,7 +270,10 @@ TEST_F(ReportDeviceTest, SerialSettingsAfterTheDeviceNameReachThePort) {
     ChannelOnAFakeHost fresh;  // ports for each name: the one it did not choose is seen unopened
     fresh.channel.open_output(c.name);
     const auto& port = fresh.host.serials_[c.name[3] - '1'];
-    ASSERT_TRUE(port.opened_with) << c.name;
+    if (!port.opened_with) {
+      ADD_FAILURE() << c.name << " opened no serial port";
+      continue;
+    }
     EXPECT_FALSE(fresh.host.serials_[c.name[3] == '1' ? 1 : 0].opened_with) << c.name;
     EXPECT_EQ(port.opened_with->baud, c.baud) << c.name;
     EXPECT_EQ(port.opened_with->parity, c.parity) << c.name;

@@ -24,7 +24,10 @@ TEST(SerialSettings, ThePartsGivenReplaceTheDefaults) {
   };
   for (const Case& c : cases) {
     const std::optional<platform::SerialSettings> settings = read_serial_settings(c.text);
-    ASSERT_TRUE(settings) << c.text;
+    if (!settings) {
+      ADD_FAILURE() << "\"" << c.text << "\" does not read";
+      continue;
+    }
     EXPECT_EQ(settings->baud, c.baud) << c.text;
     EXPECT_EQ(settings->parity, c.parity) << c.text;
     EXPECT_EQ(settings->data_bits, c.data_bits) << c.text;

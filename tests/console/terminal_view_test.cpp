@@ -365,7 +365,7 @@ TEST(TerminalVideo, DrawsTheModelAgainFittedToANewSize) {
     console.write("x");
     fixture.video.flush(console.frame());
     const TerminalLayout layout = TerminalLayout::fit(size.rows, size.columns, 1);
-    ASSERT_EQ(layout.top, size.top);
+    EXPECT_EQ(layout.top, size.top);
     expect_shows(fixture.terminal, console.frame(), layout);
     EXPECT_EQ(fixture.terminal.text(layout.terminal_row(kRows)).substr(0, 7), "row 25 ");
     for (int row = kRows + 1; row <= size.rows; ++row) {

@@ -181,6 +181,7 @@ TEST_F(PosixFilesTest, OfSeveralSpellingsOfTheLogTheFirstInByteOrderIsRead) {
   bool listed_another_first = false, listed_another_last = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry);
     std::vector<std::string> others;
     for (const std::string& name : c.made) {
       for (int i = 0; i < c.others; ++i) {
@@ -195,18 +196,23 @@ TEST_F(PosixFilesTest, OfSeveralSpellingsOfTheLogTheFirstInByteOrderIsRead) {
     for (const auto& entry : fs::directory_iterator(".")) {
       listed.push_back(entry.path().filename().string());
     }
-    ASSERT_EQ(listed.size(), c.made.size());
+    if (listed.size() != c.made.size()) {
+      ADD_FAILURE() << listed.size() << " entries listed";
+      continue;
+    }
     listed_another_first = listed_another_first || listed.front() != first;
     listed_another_last = listed_another_last || listed.back() != first;
 
     int handle = -1;
-    ASSERT_EQ(files_.open_read("BW.LOG", handle), Status::ok());
+    if (files_.open_read("BW.LOG", handle) != Status::ok()) {
+      ADD_FAILURE() << "the log could not be opened";
+      continue;
+    }
     char bytes[32];
     std::size_t got = 0;
     EXPECT_EQ(files_.read(handle, bytes, sizeof bytes, got), Status::ok());
     EXPECT_EQ(std::string(bytes, got), first);
     EXPECT_EQ(files_.close(handle), Status::ok());
-    for (const std::string& name : c.made) fs::remove(name);
   }
   EXPECT_TRUE(listed_another_first && listed_another_last)
       << "every directory listed the spelling to be read first (or last)";

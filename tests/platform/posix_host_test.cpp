@@ -17,9 +17,17 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnTheNullDevice) {
   for (const int kept : {-1, 0, 1, 2}) {
     SCOPED_TRACE("kept open: " + std::to_string(kept));
     int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
+    if (::pipe(pipe_ends) != 0) {
+      ADD_FAILURE() << "no pipe";
+      continue;
+    }
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+      ADD_FAILURE() << "no fork";
+      ::close(pipe_ends[0]);
+      ::close(pipe_ends[1]);
+      continue;
+    }
     if (child == 0) {
       // Each failed check is a bit of the exit status.
       int failures = 0;
@@ -46,8 +54,10 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnTheNullDevice) {
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+      ADD_FAILURE() << "the child did not exit: " << status;
+      continue;
+    }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1, 2, 4 for descriptors 0-2, 8 for the next open";
   }
 }

@@ -38,8 +38,11 @@ TEST(WritesWaitForRoom, InAFullNonBlockingPipe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      continue;
+    }
+    EXPECT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
     std::string filling;
     for (char block[4096] = {}; ::write(ends[1], block, sizeof block) > 0;) {
       filling.append(sizeof block, '\0');

@@ -23,7 +23,10 @@ TEST(PosixMemory, BlocksAreWritableAndLargeOnesAlignedToALargePage) {
                         {Memory::kLargePage, false}};
   for (const Case& c : cases) {
     void* block = memory.take(c.bytes, c.large_pages);
-    ASSERT_NE(block, nullptr);
+    if (block == nullptr) {
+      ADD_FAILURE() << "no block of " << c.bytes << " bytes";
+      continue;
+    }
     if (c.large_pages && c.bytes % Memory::kLargePage == 0) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % Memory::kLargePage, 0u) << c.bytes;
     }

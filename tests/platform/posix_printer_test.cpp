@@ -205,7 +205,7 @@ TEST_F(PrinterPortTest, AtTheCloseAPrintCommandTakesTheWholeReportOrFails) {
     SCOPED_TRACE(c.what);
     point("BWLOGSUM_LPT1", c.command);
     auto printer = make_posix_printer(1, 200ms);
-    ASSERT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
+    EXPECT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(printer->close(), c.closed);
     // Ended, not waited for: twenty seconds of sleep cut short.
@@ -246,7 +246,7 @@ TEST_F(PrinterPortTest, TheDeviceTellsWhyItFailed) {
     } else if (c.at == At::write) {
       EXPECT_EQ(print(*printer, "page\r\n"), Sent(0, c.status));
     } else {
-      ASSERT_EQ(print(*printer, "page\r\n"), Sent(6, kPrinted));
+      EXPECT_EQ(print(*printer, "page\r\n"), Sent(6, kPrinted));
       EXPECT_EQ(printer->close(), PortOutcome(Status::device(device_code::general_failure)));
     }
     EXPECT_EQ(printer->device().device, device);

@@ -247,7 +247,10 @@ TEST_F(ReportTargetTest, AHandedPipeTakesTheReportByItsDescriptor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int ends[2];
-    ASSERT_EQ(::pipe2(ends, c.handed ? O_NONBLOCK : O_NONBLOCK | O_CLOEXEC), 0);
+    if (::pipe2(ends, c.handed ? O_NONBLOCK : O_NONBLOCK | O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      continue;
+    }
     std::string path = c.directory + std::to_string(ends[1]);
     if (c.link) {
       fs::create_symlink(path, c.link);

@@ -76,9 +76,12 @@ TEST(SerialLineSettings, EachSettingReachesTheLinesTermios) {
     line.c_cflag = CS8 | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL;
     line.c_lflag = ICANON | ECHO;
     line.c_oflag = OPOST;
-    ASSERT_EQ(::cfsetospeed(&line, B38400), 0);
-    ASSERT_EQ(::cfsetispeed(&line, B38400), 0);
-    ASSERT_TRUE(line_settings(s, line));
+    EXPECT_EQ(::cfsetospeed(&line, B38400), 0);
+    EXPECT_EQ(::cfsetispeed(&line, B38400), 0);
+    if (!line_settings(s, line)) {
+      ADD_FAILURE() << "the settings were refused";
+      continue;
+    }
     EXPECT_EQ(line.c_cflag & kFraming, c.framing);
     EXPECT_EQ(::cfgetospeed(&line), c.speed);
     EXPECT_EQ(::cfgetispeed(&line), c.speed);

@@ -181,7 +181,7 @@ class FaultInjection : public ::testing::Test {
     // The report really holds every kind of event.
     for (const char* part : {"2400   Ada Quill", "local *Sam Birch", "ADVENT.ZIP", "NEWS.TXT",
                              "Msg #14 on General", "Msg #9  deleted", "Shell to DOS"}) {
-      ASSERT_NE(clean.report->find(part), std::string::npos) << part;
+      EXPECT_NE(clean.report->find(part), std::string::npos) << part;
     }
   }
   Outcome clean;
@@ -228,7 +228,10 @@ TEST_F(FaultInjection, EveryFileOperationFailsInTurnWithEveryFailureItCanMeet) {
       } else {
         std::size_t expected = written_before(journal, n);
         if (kind.short_write) expected += operation.bytes / 2;
-        ASSERT_TRUE(out.report) << label;
+        if (!out.report) {
+          ADD_FAILURE() << label << ": no report";
+          continue;
+        }
         EXPECT_EQ(*out.report, clean.report->substr(0, expected)) << label;
       }
     }

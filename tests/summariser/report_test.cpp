@@ -188,7 +188,10 @@ TEST_F(ReportTest, OnTheScreenWithTheOptionSEachOfTheFirstFourSectionsWaitsForAK
   const int lines_after[] = {1, 2, 1, 2};
   for (int i = 0; i < 4; ++i) {
     auto at = std::find(expected.begin(), expected.end(), pause_after[i]);
-    ASSERT_NE(at, expected.end()) << pause_after[i];
+    if (at == expected.end()) {
+      ADD_FAILURE() << "no line " << pause_after[i];
+      continue;
+    }
     expected.insert(at + lines_after[i], trimmed(kPause));
   }
   EXPECT_EQ(shown, expected);
@@ -280,7 +283,10 @@ TEST_F(ReportTest, MessagesStandTwoToALine) {
     const auto program_head = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
       return line.starts_with("    EXTERNAL");
     });
-    ASSERT_NE(user, lines.end());
+    if (user == lines.end()) {
+      ADD_FAILURE() << "no line for the user, with " << c.messages.size() << " messages";
+      continue;
+    }
     // The block runs up to the program section's empty line and rule line.
     EXPECT_EQ(std::vector<std::string>(user + 1, program_head - 2), c.block) << c.messages.size();
   }

@@ -206,6 +206,7 @@ TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const bool on_terminal : {false, true}) {
+      SCOPED_TRACE(on_terminal ? "on a terminal" : "without a terminal");
       FakeHost fresh;
       set_up_the_day(fresh);
       fresh.on_terminal = on_terminal;
@@ -216,8 +217,10 @@ TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
       std::string line = c.line;
       if (c.number == 0) {
         EXPECT_FALSE(error) << cursor_row(fresh);
+      } else if (!error) {
+        ADD_FAILURE() << "no error line: " << cursor_row(fresh);
+        continue;
       } else {
-        ASSERT_TRUE(error) << cursor_row(fresh);
         EXPECT_EQ(error->first, c.number);
         line.replace(line.find(" L)") + 1, 1, std::to_string(error->second));
       }

@@ -33,7 +33,7 @@ void expect_positions(const std::string& line) {
   static const std::vector<std::string> fillers = read_ahead_fillers();
   const auto expect = [&](const PhrasePositions& positions, const std::string& after) {
     for (int k = 0; k < kPhrases; ++k) {
-      ASSERT_EQ(positions[static_cast<Phrase>(k)], first_column(line, kPhraseText[k]))
+      EXPECT_EQ(positions[static_cast<Phrase>(k)], first_column(line, kPhraseText[k]))
           << kPhraseText[k] << " in [" << line << "] followed by [" << after << "]";
     }
   };
