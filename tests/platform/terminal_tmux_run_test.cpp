@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "platform/console_script.h"
 #include "process.h"
 #include "tiny_terminal.h"
+#include "tmux.h"
 
 namespace bw::platform {
 namespace {
@@ -98,6 +100,17 @@ Pane parse_capture(const std::string& capture) {
   return pane;
 }
 
+// The cell at `row` and `column` (from 1); a blank, and a failure of the test, when the pane
+// has no such cell.
+PaneCell cell_at(const Pane& pane, int row, int column) {
+  const auto r = static_cast<std::size_t>(row - 1), c = static_cast<std::size_t>(column - 1);
+  if (row < 1 || column < 1 || r >= pane.size() || c >= pane[r].size()) {
+    ADD_FAILURE() << "the pane has no cell at row " << row << " column " << column;
+    return {};
+  }
+  return pane[r][c];
+}
+
 std::string row_text(const Pane& pane, int row) {
   std::string text;
   if (row - 1 < static_cast<int>(pane.size())) {
@@ -150,14 +163,14 @@ class TerminalInTmux : public ::testing::Test {
     int status = 0;
     run(tmux("new-session -d -x 80 -y 25 \"PS1='$ ' exec sh\" \\; set -g status off"), &status);
     ASSERT_EQ(status, 0) << "tmux did not start";
-    started_ = true;
+    server_ = std::make_unique<bw::testing::TmuxServerGuard>(socket_);
     socket_path_ = run(tmux("display -p '#{socket_path}'"));
     if (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
     ASSERT_TRUE(eventually([&] { return row_text(pane(), 1) == "$"; })) << row_text(pane(), 1);
   }
 
   void TearDown() override {
-    if (started_) run(tmux("kill-server") + " 2>/dev/null");
+    server_.reset();
     if (!socket_path_.empty()) fs::remove(socket_path_);
     if (!folder_.empty()) fs::remove_all(folder_);
   }
@@ -211,7 +224,7 @@ class TerminalInTmux : public ::testing::Test {
   fs::path folder_;
   std::string socket_;
   std::string socket_path_;
-  bool started_ = false;
+  std::unique_ptr<bw::testing::TmuxServerGuard> server_;  // ended even when a test stops early
 };
 
 TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
@@ -227,7 +240,7 @@ TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
   expect_pane_shows(at_f5.frame, {at_f5.frame.row, at_f5.frame.column});
   const Pane shown = pane();
   EXPECT_EQ(row_text(shown, 25), "Row 25 stays");
-  EXPECT_EQ(shown[24][0].foreground, 91) << "light red";
+  EXPECT_EQ(cell_at(shown, 25, 1).foreground, 91) << "light red";
   // The rows that follow the wrap: glyphs, colours, and an escape sequence shown as text.
   int row = 1;
   while (row < kRows && !row_text(shown, row).starts_with("Glyphs")) ++row;
@@ -242,11 +255,11 @@ TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
   }
   EXPECT_EQ(row_text(shown, row), glyphs);
   EXPECT_EQ(row_text(shown, row + 1), "blue on red brown blinking light green on blue");
-  const PaneCell& blue_on_red = shown[static_cast<std::size_t>(row)][0];
+  const PaneCell blue_on_red = cell_at(shown, row + 1, 1);
   EXPECT_EQ(blue_on_red.foreground, 34);
   EXPECT_EQ(blue_on_red.background, 41);
-  EXPECT_EQ(shown[static_cast<std::size_t>(row)][12].foreground, 33) << "brown";
-  const PaneCell& blinking = shown[static_cast<std::size_t>(row)][19];
+  EXPECT_EQ(cell_at(shown, row + 1, 13).foreground, 33) << "brown";
+  const PaneCell blinking = cell_at(shown, row + 1, 20);
   EXPECT_EQ(blinking.foreground, 92);
   EXPECT_EQ(blinking.background, 44);
   EXPECT_TRUE(blinking.blink);
@@ -278,9 +291,10 @@ TEST_F(TerminalInTmux, ShowsTheModelAndGivesTheTerminalBack) {
   EXPECT_EQ(row_text(after, 22), "30");
   EXPECT_EQ(row_text(after, 1), "9");
   for (int r : {22, 23, 24, 25}) {
-    EXPECT_EQ(after[static_cast<std::size_t>(r - 1)][0].foreground, 39) << "row " << r;
-    EXPECT_EQ(after[static_cast<std::size_t>(r - 1)][0].background, 49) << "row " << r;
-    EXPECT_FALSE(after[static_cast<std::size_t>(r - 1)][0].blink) << "row " << r;
+    const PaneCell first = cell_at(after, r, 1);
+    EXPECT_EQ(first.foreground, 39) << "row " << r;
+    EXPECT_EQ(first.background, 49) << "row " << r;
+    EXPECT_FALSE(first.blink) << "row " << r;
   }
 }
 
@@ -306,12 +320,15 @@ TEST_F(TerminalInTmux, ARunEndedAtAWaitGivesTheTerminalBack) {
       press(c.key);
     }
     type_line("stty -g > " + file("after") + "; seq 1 30");
-    ASSERT_TRUE(eventually([&] { return row_text(pane(), 24) == "30"; })) << row_text(pane(), 24);
+    if (!eventually([&] { return row_text(pane(), 24) == "30"; })) {
+      ADD_FAILURE() << "the shell did not come back: " << row_text(pane(), 24);
+      continue;
+    }
     const Pane after = pane();
     EXPECT_EQ(row_text(after, 25), "$") << "the shell's output scrolls the whole screen";
     EXPECT_EQ(row_text(after, 23), "29");
-    EXPECT_EQ(after[23][0].foreground, 39);
-    EXPECT_EQ(after[23][0].background, 49);
+    EXPECT_EQ(cell_at(after, 24, 1).foreground, 39);
+    EXPECT_EQ(cell_at(after, 24, 1).background, 49);
     EXPECT_EQ(run(tmux("display -p '#{wrap_flag} #{scroll_region_upper} #{scroll_region_lower}'")),
               "1 0 24\n")
         << "wrap on, no scroll region";

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,13 +200,27 @@ bool has_open(int pid, const std::string& name) {
 
 namespace {
 
+// The fields of /proc/PID/stat after the command's name, from the state on; empty when the
+// process is gone.
+std::vector<std::string> stat_fields(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return {};
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream after_name(text.substr(close + 2));
+  std::vector<std::string> fields;
+  for (std::string field; after_name >> field;) fields.push_back(field);
+  return fields;
+}
+
+// Indexes into stat_fields: the state is the stat's third field.
+constexpr std::size_t kStateField = 0, kSessionField = 3, kStartField = 19;
+
 // The state letter of /proc/PID/stat ("R", "S", "T", "Z"...); empty when the process is gone.
 std::string process_state(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string fields;
-  if (!std::getline(stat, fields)) return "";
-  const std::size_t close = fields.rfind(')');
-  return close == std::string::npos ? "" : fields.substr(close + 2, 1);
+  const auto fields = stat_fields(pid);
+  return fields.empty() ? "" : fields[kStateField];
 }
 
 }  // namespace
@@ -216,6 +231,38 @@ bool process_ended(int pid) {
 }
 
 bool process_stopped(int pid) { return process_state(pid) == "T"; }
+
+unsigned long long process_start_time(int pid) {
+  const auto fields = stat_fields(pid);
+  return fields.size() > kStartField ? std::stoull(fields[kStartField]) : 0;
+}
+
+void end_session(int leader, unsigned long long leader_start) {
+  if (leader <= 0) return;
+  const unsigned long long start = process_start_time(leader);
+  if (start != 0 && start != leader_start) return;  // the number is another process's now
+  const std::string session = std::to_string(leader);
+  const auto kill_members = [&] {
+    int left = 0;
+    std::error_code ignored;
+    for (auto entry = fs::directory_iterator("/proc", ignored); entry != fs::directory_iterator();
+         entry.increment(ignored)) {
+      const std::string name = entry->path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const int pid = std::stoi(name);
+      const auto fields = stat_fields(pid);
+      if (pid == ::getpid() || fields.size() <= kSessionField || fields[kSessionField] != session ||
+          fields[kStateField] == "Z") {
+        continue;
+      }
+      ::kill(pid, SIGKILL);
+      ++left;
+    }
+    return left == 0;
+  };
+  // A process of the session may start another while the first scan goes on.
+  wait_until(kill_members, 2000, 5);
+}
 
 std::string report_on_a_read_only_mount(const ScratchDir& dir, RunOptions& options) {
   if (geteuid() != 0 || !have_command("unshare")) return "needs root and unshare";
@@ -336,6 +383,9 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     if (options.as_nobody) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
     }
+    // Should the test die first (a time-out of its own), the program does not outlive it. Set
+    // after the user changes, which clears it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -358,7 +408,10 @@ ProgramRun run_program(const fs::path& dir, const RunOptions& options) {
     drain(err_pipe[0], result.errors);
     if (waitpid(pid, &status, WNOHANG) == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
+      // Its whole session, the print commands in groups of their own among it; the program is
+      // not reaped yet, so the session's number is still its own.
+      kill(-pid, SIGKILL);
+      end_session(pid, process_start_time(pid));
       waitpid(pid, &status, 0);
       result.errors += "[killed: time-out]";
       break;

@@ -136,6 +136,17 @@ bool process_ended(int pid);
 // The process is stopped, by SIGSTOP or another stop signal.
 bool process_stopped(int pid);
 
+// When process `pid` started, in clock ticks after the boot; 0 when there is no such process.
+// With the pid it names one process: a pid taken again later gives another start.
+unsigned long long process_start_time(int pid);
+
+// Ends with SIGKILL every process of the session that `leader` leads or led (a run of the
+// program, a tmux pane), whatever it does with its signals and whichever process group it is
+// in, and waits a little for them to go. `leader_start` is the leader's process_start_time:
+// while the leader lives, a session of that number is its own; once it is gone, the number
+// names no other session while any process of this one is left.
+void end_session(int leader, unsigned long long leader_start);
+
 // A file of the source tree, e.g. "docs/bwlogsum.1": its path, and its bytes.
 std::filesystem::path source_path(const std::string& relative);
 std::string read_source_file(const std::string& relative);

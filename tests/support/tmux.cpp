@@ -1,5 +1,8 @@
 #include "tmux.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "shell.h"
 
@@ -34,14 +38,68 @@ TmuxSession::TmuxSession(const std::string& command, const std::filesystem::path
                               "; echo $? > " + status_file_ + "; exec sleep 100000";
   tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
        " -c " + quoted(dir.string()) + " " + quoted(wrapped));
+  guard_ = std::make_unique<TmuxServerGuard>(socket_);
   tmux("set -g status off");
   tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
   tmux("wait-for -S go");
 }
 
 TmuxSession::~TmuxSession() {
-  tmux("kill-server");
+  guard_.reset();
   std::remove(status_file_.c_str());
+}
+
+TmuxServerGuard::TmuxServerGuard(std::string socket) : socket_(std::move(socket)) {
+  std::istringstream pids(
+      shell("tmux -L " + socket_ + " display -p '#{pid} #{pane_pid}' 2>/dev/null").output);
+  pids >> server_ >> pane_;
+  server_start_ = process_start_time(server_);
+  pane_start_ = process_start_time(pane_);
+  // The watcher reads its pipe until the guard says "done", or until the pipe's end, which is
+  // the test process gone. Made before the fork, which then allocates nothing.
+  int ends[2];
+  if (server_ <= 0 || pane_ <= 0 || ::pipe2(ends, O_CLOEXEC) != 0) return;
+  const std::string script = "read said <&3; [ \"$said\" = done ] || { kill -KILL -" +
+                             std::to_string(pane_) + " 2>/dev/null; tmux -L " + socket_ +
+                             " kill-server 2>/dev/null; }";
+  const char* const argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Out of the test's tree (its parent ends at once), which a time-out kills whole.
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    // Nothing of the test's but the pipe: a descriptor it holds stays the test's alone.
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    if (ends[0] == 3) {
+      ::fcntl(3, F_SETFD, 0);
+    } else {
+      ::dup2(ends[0], 3);
+    }
+    ::close_range(4, ~0U, 0);
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(ends[0]);
+  if (child < 0) {
+    ::close(ends[1]);
+    return;
+  }
+  ::waitpid(child, nullptr, 0);
+  watcher_ = ends[1];
+}
+
+TmuxServerGuard::~TmuxServerGuard() {
+  if (watcher_ >= 0) {
+    (void)!::write(watcher_, "done\n", 5);
+    ::close(watcher_);
+  }
+  end_session(pane_, pane_start_);
+  shell("tmux -L " + socket_ + " kill-server 2>/dev/null");
+  const auto gone = [&] {
+    return process_ended(server_) || process_start_time(server_) != server_start_;
+  };
+  if (server_ > 0 && !wait_until(gone, 1000, 5)) ::kill(server_, SIGKILL);
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {

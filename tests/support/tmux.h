@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,26 @@
 #include "process.h"
 
 namespace bw::testing {
+
+// Ends a test's private tmux server, whatever happened in the test: at the guard's own end,
+// every process of its pane's session is killed (a program that spins in a signal handler
+// among them), then the server, by kill-server on its socket and, should it still be there, by
+// its pid. Should the test process die first (a time-out of ctest's), a watcher process of the
+// guard's own, outside the test's process tree, kills the pane's process group and the server.
+class TmuxServerGuard {
+ public:
+  // Once the server runs, with its one pane.
+  explicit TmuxServerGuard(std::string socket);
+  ~TmuxServerGuard();
+  TmuxServerGuard(const TmuxServerGuard&) = delete;
+  TmuxServerGuard& operator=(const TmuxServerGuard&) = delete;
+
+ private:
+  std::string socket_;
+  int server_ = 0, pane_ = 0;
+  unsigned long long server_start_ = 0, pane_start_ = 0;
+  int watcher_ = -1;  // the write end of the watcher's pipe
+};
 
 class TmuxSession {
  public:
@@ -46,6 +67,7 @@ class TmuxSession {
   std::string tmux(const std::string& arguments) const;
   std::string socket_;
   std::string status_file_;
+  std::unique_ptr<TmuxServerGuard> guard_;
 };
 
 // The terminal's wrap flag and scroll region, as tmux shows them: as the program draws the
