@@ -180,6 +180,10 @@ std::unique_ptr<Tty> Tty::open_standard_output() {
   // Opened afresh for reading too: standard output may be open for writing only.
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  return on_terminal(fd);
+}
+
+std::unique_ptr<Tty> Tty::on_terminal(int fd) {
   termios settings{};
   if (tcgetattr(fd, &settings) != 0) {
     ::close(fd);

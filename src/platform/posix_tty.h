@@ -24,6 +24,9 @@ class Tty final : public TerminalOutput, public TerminalInput {
   // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
   // the terminal's modes are not touched.
   static std::unique_ptr<Tty> open_standard_output();
+  // The terminal open on `fd`, which it then owns (and closes, as null, when `fd` is no
+  // terminal): how open_standard_output takes its own, and a test a pty's.
+  static std::unique_ptr<Tty> on_terminal(int fd);
   // Whether standard output is such a terminal.
   static bool standard_output_in_foreground();
   ~Tty() override;
