@@ -39,4 +39,15 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
 // Whether `path`, every link followed, is standard output as a report file would take it.
 bool is_standard_output(const std::string& path);
 
+// Standard output and standard error that the program may not write at all: a file that is the
+// log or an archive of it, or that has an archive's name, as a report file would be refused.
+// Only a regular file can be one; a stream on a regular file while the current directory cannot
+// be read to look for the log is refused too. `failure` names the first stream refused.
+struct StreamsRefused {
+  Status failure;       // not failed when neither is refused
+  bool output = false;  // standard output is refused
+  bool error = false;   // standard error is
+};
+StreamsRefused refuse_standard_streams();
+
 }  // namespace bw::platform
