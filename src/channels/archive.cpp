@@ -13,16 +13,23 @@ void look_up_file(platform::Files& files, std::string_view name, Location where)
 }
 
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
-                 Location where) {
-  const Status renamed = files.rename(from, to);
-  const bool taken =
-      renamed.failed && renamed.device_error < 0 && renamed.system_code == system_code::file_exists;
-  if (taken) {
+                 const platform::FileIdentity& from_is, Location where) {
+  const Status renamed = files.rename(from, to, from_is);
+  const auto is = [&](int code) {
+    return renamed.failed && renamed.device_error < 0 && renamed.system_code == code;
+  };
+  if (is(system_code::file_exists)) {
     raise_failure(error::file_already_exists, where, Hint::made([&] {
                     // The host's words name the file that is there; the way out follows them.
                     std::string text(renamed.hint.words());
                     if (!text.empty()) text += ": ";
                     return text + "move it away, or run with N to keep the log";
+                  }));
+  }
+  if (is(system_code::file_replaced)) {
+    raise_failure(error::path_file_access_error, where, Hint::made([&] {
+                    return std::string(from) +
+                           " was replaced while it was read: the new file keeps its name";
                   }));
   }
   check(renamed, where);

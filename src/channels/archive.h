@@ -13,10 +13,10 @@ namespace bw {
 void look_up_file(platform::Files& files, std::string_view name, Location where = BW_HERE);
 
 // Renames without ever replacing: 58 when the new name is taken, in any letter case, with a
-// hint that names it and the ways out (moving it away, or the option N that keeps the log); any
-// other refusal gives the number of its system code or device error (75 for a refused access,
-// 70 for a read-only disk).
+// hint that names it and the ways out (moving it away, or the option N that keeps the log); 75
+// when `from` is no longer the file `from_is` that was read; any other refusal gives the number
+// of its system code or device error (75 for a refused access, 70 for a read-only disk).
 void rename_file(platform::Files& files, std::string_view from, std::string_view to,
-                 Location where = BW_HERE);
+                 const platform::FileIdentity& from_is, Location where = BW_HERE);
 
 }  // namespace bw

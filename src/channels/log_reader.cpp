@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/bytes.h"
 #include "channels/channel_name.h"
@@ -22,8 +23,11 @@ static_assert(kSlack >= LogReader::kReadAhead);
 
 // The block buffer is taken with the program's other tables, all made at once when the program
 // starts: a run that would not have the room ends before it begins.
-LogReader::LogReader(platform::Files& files)
-    : files_(files), buffer_(kBlock + kMaxLine + kSlack), cr_bits_(kCrWords) {}
+LogReader::LogReader(platform::Files& files, Opened opened)
+    : files_(files),
+      opened_(std::move(opened)),
+      buffer_(kBlock + kMaxLine + kSlack),
+      cr_bits_(kCrWords) {}
 
 LogReader::~LogReader() { close_quietly(); }
 
@@ -34,6 +38,9 @@ void LogReader::open(std::string_view name, Location where) {
   int handle = -1;
   check(files_.open_read(channel_name(name), handle), where);
   handle_ = handle;
+  // Known before anything is read: the file read is the one that may be archived.
+  check(files_.identity(handle_, identity_), where);
+  if (opened_) opened_(identity_);
   begin_ = end_ = 0;
   file_ended_ = false;
   position_ = 0;

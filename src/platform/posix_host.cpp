@@ -11,6 +11,7 @@
 #include "platform/posix_console.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
+#include "platform/posix_log_watch.h"
 #include "platform/posix_memory.h"
 #include "platform/posix_printer.h"
 #include "platform/posix_serial.h"
@@ -35,7 +36,9 @@ class PosixClock : public Clock {
 class PosixHost : public Host {
  public:
   PosixHost(std::string command_tail, bool report_on_standard_output)
-      : tail_(std::move(command_tail)), console_(open_console_device(report_on_standard_output)) {
+      : tail_(std::move(command_tail)),
+        console_(open_console_device(report_on_standard_output)),
+        files_(port_time_out()) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -61,7 +64,15 @@ class PosixHost : public Host {
     platform::write_standard_error(text);
   }
   Memory& memory() override { return memory_; }
-  void tell_log_state(std::string_view words) override { set_stop_words(words); }
+  void watch_log(std::string_view log, std::string_view archive) override {
+    std::string log_path, archive_path;
+    if (!host_path_of(log, log_path)) log_path = std::string(log);
+    if (!host_path_of(archive, archive_path)) archive_path = std::string(archive);
+    watch_log_names(log, log_path, archive, archive_path);
+  }
+  void watch_log_read(const FileIdentity& read) override {
+    if (read.known) watch_log_file(read.device, read.inode);
+  }
 
  private:
   std::string tail_;

@@ -17,6 +17,7 @@ struct ReportTarget {
   // reached through a link of another user. Otherwise it is the system's: the directory could not
   // be read to look for the log, or the target could not be opened.
   bool refused = false;
+  int error = 0;  // the errno of a target that the system would not open
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With

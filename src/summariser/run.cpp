@@ -28,7 +28,9 @@ namespace {
 struct Held {
   explicit Held(platform::Host& host)
       : console(host.video(), host.keyboard()),
-        log(host.files()),
+        // The host knows the file read as soon as it is open, for the line of a stopped run.
+        log(host.files(),
+            [&host](const platform::FileIdentity& read) { host.watch_log_read(read); }),
         report(report_outlets(host), console),
         calls(host.memory()) {}
   Console console;
@@ -59,18 +61,19 @@ int run(platform::Host& host, const Options* parsed) {
   std::optional<Failure> failure;
   bool no_cr_line_ends = false;
   try {
-    host.tell_log_state("BW.LOG keeps its name");
     const Options options = parsed != nullptr
                                 ? start_up(held->console, host.clock(), *parsed)
                                 : start_up(held->console, host.clock(), host.command_tail());
     const SummaryDate date = day_before(host.clock().now());
+    const std::string archive = archive_name(date);
+    host.watch_log("BW.LOG", archive);
     scan_log(held->log, held->console, held->calls);
     no_cr_line_ends = held->log.read_no_cr_line_end();
     write_report(held->report, held->console, held->calls, date, options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
     wrap_up(host.files(), host.clock(), held->console, date, options.archive_log,
-            [&host](std::string_view words) { host.tell_log_state(words); });
+            held->log.identity());
   } catch (const Failure& raised) {
     failure = raised;  // its hint is shared, not copied: this takes no memory
   } catch (const std::bad_alloc&) {

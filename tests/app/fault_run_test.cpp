@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -411,6 +413,82 @@ TEST(FaultRuns, Logs) {
        .errors = "bwlogsum: error 75: path/file access error (program location L); BW.LOG: "
                  "permission denied"},
   });
+}
+
+// A log that is no regular file is refused at its open, before anything waits on it or reads
+// it: a FIFO that nobody writes, a device that never ends, a socket.
+TEST(FaultRuns, ALogThatIsNoFileIs75AtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string kind;
+  } cases[] = {
+      {"a FIFO that nobody writes", [](const fs::path& at) { mkfifo(at.c_str(), 0600); }, "a FIFO"},
+      {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }, "a device"},
+      {"a socket",
+       [](const fs::path& at) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         at.string().copy(address.sun_path, sizeof address.sun_path - 1);
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         close(fd);
+       },
+       "a socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    fs::remove(s.dir / "BW.LOG");
+    c.make(s.dir / "BW.LOG");
+    s.options.timeout_seconds = 10;
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun result = s.run({"FR.TXT"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    expect_failed(s, result, 75);
+    expect_error_line(result, s.dir,
+                      "bwlogsum: error 75: path/file access error (program location L); BW.LOG "
+                      "is " +
+                          c.kind + ", not a file");
+    EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
+  }
+}
+
+// A report file that is a FIFO gets the report once something opens it for reading within the
+// ports' time-out; with nothing, the run ends with 24 once the time-out has passed.
+TEST(FaultRuns, AReportFileThatIsAFifoWaitsForAReaderNoLongerThanTheTimeOut) {
+  for (const bool reader_comes : {true, false}) {
+    SCOPED_TRACE(reader_comes ? "a reader comes" : "no reader comes");
+    Scene s;
+    ASSERT_EQ(mkfifo((s.dir / "r.fifo").c_str(), 0600), 0);
+    s.options.port_time_out_ms = reader_comes ? 5000 : kShortPortTimeOutMs;
+    std::string received;
+    if (reader_comes) {
+      s.options.while_running = [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = open((s.dir / "r.fifo").c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+          received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) close(fd);
+      };
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun result = s.run({"NFr.fifo"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (reader_comes) {
+      EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+      EXPECT_EQ(received, reference_run(s.log, "NFR.TXT", s.options.fake_time).report);
+      continue;
+    }
+    expect_failed(s, result, 24);
+    expect_error_line(result, s.dir,
+                      "bwlogsum: error 24: device time-out (program location L); R.FIFO (r.fifo): "
+                      "it is a FIFO that nothing opened for reading within 0.2 s");
+    EXPECT_GE(took, std::chrono::milliseconds(kShortPortTimeOutMs));
+    EXPECT_LT(took, std::chrono::seconds(4));
+  }
 }
 
 // What the rename's number tells, and the look-ups the rename rests on: they fail, never take a

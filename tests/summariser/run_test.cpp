@@ -101,31 +101,29 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
   }
 }
 
-// What the host is told of the log, for the line of a run that a signal ends: that it keeps
-// its name from the start, and what it is called once, and only once, the rename is done.
-TEST_F(WholeRunTest, TheHostKnowsWhatBecameOfTheLog) {
+// What the host is told to watch of the log, for the line of a run that a signal ends: the names
+// before the log is opened (the first operation), the file read right after its open, before
+// anything of it is read; whatever the run does afterwards.
+TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
   const struct {
     const char* what;
     const char* tail;
-    std::function<void(FakeHost&)> set_up;
-    std::vector<std::string> told;
-  } cases[] = {
-      {"archived", " FNULL:", nullptr, {"BW.LOG keeps its name", "BW.LOG is now BW050291.LOG"}},
-      {"kept by N", " NFNULL:", nullptr, {"BW.LOG keeps its name"}},
-      {"the archive's name taken",
-       " FNULL:",
-       [](FakeHost& h) { h.files_.files["BW050291.LOG"] = "an older day"; },
-       {"BW.LOG keeps its name"}},
-      {"a failure before the rename", " FKYBD:", nullptr, {"BW.LOG keeps its name"}},
-  };
+  } cases[] = {{"archived", " FNULL:"}, {"kept by N", " NFNULL:"}, {"a failed report", " FKYBD:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
     fresh.tail = c.tail;
-    if (c.set_up) c.set_up(fresh);
+    fresh.plan.keep_journal = true;
     run_program(fresh);
-    EXPECT_EQ(fresh.log_states, c.told);
+    ASSERT_GE(fresh.plan.journal.size(), 3u);
+    EXPECT_EQ(fresh.plan.journal[0].kind, "open_read");
+    EXPECT_EQ(fresh.plan.journal[1].kind, "identity");
+    EXPECT_EQ(fresh.plan.journal[2].kind, "size");
+    const std::string read = std::to_string(
+        fresh.files_.file_at(fresh.files_.files.count("BW.LOG") ? "BW.LOG" : "BW050291.LOG").inode);
+    EXPECT_EQ(fresh.watched, (std::vector<std::string>{"names BW.LOG BW050291.LOG after 0",
+                                                       "read " + read + " after 2"}));
   }
 }
 
