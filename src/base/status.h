@@ -50,6 +50,8 @@ constexpr int too_many_open_files = 4;
 constexpr int access_denied = 5;
 constexpr int insufficient_memory = 8;
 constexpr int not_same_device = 17;
+// Another process holds what the program needs for itself alone: a lock taken.
+constexpr int sharing_violation = 32;
 // A name that is taken. Only a rename gives it, so that "the archive is there" stands apart
 // from a refused access; error_from_system_code() gives it no error number of its own.
 constexpr int file_exists = 80;

@@ -6,8 +6,22 @@ namespace bw {
 
 BW_LOCATION_RANGE(14000);
 
-void look_up_file(platform::Files& files, std::string_view name, Location where) {
-  const Status found = files.find(name);
+Status with_archive_told(platform::Files& files, const Status& looked_up, std::string_view name,
+                         std::string_view archived_as) {
+  const bool missing = looked_up.failed && looked_up.device_error < 0 &&
+                       looked_up.system_code == system_code::file_not_found;
+  if (!missing || archived_as.empty() || files.find(archived_as).failed) return looked_up;
+  return looked_up.told(Hint::made([&] {
+    std::string text(looked_up.hint.words());
+    if (text.empty()) text = std::string(name) + " is missing";
+    return text + "; " + std::string(archived_as) +
+           ", the archive of yesterday, is there: the log was archived already";
+  }));
+}
+
+void look_up_file(platform::Files& files, std::string_view name, std::string_view archived_as,
+                  Location where) {
+  const Status found = with_archive_told(files, files.find(name), name, archived_as);
   // The host's hint tells which: the file is missing, or the directory could not be read.
   if (error_from_status(found) != 0) raise_failure(error::file_not_found, where, found.hint);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/bytes.h"
+#include "channels/archive.h"
 #include "channels/channel_name.h"
 
 namespace bw {
@@ -31,12 +32,13 @@ LogReader::LogReader(platform::Files& files, Opened opened)
 
 LogReader::~LogReader() { close_quietly(); }
 
-void LogReader::open(std::string_view name, Location where) {
+void LogReader::open(std::string_view name, std::string_view archived_as, Location where) {
   if (handle_ >= 0) raise_failure(error::file_already_open, where);
   if (name.empty()) raise_failure(error::bad_file_name, where);
 
   int handle = -1;
-  check(files_.open_read(channel_name(name), handle), where);
+  const std::string_view channel = channel_name(name);
+  check(with_archive_told(files_, files_.open_read(channel, handle), channel, archived_as), where);
   handle_ = handle;
   // Known before anything is read: the file read is the one that may be archived.
   check(files_.identity(handle_, identity_), where);

@@ -35,8 +35,8 @@ class LogReader {
   ~LogReader();
 
   // Opens the file of that name, taken as given and cut at 255 characters: the program's names
-  // are upper-case already.
-  void open(std::string_view name, Location where = BW_HERE);
+  // are upper-case already. A file that is missing while `archived_as` is there says so.
+  void open(std::string_view name, std::string_view archived_as = {}, Location where = BW_HERE);
   // The file the last open met; unknown before the first.
   const platform::FileIdentity& identity() const { return identity_; }
   // True when the data has ended, by the rule above.

@@ -42,6 +42,10 @@ class Host {
   // read as soon as it is open.
   virtual void watch_log(std::string_view log, std::string_view archive) = 0;
   virtual void watch_log_read(const FileIdentity& read) = 0;
+  // Holds the current directory for this run alone, until the program ends: another run that
+  // holds it is a sharing violation, with a hint that says so. Where the directory cannot be
+  // held at all (a file system without locks), the run goes on without.
+  virtual Status hold_directory() = 0;
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,24 @@ class PosixClock : public Clock {
             local.tm_hour,        local.tm_min,     local.tm_sec};
   }
 };
+
+// The current directory held for one run: a lock on the directory itself, so that nothing new
+// is made in the board's directory for it. A file system that cannot lock it (NFS without
+// locks, some FUSE file systems) leaves the run without the lock rather than refusing it.
+Status hold_current_directory(int& held) {
+  if (held >= 0) return Status::ok();
+  const int directory = open_retrying(".", O_RDONLY | O_DIRECTORY);
+  if (directory < 0) return Status::ok();  // not readable: the run's own look-ups tell why
+  if (::flock(directory, LOCK_EX | LOCK_NB) == 0) {
+    held = directory;  // until the program ends, which lets it go
+    return Status::ok();
+  }
+  const bool taken = errno == EWOULDBLOCK;
+  ::close(directory);
+  if (!taken) return Status::ok();
+  return Status::system(system_code::sharing_violation)
+      .told(Hint::fixed("another run of bwlogsum is working in this directory"));
+}
 
 class PosixHost : public Host {
  public:
@@ -73,6 +92,7 @@ class PosixHost : public Host {
   void watch_log_read(const FileIdentity& read) override {
     if (read.known) watch_log_file(read.device, read.inode);
   }
+  Status hold_directory() override { return hold_current_directory(held_directory_); }
 
  private:
   std::string tail_;
@@ -82,6 +102,7 @@ class PosixHost : public Host {
   PosixMemory memory_;
   std::unique_ptr<PrinterPort> printers_[3];
   std::unique_ptr<SerialPort> serials_[2];
+  int held_directory_ = -1;
 };
 
 }  // namespace

@@ -47,6 +47,12 @@ constexpr std::string_view kNoCrLineEnds =
     "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
     "(unix2dos does) and run the program on it once more\n";
 
+// A run that archives the log holds the directory from before its banner (or, with the command
+// tail read after the banner, from before the scan) to its end: a second one ends at once.
+void hold_the_directory(platform::Host& host, const Options& options) {
+  if (options.archive_log) check(host.hold_directory(), BW_HERE);
+}
+
 // `parsed` is null when the command tail is to be read after the banner.
 int run(platform::Host& host, const Options* parsed) {
   std::unique_ptr<Held> held;
@@ -61,13 +67,15 @@ int run(platform::Host& host, const Options* parsed) {
   std::optional<Failure> failure;
   bool no_cr_line_ends = false;
   try {
+    if (parsed != nullptr) hold_the_directory(host, *parsed);
     const Options options = parsed != nullptr
                                 ? start_up(held->console, host.clock(), *parsed)
                                 : start_up(held->console, host.clock(), host.command_tail());
+    if (parsed == nullptr) hold_the_directory(host, options);
     const SummaryDate date = day_before(host.clock().now());
     const std::string archive = archive_name(date);
     host.watch_log("BW.LOG", archive);
-    scan_log(held->log, held->console, held->calls);
+    scan_log(held->log, held->console, held->calls, archive);
     no_cr_line_ends = held->log.read_no_cr_line_end();
     write_report(held->report, held->console, held->calls, date, options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.

@@ -129,11 +129,11 @@ bool next_event_line(LogReader& log, std::string_view& line) {
 
 }  // namespace
 
-void scan_log(LogReader& log, Console& console, CallTable& calls) {
+void scan_log(LogReader& log, Console& console, CallTable& calls, std::string_view archive) {
   console.set_colour(colour::light_red, colour::black);
   console.write("\xFE Reading BW.LOG... ");
   ProgressRow progress(console);  // on the row of that message
-  log.open("BW.LOG");
+  log.open("BW.LOG", archive);
 
   Scan scan(calls, progress);
   std::string_view line;

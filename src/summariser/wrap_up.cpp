@@ -24,7 +24,7 @@ void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
     // "done!" only once it is done: after a failure the error report's line end ends this line.
     console.write("\xFE Renaming log file... ");
     const std::string archive = archive_name(date);
-    look_up_file(files, kLogName);
+    look_up_file(files, kLogName, archive);
     rename_file(files, kLogName, archive, log_read);
     console.write_line("done!");
   }

@@ -520,11 +520,12 @@ TEST(FaultRuns, RenamesRefusedOrLookedUpInVain) {
        .as_nobody = Permissions{kOthersWriteNotRead, kReadableLog},
        .names = {"BW.LOG", "bw140691.log"},
        .at_the_rename = true},
-      {.name = "four descriptors and the archive in lower case",
+      // One descriptor beyond the standard ones and the directory's lock.
+      {.name = "five descriptors and the archive in lower case",
        .arguments = {"FR.TXT"},
        .error = 58,
        .made = {"bw140691.log"},
-       .open_files = 4,
+       .open_files = 5,
        .names = {"BW.LOG", "R.TXT", "bw140691.log"},
        .at_the_rename = true,
        .report_whole = true},
@@ -573,6 +574,13 @@ TEST(FaultRuns, NoDescriptorFreeWhenTheArchiveIsLookedUpIs67) {
   EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log", "lp"}));
 }
 
+const std::string kHeldElsewhere = "another run of bwlogsum is working in this directory";
+const std::string kArchivedAlready =
+    "BW.LOG is missing from the current directory, @; BW140691.LOG, the archive of yesterday, is "
+    "there: the log was archived already";
+
+// However two runs started together meet, one archives the log: the other finds the directory
+// held, or, started once the first was done, the log archived already, and says so.
 TEST(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   for (int round = 0; round < 10; ++round) {
@@ -587,12 +595,59 @@ TEST(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
     std::vector<int> statuses = {first.exit_status, second.exit_status};
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses[0], 0) << "exactly one wins";
-    EXPECT_TRUE(statuses[1] == 53 || statuses[1] == 58) << statuses[1];
+    EXPECT_TRUE(statuses[1] == 51 || statuses[1] == 53) << statuses[1];
     const ProgramRun& loser = first.exit_status == 0 ? second : first;
     const auto told = final_error(loser.output);
     EXPECT_TRUE(told && told->first == statuses[1]) << loser.output;
+    EXPECT_TRUE(loser.errors.ends_with(
+        "; " + (statuses[1] == 51 ? kHeldElsewhere : dir.at_dir(kArchivedAlready)) + "\n"))
+        << loser.errors;
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
     EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
+  }
+}
+
+// A run that archives holds the directory from its start to its end: a second one that would
+// archive too ends at once with 51, before its banner, having printed and renamed nothing. One
+// with N renames nothing and goes its way. The first waits on its printer meanwhile.
+TEST(FaultRuns, ASecondRunWhileOneArchivesEndsAtOnceUnlessItKeepsTheLog) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const struct {
+    const char* what;
+    std::string argument;
+    int error;
+    std::vector<std::string> names;  // of the directory once the second run is over
+  } cases[] = {
+      {"a second run that would archive", "FR.TXT", 51, {"BW.LOG", "lp"}},
+      {"a second run with N", "NFR.TXT", 0, {"BW.LOG", "R.TXT", "lp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.start_with(many_calls(200));  // a report larger than the pipe holds
+    printer_on_a_fifo(s, 4096);
+    ProgramRun second;
+    bool waited = false;
+    s.options.while_running = [&](int) {
+      // The first run has the directory, and waits with its report in the pipe.
+      waited = s.printer->wait_for_bytes();
+      RunOptions options{{c.argument}, {}, s.options.fake_time};
+      second = run_program(s.dir.path(), options);
+      EXPECT_EQ(s.dir.names(), c.names);
+      s.printer->read_to_end();
+    };
+    const ProgramRun first = s.run({"P"});
+    ASSERT_TRUE(waited) << "the first run printed nothing";
+    EXPECT_EQ(first.exit_status, 0) << first.output << first.errors;
+    EXPECT_EQ(second.exit_status, c.error) << second.output << second.errors;
+    if (c.error != 0) {
+      expect_failed_run(second, c.error, "internal error", "; " + kHeldElsewhere);
+      EXPECT_EQ(second.output.find("Brindlewharf"), std::string::npos) << second.output;
+    } else {
+      EXPECT_EQ(s.dir.read("R.TXT"), s.printer->printed);
+    }
+    EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+    EXPECT_FALSE(fs::exists(s.dir / "BW.LOG"));
   }
 }
 

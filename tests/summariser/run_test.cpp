@@ -127,6 +127,47 @@ TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
   }
 }
 
+// One run at a time archives in a directory: a run that would archive holds it before its banner,
+// and one that finds it held ends at once with 51, having written, read and renamed nothing. A
+// run with N renames nothing and holds nothing.
+TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
+  const Status held_elsewhere =
+      Status::system(system_code::sharing_violation)
+          .told(Hint::fixed("another run of bwlogsum is working in this directory"));
+  const struct {
+    const char* what;
+    Options options;
+    Status hold;
+    int number;
+    int holds;
+  } cases[] = {
+      {"held by another run", parse_command_tail(" FNULL:"), held_elsewhere, error::internal_error,
+       1},
+      {"free", parse_command_tail(" FNULL:"), Status::ok(), 0, 1},
+      {"with N, held by another run", parse_command_tail(" NFNULL:"), held_elsewhere, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.hold_status = c.hold;
+    fresh.plan.keep_journal = true;
+    EXPECT_EQ(run_program(fresh, c.options), c.number);
+    EXPECT_EQ(fresh.holds, c.holds);
+    if (c.number == 0) continue;
+    EXPECT_TRUE(fresh.plan.journal.empty()) << fresh.plan.journal.front().kind;
+    EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 1u);
+    const std::string screen = testing::screen_text(fresh.video_.last);
+    EXPECT_EQ(screen.find("Brindlewharf"), std::string::npos) << screen;
+    const auto error = testing::final_error(cursor_row(fresh));
+    ASSERT_TRUE(error) << screen;
+    EXPECT_EQ(fresh.standard_error,
+              "bwlogsum: error 51: internal error (program location " +
+                  std::to_string(error->second) +
+                  "); another run of bwlogsum is working in this directory\n");
+  }
+}
+
 TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
   host.tail = " FKYBD:";
   EXPECT_EQ(run_program(host), error::bad_file_mode);

@@ -155,6 +155,13 @@ TEST_F(WrapUpTest, ARenameThatDoesNotHappenSaysWhatIsThereInstead) {
       {"a new log in place of the one read",
        [](FakeHost& h) { h.files_.replace("BW.LOG", "a log begun afresh"); },
        "BW.LOG was replaced while it was read: the new file keeps its name"},
+      {"the log gone and yesterday's archive there",
+       [](FakeHost& h) {
+         h.files_.files["BW140691.LOG"] = h.files_.files.at("BW.LOG");
+         h.files_.files.erase("BW.LOG");
+       },
+       "BW.LOG is missing; BW140691.LOG, the archive of yesterday, is there: the log was "
+       "archived already"},
       {"the log gone and no archive", [](FakeHost& h) { h.files_.files.erase("BW.LOG"); }, ""},
   };
   for (const auto& c : cases) {

@@ -218,6 +218,13 @@ class FakeHost : public platform::Host {
     watched.push_back("read " + std::to_string(read.inode) + " after " +
                       std::to_string(plan.operations));
   }
+  // The directory held: what holding it gives, and how often it was asked for.
+  Status hold_status;
+  int holds = 0;
+  Status hold_directory() override {
+    ++holds;
+    return hold_status;
+  }
 };
 
 }  // namespace bw::testing
