@@ -57,6 +57,8 @@ class LogReader {
   // Whether what was read since the open held data, but not one line that a CR ended: a log
   // whose CR LF line ends were turned into LF alone reads as lines of 255 bytes run together.
   bool read_no_cr_line_end() const { return position_ != 0 && !cr_line_end_read_; }
+  // Whether the file was empty at its open and nothing was read from it since.
+  bool was_empty() const { return size_at_open_ == 0 && position_ == 0; }
 
  private:
   // A cut line that leaves the position at a multiple of this leaves the end test to the size.

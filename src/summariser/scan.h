@@ -11,7 +11,8 @@ namespace bw {
 
 // Opens the log on `log`, reads it to its end into `calls` and closes it. The console's last
 // line must be ended; its progress line ends with "done!" and a line end. A log that is missing
-// while `archive`, the name it is filed away under, is there says so.
-void scan_log(LogReader& log, Console& console, CallTable& calls, std::string_view archive = {});
+// while `archive`, the name it is filed away under, is there says so. Tells whether the log held
+// an event line.
+bool scan_log(LogReader& log, Console& console, CallTable& calls, std::string_view archive = {});
 
 }  // namespace bw

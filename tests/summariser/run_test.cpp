@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +19,11 @@ namespace {
 using testing::FakeHost;
 using testing::golden;
 
-// The host of a run: 6 February (so the run summarises the 5th), an empty log, no keyboard.
+// The host of a run: 6 February (so the run summarises the 5th), a log of one event line that
+// records nothing, no keyboard.
 void set_up_the_day(FakeHost& host) {
   host.clock_.time = {1991, 2, 6, 7, 30, 0};
-  host.files_.files["BW.LOG"] = "";
+  host.files_.files["BW.LOG"] = "> Feb 05 23:59:00 Nd1  The board is quiet\r\n";
   host.keyboard_.is_present = false;
 }
 
@@ -165,6 +167,40 @@ TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
               "bwlogsum: error 51: internal error (program location " +
                   std::to_string(error->second) +
                   "); another run of bwlogsum is working in this directory\n");
+  }
+}
+
+// A log that gives the scan no event line is told of once the console is done, the more telling
+// of the two warnings alone where both would apply; the run ends as it would have.
+TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
+  const std::string empty = "bwlogsum: warning: BW.LOG is empty";
+  const std::string no_event = "bwlogsum: warning: BW.LOG holds no event line";
+  const std::string no_cr = "bwlogsum: warning: BW.LOG has no CR line ends";
+  const struct {
+    const char* what;
+    std::string log;
+    std::string warning;  // the line's beginning, "" for none
+  } cases[] = {
+      {"no byte", "", empty},
+      {"Ctrl-Z first", "\x1A> Jun 14 10:00:00 Nd1  Sam on-line at 2400 baud\r", no_event},
+      {"lines, none an event line", "Log begun 15 Jun 1991\r\n\r\n", no_event},
+      {"an event line that records nothing", "> Jun 14 10:00:00 Nd1  Nothing to see\r\n", ""},
+      {"no CR and no event line", "Log begun 15 Jun 1991\n", no_cr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.files_.files["BW.LOG"] = c.log;
+    fresh.tail = " FNULL:";
+    EXPECT_EQ(run_program(fresh), 0);
+    EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 1u);
+    if (c.warning.empty()) {
+      EXPECT_EQ(fresh.standard_error, "");
+    } else {
+      EXPECT_TRUE(fresh.standard_error.starts_with(c.warning)) << fresh.standard_error;
+      EXPECT_EQ(std::count(fresh.standard_error.begin(), fresh.standard_error.end(), '\n'), 1);
+    }
   }
 }
 
