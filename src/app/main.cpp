@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
+#include "platform/posix_report_target.h"
 #include "summariser/run.h"
 #include "summariser/start_up.h"
 #include "summariser/usage.h"
@@ -44,9 +45,30 @@ void when_no_memory() {
   std::exit(program_too_big());
 }
 
+// Standard output or standard error on the log or an archive of it: the program ends at once,
+// before it writes anything, and tells why on whichever of the two it may write. 0 when neither
+// is refused.
+int refused_standard_streams() {
+  try {
+    const bw::platform::StreamsRefused refused = bw::platform::refuse_standard_streams();
+    if (!refused.failure.failed) return 0;
+    const bw::Failure failure{bw::error_from_status(refused.failure), BW_HERE,
+                              refused.failure.hint};
+    if (!refused.error) {
+      bw::platform::write_standard_error(bw::diagnostic_line(failure));
+    } else if (!refused.output) {
+      bw::platform::write_standard_output(bw::diagnostic_line(failure));
+    }
+    return failure.number;
+  } catch (const std::bad_alloc&) {
+    return bw::error::out_of_memory;  // told nowhere: either stream may be the log
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int refused = refused_standard_streams(); refused != 0) return refused;
   // Asked for its usage or version, the program reads, creates and renames nothing, and
   // leaves the terminal alone: this is decided before the host takes up the console.
   const std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));

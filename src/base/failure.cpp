@@ -87,6 +87,7 @@ int error_from_printer_status(unsigned status) {
 int error_from_status(const Status& status) {
   if (status.device_error >= 0) return error_from_device_error(status.device_error);
   if (status.medium_full) return error::disk_full;
+  if (status.timed_out) return error::device_time_out;
   if (status.failed) return error_from_system_code(status.system_code);
   return 0;
 }

@@ -18,12 +18,16 @@ struct Status {
   // The medium filled after it had taken the writes (a quota or network file system tells so
   // only at the close): the same as a short write.
   bool medium_full = false;
+  // Nothing came to take what the program had for it within the ports' time-out (a FIFO that
+  // nobody opens for reading): a device time-out.
+  bool timed_out = false;
   Hint hint;  // what the failure was about, where the host can tell
 
   static Status ok() { return {}; }
-  static Status system(int code) { return {true, code, -1, false, {}}; }
-  static Status device(int code) { return {true, 0, code, false, {}}; }
-  static Status full() { return {true, 0, -1, true, {}}; }
+  static Status system(int code) { return {true, code, -1, false, false, {}}; }
+  static Status device(int code) { return {true, 0, code, false, false, {}}; }
+  static Status full() { return {true, 0, -1, true, false, {}}; }
+  static Status time_out() { return {true, 0, -1, false, true, {}}; }
   // The same outcome, with these words to tell of it.
   Status told(Hint words) const {
     Status status = *this;
@@ -33,7 +37,8 @@ struct Status {
   // Two outcomes are the same whatever their hints say.
   bool operator==(const Status& other) const {
     return failed == other.failed && system_code == other.system_code &&
-           device_error == other.device_error && medium_full == other.medium_full;
+           device_error == other.device_error && medium_full == other.medium_full &&
+           timed_out == other.timed_out;
   }
 };
 
@@ -45,9 +50,14 @@ constexpr int too_many_open_files = 4;
 constexpr int access_denied = 5;
 constexpr int insufficient_memory = 8;
 constexpr int not_same_device = 17;
+// Another process holds what the program needs for itself alone: a lock taken.
+constexpr int sharing_violation = 32;
 // A name that is taken. Only a rename gives it, so that "the archive is there" stands apart
 // from a refused access; error_from_system_code() gives it no error number of its own.
 constexpr int file_exists = 80;
+// The file under a name is no longer the one the program opened by it. Only a rename that is
+// told which file it moves gives it; error_from_system_code() gives it no number of its own.
+constexpr int file_replaced = 81;
 }  // namespace system_code
 
 // The device error codes that a failing disk or device reports.

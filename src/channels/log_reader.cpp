@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/bytes.h"
+#include "channels/archive.h"
 #include "channels/channel_name.h"
 
 namespace bw {
@@ -22,18 +24,25 @@ static_assert(kSlack >= LogReader::kReadAhead);
 
 // The block buffer is taken with the program's other tables, all made at once when the program
 // starts: a run that would not have the room ends before it begins.
-LogReader::LogReader(platform::Files& files)
-    : files_(files), buffer_(kBlock + kMaxLine + kSlack), cr_bits_(kCrWords) {}
+LogReader::LogReader(platform::Files& files, Opened opened)
+    : files_(files),
+      opened_(std::move(opened)),
+      buffer_(kBlock + kMaxLine + kSlack),
+      cr_bits_(kCrWords) {}
 
 LogReader::~LogReader() { close_quietly(); }
 
-void LogReader::open(std::string_view name, Location where) {
+void LogReader::open(std::string_view name, std::string_view archived_as, Location where) {
   if (handle_ >= 0) raise_failure(error::file_already_open, where);
   if (name.empty()) raise_failure(error::bad_file_name, where);
 
   int handle = -1;
-  check(files_.open_read(channel_name(name), handle), where);
+  const std::string_view channel = channel_name(name);
+  check(with_archive_told(files_, files_.open_read(channel, handle), channel, archived_as), where);
   handle_ = handle;
+  // Known before anything is read: the file read is the one that may be archived.
+  check(files_.identity(handle_, identity_), where);
+  if (opened_) opened_(identity_);
   begin_ = end_ = 0;
   file_ended_ = false;
   position_ = 0;

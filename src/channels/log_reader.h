@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,12 +29,16 @@ class LogReader {
   // read or end test: a search may take a line in whole blocks.
   static constexpr std::size_t kReadAhead = 64;
 
-  explicit LogReader(platform::Files& files);
+  // `opened` is told which file each open met, as soon as it is open.
+  using Opened = std::function<void(const platform::FileIdentity& file)>;
+  explicit LogReader(platform::Files& files, Opened opened = {});
   ~LogReader();
 
   // Opens the file of that name, taken as given and cut at 255 characters: the program's names
-  // are upper-case already.
-  void open(std::string_view name, Location where = BW_HERE);
+  // are upper-case already. A file that is missing while `archived_as` is there says so.
+  void open(std::string_view name, std::string_view archived_as = {}, Location where = BW_HERE);
+  // The file the last open met; unknown before the first.
+  const platform::FileIdentity& identity() const { return identity_; }
   // True when the data has ended, by the rule above.
   bool at_end(Location where = BW_HERE) {
     // Most tests stand inside fetched bytes, where the answer is plain.
@@ -52,6 +57,8 @@ class LogReader {
   // Whether what was read since the open held data, but not one line that a CR ended: a log
   // whose CR LF line ends were turned into LF alone reads as lines of 255 bytes run together.
   bool read_no_cr_line_end() const { return position_ != 0 && !cr_line_end_read_; }
+  // Whether the file was empty at its open and nothing was read from it since.
+  bool was_empty() const { return size_at_open_ == 0 && position_ == 0; }
 
  private:
   // A cut line that leaves the position at a multiple of this leaves the end test to the size.
@@ -75,6 +82,8 @@ class LogReader {
   void pass_over_line_feeds(Location where);
 
   platform::Files& files_;
+  Opened opened_;
+  platform::FileIdentity identity_;
   int handle_ = -1;
   std::vector<char> buffer_;
   std::vector<std::uint64_t> cr_bits_;

@@ -10,10 +10,23 @@
 
 namespace bw::platform {
 
+// Which file a name led to when it was opened, whatever names it has: its device and inode.
+// The default, no file, matches none.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
+  // Opens a regular file; anything else (a directory, a FIFO, a device) is refused as access
+  // denied, before anything waits on it.
   virtual Status open_read(std::string_view name, int& handle) = 0;
+  // The file open on `handle`.
+  virtual Status identity(int handle, FileIdentity& file) = 0;
   // Creates the file, or empties it when it exists. The report's file: one that is the log or
   // an archive of it is refused as access denied, and nothing is created or emptied.
   virtual Status create(std::string_view name, int& handle) = 0;
@@ -28,8 +41,10 @@ class Files {
   // Looks the name up, hidden files included.
   virtual Status find(std::string_view name) = 0;
   // Renames in place; fails rather than replace an existing name, with system_code::file_exists
-  // when the new name is taken in any letter case.
-  virtual Status rename(std::string_view from, std::string_view to) = 0;
+  // when the new name is taken in any letter case. When `from_is` is known, `from` is renamed
+  // only while it is still that file, else system_code::file_replaced.
+  virtual Status rename(std::string_view from, std::string_view to,
+                        const FileIdentity& from_is) = 0;
 };
 
 }  // namespace bw::platform

@@ -35,9 +35,17 @@ class Host {
   virtual void write_standard_error(std::string_view text) = 0;
   // Where the call table's blocks come from.
   virtual Memory& memory() { return free_store_memory(); }
-  // What has become of the log so far, in a few words ("BW.LOG keeps its name"): a run that a
-  // signal ends without a terminal says so on its line on standard error.
-  virtual void tell_log_state(std::string_view words) = 0;
+  // A run that a signal ends without a terminal says on its line on standard error what the
+  // directory holds of the log at that instant, looked at then: until the log is open, that it
+  // keeps its name; then whether the file read is under the log's name `log`, under its archive
+  // name `archive`, or under neither. The names are told before the log is opened, the file
+  // read as soon as it is open.
+  virtual void watch_log(std::string_view log, std::string_view archive) = 0;
+  virtual void watch_log_read(const FileIdentity& read) = 0;
+  // Holds the current directory for this run alone, until the program ends: another run that
+  // holds it is a sharing violation, with a hint that says so. Where the directory cannot be
+  // held at all (a file system without locks), the run goes on without.
+  virtual Status hold_directory() = 0;
 };
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.

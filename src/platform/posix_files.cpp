@@ -1,11 +1,13 @@
 #include "platform/posix_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -64,6 +66,24 @@ Status missing(std::string_view name, const std::string& path) {
 Status a_directory(int system_code, std::string_view name, const std::string& path) {
   return Status::system(system_code).told(Hint::made([&] {
     return shown_name(name, path) + ": it is a directory";
+  }));
+}
+
+// What an entry that is no regular file is, in a few words; empty for a regular file.
+std::string_view kind_of_entry(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no file";
+}
+
+// A file to be read that is something else: refused as access denied, a directory as before.
+Status not_a_file(mode_t mode, std::string_view name, const std::string& path) {
+  if (S_ISDIR(mode)) return a_directory(system_code::access_denied, name, path);
+  return Status::system(system_code::access_denied).told(Hint::made([&] {
+    return shown_name(name, path) + " is " + std::string(kind_of_entry(mode)) + ", not a file";
   }));
 }
 
@@ -178,10 +198,17 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 Status PosixFiles::open_read(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
-  const int fd = open_retrying(host.path, O_RDONLY | O_NOCTTY);
+  // Non-blocking, so that a FIFO is refused at once rather than waited on for a writer.
+  const int fd = open_retrying(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return missing(name, host.path);
-    return about(errno_status(errno, Direction::read), name, host.path);
+    const int err = errno;
+    // A socket cannot be opened; it is no file all the same.
+    struct stat info;
+    if (err == ENXIO && ::stat(host.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return not_a_file(info.st_mode, name, host.path);
+    }
+    return about(errno_status(err, Direction::read), name, host.path);
   }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
@@ -189,19 +216,68 @@ Status PosixFiles::open_read(std::string_view name, int& handle) {
     ::close(fd);
     return about(errno_status(err, Direction::read), name, host.path);
   }
-  if (S_ISDIR(info.st_mode)) {  // a directory opens for reading here, but is no file
+  if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return a_directory(system_code::access_denied, name, host.path);
+    return not_a_file(info.st_mode, name, host.path);
   }
+  // A regular file reads the same either way; the reads wait as they always did.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
   remember(fd, name, host.path);
   return Status::ok();
 }
 
+Status PosixFiles::identity(int handle, FileIdentity& file) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return failed(handle, errno, Direction::other);
+  file = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+  return Status::ok();
+}
+
+namespace {
+
+// A time-out as a hint gives it: "5 s", "0.2 s".
+std::string seconds_words(std::chrono::milliseconds wait) {
+  const long long ms = wait.count();
+  std::string words = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    words += "." + fraction;
+  }
+  return words + " s";
+}
+
+bool is_fifo(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+}  // namespace
+
+// Opened without blocking: a FIFO that nobody reads refuses the open (ENXIO) rather than holding
+// it, and is tried again until a reader comes or the reader wait has passed. The descriptor stays
+// non-blocking; the writes wait for room as they do on a descriptor the program was handed.
+ReportTarget PosixFiles::open_for_report(const std::string& path) const {
+  const auto deadline = std::chrono::steady_clock::now() + reader_wait_;
+  for (;;) {
+    ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK, true);
+    if (target.fd >= 0 || target.error != ENXIO || !is_fifo(path)) return target;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return {-1, Status::time_out().told(Hint::made([&] {
+                return "it is a FIFO that nothing opened for reading within " +
+                       seconds_words(reader_wait_);
+              })),
+              false, ENXIO};
+    }
+    ::poll(nullptr, 0, kReaderLook);
+  }
+}
+
 Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
-  const ReportTarget target = open_report_target(host.path, O_WRONLY, true);
+  const ReportTarget target = open_for_report(host.path);
   if (target.fd < 0) return about(target.failure, name, host.path);
   handle = target.fd;
   remember(target.fd, name, host.path);
@@ -285,7 +361,19 @@ Status PosixFiles::find(std::string_view name) {
   return Status::ok();
 }
 
-Status PosixFiles::rename(std::string_view from, std::string_view to) {
+namespace {
+
+// Whether `path` is still the file `wanted`; a failing look is told as the rename would tell it.
+bool still_the_file(const std::string& path, const FileIdentity& wanted) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return true;  // the rename meets and tells the same
+  return static_cast<std::uint64_t>(info.st_dev) == wanted.device &&
+         static_cast<std::uint64_t>(info.st_ino) == wanted.inode;
+}
+
+}  // namespace
+
+Status PosixFiles::rename(std::string_view from, std::string_view to, const FileIdentity& from_is) {
   HostName source, target;
   if (Status resolved = resolve(from, source); resolved.failed) return resolved;
   if (Status resolved = resolve(to, target); resolved.failed) return resolved;
@@ -296,6 +384,11 @@ Status PosixFiles::rename(std::string_view from, std::string_view to) {
   };
   // On a DOS drive BW140691.LOG and bw140691.log are one name: neither may be replaced.
   if (target.exists) return taken();
+  // Looked at by the path the rename takes, right before it: a file put in its place between
+  // the two would still be renamed, but they are two system calls in a row.
+  if (from_is.known && !still_the_file(source.path, from_is)) {
+    return Status::system(system_code::file_replaced);
+  }
   if (rename_no_replace(source.path, target.path) != 0) {
     // EEXIST: the name was taken after the look-up.
     if (errno == EEXIST) return taken();
@@ -306,6 +399,13 @@ Status PosixFiles::rename(std::string_view from, std::string_view to) {
     }));
   }
   return Status::ok();
+}
+
+bool host_path_of(std::string_view name, std::string& path) {
+  HostName host;
+  if (resolve(name, host).failed) return false;
+  path = host.path;
+  return true;
 }
 
 }  // namespace bw::platform

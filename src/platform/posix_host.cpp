@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "platform/posix_console.h"
 #include "platform/posix_files.h"
 #include "platform/posix_io.h"
+#include "platform/posix_log_watch.h"
 #include "platform/posix_memory.h"
 #include "platform/posix_printer.h"
 #include "platform/posix_serial.h"
@@ -32,10 +34,30 @@ class PosixClock : public Clock {
   }
 };
 
+// The current directory held for one run: a lock on the directory itself, so that nothing new
+// is made in the board's directory for it. A file system that cannot lock it (NFS without
+// locks, some FUSE file systems) leaves the run without the lock rather than refusing it.
+Status hold_current_directory(int& held) {
+  if (held >= 0) return Status::ok();
+  const int directory = open_retrying(".", O_RDONLY | O_DIRECTORY);
+  if (directory < 0) return Status::ok();  // not readable: the run's own look-ups tell why
+  if (::flock(directory, LOCK_EX | LOCK_NB) == 0) {
+    held = directory;  // until the program ends, which lets it go
+    return Status::ok();
+  }
+  const bool taken = errno == EWOULDBLOCK;
+  ::close(directory);
+  if (!taken) return Status::ok();
+  return Status::system(system_code::sharing_violation)
+      .told(Hint::fixed("another run of bwlogsum is working in this directory"));
+}
+
 class PosixHost : public Host {
  public:
   PosixHost(std::string command_tail, bool report_on_standard_output)
-      : tail_(std::move(command_tail)), console_(open_console_device(report_on_standard_output)) {
+      : tail_(std::move(command_tail)),
+        console_(open_console_device(report_on_standard_output)),
+        files_(port_time_out()) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -61,7 +83,16 @@ class PosixHost : public Host {
     platform::write_standard_error(text);
   }
   Memory& memory() override { return memory_; }
-  void tell_log_state(std::string_view words) override { set_stop_words(words); }
+  void watch_log(std::string_view log, std::string_view archive) override {
+    std::string log_path, archive_path;
+    if (!host_path_of(log, log_path)) log_path = std::string(log);
+    if (!host_path_of(archive, archive_path)) archive_path = std::string(archive);
+    watch_log_names(log, log_path, archive, archive_path);
+  }
+  void watch_log_read(const FileIdentity& read) override {
+    if (read.known) watch_log_file(read.device, read.inode);
+  }
+  Status hold_directory() override { return hold_current_directory(held_directory_); }
 
  private:
   std::string tail_;
@@ -71,6 +102,7 @@ class PosixHost : public Host {
   PosixMemory memory_;
   std::unique_ptr<PrinterPort> printers_[3];
   std::unique_ptr<SerialPort> serials_[2];
+  int held_directory_ = -1;
 };
 
 }  // namespace

@@ -85,7 +85,11 @@ ReportTarget refused_as_archive_named() {
 
 // Nothing opened, for the system's reason.
 ReportTarget failed(const Status& why) { return {-1, why, false}; }
-ReportTarget failed(int err) { return failed(errno_status(err, Direction::write)); }
+ReportTarget failed(int err) {
+  ReportTarget target = failed(errno_status(err, Direction::write));
+  target.error = err;
+  return target;
+}
 
 // The files that the log and the archives of the current directory are, by every name of the
 // log's or the archive's form in any letter case.
@@ -297,6 +301,54 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
     if (hop == Hop::failed) return failed(error);
   }
   return failed(ELOOP);
+}
+
+namespace {
+
+// Whether the program may not write the stream on `fd`, named `stream`, and why. The kept files
+// are looked for once, when a stream first needs them.
+struct Refusal {
+  bool refused = false;
+  Hint why;
+};
+
+Refusal refused_stream(int fd, std::string_view stream, std::optional<std::vector<KeptFile>>& kept,
+                       Status& looked) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  if (!kept) {
+    kept.emplace();
+    looked = protected_files(*kept);
+  }
+  const std::string name = name_of_descriptor("/proc/self/fd/" + std::to_string(fd));
+  const auto refusal = [&](const std::string& words) {
+    return Refusal{true, Hint::made([&] { return std::string(stream) + words; })};
+  };
+  if (looked.failed) return refusal(" is a file, and " + std::string(looked.hint.words()));
+  if (const KeptFile* file = kept_as(*kept, identity_of(info))) {
+    return refusal(file->log ? " is BW.LOG, the log" : " is " + name + ", an archive of the log");
+  }
+  if (is_archive_name(last_component(name))) {
+    return refusal(" is " + name + ", which has the name of an archive of the log");
+  }
+  return {};
+}
+
+}  // namespace
+
+StreamsRefused refuse_standard_streams() {
+  StreamsRefused refused;
+  std::optional<std::vector<KeptFile>> kept;
+  Status looked;
+  const Refusal output = refused_stream(STDOUT_FILENO, "standard output", kept, looked);
+  const Refusal error = refused_stream(STDERR_FILENO, "standard error", kept, looked);
+  refused.output = output.refused;
+  refused.error = error.refused;
+  if (refused.output || refused.error) {
+    const Status why = looked.failed ? looked : Status::system(system_code::access_denied);
+    refused.failure = why.told(refused.output ? output.why : error.why);
+  }
+  return refused;
 }
 
 }  // namespace bw::platform

@@ -17,6 +17,7 @@ struct ReportTarget {
   // reached through a link of another user. Otherwise it is the system's: the directory could not
   // be read to look for the log, or the target could not be opened.
   bool refused = false;
+  int error = 0;  // the errno of a target that the system would not open
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With
@@ -38,5 +39,16 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
 
 // Whether `path`, every link followed, is standard output as a report file would take it.
 bool is_standard_output(const std::string& path);
+
+// Standard output and standard error that the program may not write at all: a file that is the
+// log or an archive of it, or that has an archive's name, as a report file would be refused.
+// Only a regular file can be one; a stream on a regular file while the current directory cannot
+// be read to look for the log is refused too. `failure` names the first stream refused.
+struct StreamsRefused {
+  Status failure;       // not failed when neither is refused
+  bool output = false;  // standard output is refused
+  bool error = false;   // standard error is
+};
+StreamsRefused refuse_standard_streams();
 
 }  // namespace bw::platform

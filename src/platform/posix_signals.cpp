@@ -25,7 +25,7 @@ constexpr int kDeadlySignals[] = {SIGHUP,    SIGINT,    SIGQUIT, SIGILL,  SIGTRA
 // that only the thread that makes them gets.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kThreadSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-constexpr int kTerminalSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGHUP};
+constexpr int kTerminalSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGHUP};
 
 std::atomic<LastWords> g_last_words[4] = {};
 std::atomic<void (*)(int)> g_noted{nullptr};
@@ -115,6 +115,9 @@ void catch_signal(int signal_number) {
   handler.sa_sigaction = on_signal;
   sigfillset(&handler.sa_mask);
   handler.sa_flags = SA_SIGINFO | SA_RESTART;
+  // A read of the terminal from the background makes the terminal send SIGTTIN, and again at
+  // each restart of that read: the read is interrupted instead, so that the job can stop.
+  if (signal_number == SIGTTIN) handler.sa_flags = SA_SIGINFO;
   sigaction(signal_number, &handler, nullptr);
 }
 
@@ -166,6 +169,7 @@ void take_terminal_signals(void (*noted)(int signal_number)) {
   g_noted.store(noted);
   for (const int s : kTerminalSignals) {
     // SIGCONT continues the process whatever its action; SIGWINCH's default is to be ignored.
+    // A stop signal the program started with ignored stays ignored.
     const bool wanted = keep_before(s) || s == SIGCONT || s == SIGWINCH;
     if (wanted) catch_signal(s);
   }

@@ -35,13 +35,16 @@ const char* signal_name(int signal_number);
 // makes them can get, and which, blocked, would end the process without its last words.
 sigset_t signals_a_platform_thread_blocks();
 
-// Job control, resizing and the terminal's hang-up (SIGTSTP, SIGCONT, SIGWINCH, SIGHUP) go to
-// `noted` instead of their own action, until released; SIGTSTP stays ignored when it was.
+// Job control, resizing and the terminal's hang-up (SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT,
+// SIGWINCH, SIGHUP) go to `noted` instead of their own action, until released; a stop signal
+// stays ignored when it was. SIGTTIN interrupts the system call it comes in, where the others
+// let it go on: a read of the terminal from the background would otherwise bring it again and
+// again.
 void take_terminal_signals(void (*noted)(int signal_number));
 void release_terminal_signals();
 
-// Stops the process with `signal_number` (SIGTSTP, SIGTTOU) as its default action would, and
-// returns once it is continued; at once in a process group that job control cannot stop.
+// Stops the process with `signal_number` (SIGTSTP, SIGTTIN, SIGTTOU) as its default action would,
+// and returns once it is continued; at once in a process group that job control cannot stop.
 void stop_this_process(int signal_number);
 
 }  // namespace bw::platform

@@ -10,6 +10,7 @@
 
 #include "console/transcript_view.h"
 #include "platform/posix_haste.h"
+#include "platform/posix_log_watch.h"
 #include "platform/posix_signals.h"
 
 namespace bw::platform {
@@ -30,14 +31,8 @@ std::atomic<const Frame*> g_screen{nullptr};
 char g_screen_bytes[kTranscriptRowsRoom];
 static_assert(std::atomic<const Frame*>::is_always_lock_free);
 
-// The words of the stop line in two buffers: the program's thread fills the one not in use and
-// then switches, so that a handler always finds whole words.
-constexpr std::size_t kStopWordsRoom = 200;
-char g_stop_words[2][kStopWordsRoom];
-std::atomic<std::size_t> g_stop_length[2] = {};
-std::atomic<int> g_stop_in_use{0};
-// The stop line is put together here: the program's name, the signal's, the words.
-char g_stop_line[kStopWordsRoom + 64];
+// The stop line is put together here: the program's name, the signal's, the log's words.
+char g_stop_line[512];
 
 // On the program's own thread, which waits for its reader: standard output may have been left
 // non-blocking by whoever shares it, and is then waited for.
@@ -93,14 +88,6 @@ void show_screen_on_signal(const Frame* frame) {
   g_screen.store(frame);
 }
 
-void set_stop_words(std::string_view words) {
-  const int spare = 1 - g_stop_in_use.load();
-  const std::size_t length = std::min(words.size(), kStopWordsRoom);
-  std::memcpy(g_stop_words[spare], words.data(), length);
-  g_stop_length[spare].store(length);
-  g_stop_in_use.store(spare);
-}
-
 void transcript_last_words(int signal_number) {
   if (!g_stopped.load()) {
     const std::size_t sent = g_sent.load();
@@ -114,11 +101,8 @@ void transcript_last_words(int signal_number) {
   // Last, so that it follows the transcript where both reach one reader (a cron mail).
   char* at = put(g_stop_line, "bwlogsum: stopped by ");
   at = put(at, signal_name(signal_number));
-  const int in_use = g_stop_in_use.load();
-  if (const std::size_t length = g_stop_length[in_use].load(); length > 0) {
-    at = put(at, "; ");
-    at = put(at, {g_stop_words[in_use], length});
-  }
+  at = put(at, "; ");
+  at = put(at, log_state_words());
   *at++ = '\n';
   write_in_haste(STDERR_FILENO, {g_stop_line, static_cast<std::size_t>(at - g_stop_line)});
 }

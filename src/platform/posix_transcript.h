@@ -25,13 +25,10 @@ void write_held_transcript();
 // The console's screen, which a deadly signal writes after the rows held; null once the run's
 // own end is writing it.
 void show_screen_on_signal(const Frame* frame);
-// What a run that a signal ends says of the log, after the signal's name, on its line on
-// standard error: "BW.LOG keeps its name".
-void set_stop_words(std::string_view words);
-
 // The transcript's last words, for a signal handler: async-signal-safe, and it may interrupt
 // hold_transcript. The rows held, the screen, and then one line on standard error, such as
-// "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name". None of it waits for long.
+// "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name", where what follows the signal's name is
+// what the directory holds of the log then (posix_log_watch.h). None of it waits for long.
 void transcript_last_words(int signal_number);
 
 }  // namespace bw::platform

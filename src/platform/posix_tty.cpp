@@ -82,6 +82,9 @@ struct SharedWithHandlers {
   // bits; the thread that draws, P or D, takes them all and clears them at once, under the
   // video's lock (take_events), so that a bit that comes meanwhile waits for the next draw.
   std::atomic<unsigned> events{0};
+  // The signal that asked for the latest stop (SIGTSTP, SIGTTIN, SIGTTOU), which the job then
+  // stops with. Set by H before the stop bit; read by the thread that stops the job.
+  std::atomic<int> stop_signal{SIGTSTP};
   // SIGHUP came while the terminal signals were taken. Set by H, never cleared; read by P for
   // the keyboard (hung_up).
   std::atomic<bool> hang_up_signal{false};
@@ -99,15 +102,31 @@ constinit SharedWithHandlers g_shared;
 
 constexpr int kDrawFinishWait = 100;  // milliseconds, at the most
 
-// With SIGTTOU held back, so that a job that has just been put in the background is not stopped
-// while it gives the terminal back. Async-signal-safe.
+// The terminal's stop signals, held back while the program's own access to the terminal must
+// not stop the job (or, SIGTTIN, interrupt it): whether to stop is the view's choice, at its next
+// draw. Async-signal-safe.
+class TerminalStopsHeld {
+ public:
+  TerminalStopsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTTIN);
+    sigaddset(&stops, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &stops, &mask_);
+  }
+  ~TerminalStopsHeld() { pthread_sigmask(SIG_SETMASK, &mask_, nullptr); }
+  TerminalStopsHeld(const TerminalStopsHeld&) = delete;
+  TerminalStopsHeld& operator=(const TerminalStopsHeld&) = delete;
+
+ private:
+  sigset_t mask_{};
+};
+
+// So that a job that has just been put in the background is not stopped while it gives the
+// terminal back. Async-signal-safe.
 void set_modes(int fd, int when, const termios& modes) {
-  sigset_t only, mask;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &only, &mask);
+  const TerminalStopsHeld held;
   tcsetattr(fd, when, &modes);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
 // Async-signal-safe: write(2), poll, nanosleep, fcntl and tcsetattr only.
@@ -138,8 +157,18 @@ void wake_drawing(int fd) {
 // Async-signal-safe: noted for the view, which acts on it in its own time.
 void note_terminal_signal(int signal_number) {
   switch (signal_number) {
-    case SIGTSTP: g_shared.events.fetch_or(terminal_event::stop); break;
-    case SIGCONT: g_shared.events.fetch_or(terminal_event::continued); break;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+      g_shared.stop_signal.store(signal_number);
+      g_shared.events.fetch_or(terminal_event::stop);
+      break;
+    case SIGCONT:
+      // As the system drops the stop signals still pending when a job is continued, a stop
+      // noted before the continue is not acted on after it.
+      g_shared.events.fetch_and(~terminal_event::stop);
+      g_shared.events.fetch_or(terminal_event::continued);
+      break;
     case SIGWINCH: g_shared.events.fetch_or(terminal_event::resized); break;
     case SIGHUP: g_shared.hang_up_signal.store(true); break;
     default: break;
@@ -254,7 +283,9 @@ unsigned Tty::take_events() {
 
 bool Tty::in_foreground() { return tcgetpgrp(fd_) == getpgrp(); }
 
-void Tty::stop_job() { stop_this_process(SIGTSTP); }
+// With the signal that asked for it: the shell tells a stop for the terminal's input or output
+// as such.
+void Tty::stop_job() { stop_this_process(g_shared.stop_signal.exchange(SIGTSTP)); }
 
 // As the terminal itself stops a background job that writes to it.
 void Tty::stop_in_background() { stop_this_process(SIGTTOU); }
@@ -317,6 +348,9 @@ bool Tty::cursor_position(int& row, int& column, int timeout_ms) {
 }
 
 void Tty::write(std::string_view bytes) {
+  // A write from the background (the job put there a moment ago, TOSTOP set) does not stop the
+  // job here, with the video's lock held: the view stops it at its next draw.
+  const TerminalStopsHeld held;
   g_shared.writes_under_way.fetch_add(1);
   while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) && !g_shared.in_haste.load()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -344,7 +378,8 @@ void Tty::read_waiting(std::string& into) {
   char buffer[256];
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    // SIGTTIN interrupts a read from the background: no key now, and the view stops the job.
+    if (n < 0 && errno == EINTR) return;
     // With VMIN and VTIME 0, no key waiting reads as 0 bytes; an error means a hang-up (EIO),
     // or a background job whose reads the terminal refuses.
     if (n < 0 && errno != EAGAIN) hung_up_ = true;

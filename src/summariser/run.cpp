@@ -28,7 +28,9 @@ namespace {
 struct Held {
   explicit Held(platform::Host& host)
       : console(host.video(), host.keyboard()),
-        log(host.files()),
+        // The host knows the file read as soon as it is open, for the line of a stopped run.
+        log(host.files(),
+            [&host](const platform::FileIdentity& read) { host.watch_log_read(read); }),
         report(report_outlets(host), console),
         calls(host.memory()) {}
   Console console;
@@ -45,6 +47,32 @@ constexpr std::string_view kNoCrLineEnds =
     "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
     "(unix2dos does) and run the program on it once more\n";
 
+// A log that gave the scan no event line: the report is as empty as the rules make it, and the
+// run ends as any other, but the operator is told, once the console is done, on standard error
+// alone. The usual cause is a log rotated away under the board's feet.
+constexpr std::string_view kEmptyLog =
+    "bwlogsum: warning: BW.LOG is empty, so the report holds no call; a log rotated away leaves "
+    "an empty one in its place (as logrotate's create does): the day's calls are then in the "
+    "rotated file\n";
+constexpr std::string_view kNoEventLine =
+    "bwlogsum: warning: BW.LOG holds no event line (none begins with \">\"), so the report holds "
+    "no call; a log rotated away and begun afresh holds none yet: the day's calls are then in the "
+    "rotated file\n";
+
+// What the log the scan read calls for on standard error: one warning at most, the more telling
+// one where two would apply.
+std::string_view warning_about(const LogReader& log, bool event_line_met) {
+  if (log.read_no_cr_line_end()) return kNoCrLineEnds;
+  if (event_line_met) return {};
+  return log.was_empty() ? kEmptyLog : kNoEventLine;
+}
+
+// A run that archives the log holds the directory from before its banner (or, with the command
+// tail read after the banner, from before the scan) to its end: a second one ends at once.
+void hold_the_directory(platform::Host& host, const Options& options) {
+  if (options.archive_log) check(host.hold_directory(), BW_HERE);
+}
+
 // `parsed` is null when the command tail is to be read after the banner.
 int run(platform::Host& host, const Options* parsed) {
   std::unique_ptr<Held> held;
@@ -57,20 +85,23 @@ int run(platform::Host& host, const Options* parsed) {
   }
 
   std::optional<Failure> failure;
-  bool no_cr_line_ends = false;
+  std::string_view warning;
   try {
-    host.tell_log_state("BW.LOG keeps its name");
+    if (parsed != nullptr) hold_the_directory(host, *parsed);
     const Options options = parsed != nullptr
                                 ? start_up(held->console, host.clock(), *parsed)
                                 : start_up(held->console, host.clock(), host.command_tail());
+    if (parsed == nullptr) hold_the_directory(host, options);
     const SummaryDate date = day_before(host.clock().now());
-    scan_log(held->log, held->console, held->calls);
-    no_cr_line_ends = held->log.read_no_cr_line_end();
+    const std::string archive = archive_name(date);
+    host.watch_log("BW.LOG", archive);
+    const bool event_line_met = scan_log(held->log, held->console, held->calls, archive);
+    warning = warning_about(held->log, event_line_met);
     write_report(held->report, held->console, held->calls, date, options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
     wrap_up(host.files(), host.clock(), held->console, date, options.archive_log,
-            [&host](std::string_view words) { host.tell_log_state(words); });
+            held->log.identity());
   } catch (const Failure& raised) {
     failure = raised;  // its hint is shared, not copied: this takes no memory
   } catch (const std::bad_alloc&) {
@@ -90,7 +121,7 @@ int run(platform::Host& host, const Options* parsed) {
     held->console.finish();
   } catch (const std::bad_alloc&) {
   }
-  if (no_cr_line_ends) host.write_standard_error(kNoCrLineEnds);
+  if (!warning.empty()) host.write_standard_error(warning);
   // Last, so that it follows the transcript where both reach one reader (a cron mail), and,
   // on a terminal, the screen that the console has given back: the line below its last one.
   try {

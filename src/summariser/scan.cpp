@@ -129,16 +129,20 @@ bool next_event_line(LogReader& log, std::string_view& line) {
 
 }  // namespace
 
-void scan_log(LogReader& log, Console& console, CallTable& calls) {
+bool scan_log(LogReader& log, Console& console, CallTable& calls, std::string_view archive) {
   console.set_colour(colour::light_red, colour::black);
   console.write("\xFE Reading BW.LOG... ");
   ProgressRow progress(console);  // on the row of that message
-  log.open("BW.LOG");
+  log.open("BW.LOG", archive);
 
   Scan scan(calls, progress);
   std::string_view line;
+  bool event_line_met = false;
   try {
-    while (!log.at_end() && next_event_line(log, line)) scan.event(line);
+    while (!log.at_end() && next_event_line(log, line)) {
+      scan.event(line);
+      event_line_met = true;
+    }
   } catch (...) {
     // The error report comes after the names met so far.
     progress.show_held();
@@ -147,6 +151,7 @@ void scan_log(LogReader& log, Console& console, CallTable& calls) {
   progress.show_held();
   log.close();
   progress.show_done();
+  return event_line_met;
 }
 
 }  // namespace bw

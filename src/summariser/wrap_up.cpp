@@ -16,8 +16,7 @@ constexpr std::string_view kLogName = "BW.LOG";
 }  // namespace
 
 void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
-             const SummaryDate& date, bool archive_log,
-             const std::function<void(std::string_view words)>& renamed) {
+             const SummaryDate& date, bool archive_log, const platform::FileIdentity& log_read) {
   console.set_colour(colour::light_red, colour::black);
   console.write_line("done!");
 
@@ -25,11 +24,8 @@ void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
     // "done!" only once it is done: after a failure the error report's line end ends this line.
     console.write("\xFE Renaming log file... ");
     const std::string archive = archive_name(date);
-    // Made before the rename, so that nothing can fail between the rename and the telling.
-    const std::string became = std::string(kLogName) + " is now " + archive;
-    look_up_file(files, kLogName);
-    rename_file(files, kLogName, archive);
-    renamed(became);
+    look_up_file(files, kLogName, archive);
+    rename_file(files, kLogName, archive, log_read);
     console.write_line("done!");
   }
 

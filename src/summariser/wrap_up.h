@@ -1,9 +1,6 @@
 #pragma once
 // The wrap-up: the progress line completed, the log filed away under the summary date, and the
 // farewell. The end of the program itself (closing what is open) is run_program's.
-#include <functional>
-#include <string_view>
-
 #include "console/console.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -11,10 +8,8 @@
 
 namespace bw {
 
-// `renamed` is told what became of the log as soon as it has its archive name ("BW.LOG is now
-// BW140691.LOG"), so that a run a signal ends after the rename can say so.
+// The log is renamed only while BW.LOG is still `log_read`, the file that the scan read.
 void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
-             const SummaryDate& date, bool archive_log,
-             const std::function<void(std::string_view words)>& renamed);
+             const SummaryDate& date, bool archive_log, const platform::FileIdentity& log_read);
 
 }  // namespace bw

@@ -127,6 +127,33 @@ TEST(BigLogRuns, LogChangesWhileItIsRead) {
   }
 }
 
+// A log put in place of the one being read (a rotation that renames a new file over BW.LOG) is
+// not archived unread: the run reads the old one to its end, and then leaves the new one under
+// its name, with error 75 at the rename.
+TEST(BigLogRuns, ALogReplacedWhileItIsReadKeepsItsName) {
+  const std::string log = many_calls(100000);
+  const std::string fresh = "> Jun 15 00:00:01 Nd1  Early Bird on-line at 2400 baud\r\n";
+  run_until_changed([&](bool& changed) {
+    ScratchDir dir;
+    dir.write("BW.LOG", log);
+    const ChangedRun changing = run_changing_the_log(dir, RunOptions{{"FR.TXT"}}, [&] {
+      dir.write("BW.LOG.new", fresh);
+      fs::rename(dir / "BW.LOG.new", dir / "BW.LOG");
+    });
+    changed = changing.changed;
+    if (!changed) return;
+    const ProgramRun& result = changing.run;
+    expect_failed_run(result, 75, "path/file access error",
+                      "; BW.LOG was replaced while it was read: the new file keeps its name");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "R.TXT"}));
+    EXPECT_EQ(dir.read("BW.LOG"), fresh);
+    // The report is of the log that was read.
+    const std::string report = dir.read("R.TXT");
+    EXPECT_NE(report.find("Caller 0099999"), std::string::npos);
+    EXPECT_EQ(report.find("Early Bird"), std::string::npos);
+  });
+}
+
 TEST(BigLogRuns, AMillionLogoffLinesInARow) {
   // Some 40 MB: made here rather than kept in the fuzz corpus.
   std::string log;

@@ -112,30 +112,52 @@ TEST_F(ShellInTmux, ABackgroundJobWritesTheTranscriptToTheTerminal) {
   }
 }
 
+// Every way job control stops the program at a pause gives the terminal back as it was found
+// while it is stopped, and the same screen on fg: Ctrl-Z, and the signals that the terminal
+// sends a job that reads or writes it from the background, sent here at a pause.
 TEST_F(ShellInTmux, StoppedAtAPauseAndBroughtBackItShowsTheSameScreen) {
-  type("stty -g > before; " + program_on_run_day("S"));
-  ASSERT_TRUE(terminal->wait_for(kPause)) << terminal->capture();
-  const std::string paused = terminal->capture();
-  terminal->send_keys({"C-z"});
-  ASSERT_TRUE(terminal->wait_for("Stopped")) << terminal->capture();
-  type("stty -g > during");
-  ASSERT_EQ(written("during"), dir.read("before")) << "the modes are the shell's while stopped";
-  EXPECT_EQ(modes(*terminal), kGivenBack);
+  const struct {
+    const char* what;
+    int signal_number;  // sent to the program; 0 for Ctrl-Z typed
+  } cases[] = {{"Ctrl-Z", 0}, {"SIGTTOU", SIGTTOU}, {"SIGTTIN", SIGTTIN}};
+  dir.write("run.sh", "echo $$ > pid; exec " + program_on_run_day("S") + "\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"pid", "before", "during", "status", "BW140691.LOG"}) {
+      fs::remove(dir / name);
+    }
+    dir.write("BW.LOG", kSampleLog);
+    terminal = std::make_unique<TmuxSession>("PS1='$ ' exec sh -i", dir.path());
+    ASSERT_TRUE(terminal->wait_for("$"));
+    type("stty -g > before; sh run.sh");
+    ASSERT_TRUE(terminal->wait_for(kPause)) << terminal->capture();
+    const std::string paused = terminal->capture();
+    if (c.signal_number == 0) {
+      terminal->send_keys({"C-z"});
+    } else {
+      ASSERT_EQ(kill(std::stoi(written("pid")), c.signal_number), 0);
+    }
+    ASSERT_TRUE(terminal->wait_for("Stopped")) << terminal->capture();
+    type("stty -g > during");
+    ASSERT_EQ(written("during"), dir.read("before")) << "the modes are the shell's while stopped";
+    EXPECT_EQ(modes(*terminal), kGivenBack);
 
-  type("fg; echo $? > status");
-  ASSERT_TRUE(wait_until([&] { return terminal->capture() == paused; }))
-      << "after fg:\n"
-      << terminal->capture() << "\nbefore the stop:\n"
-      << paused;
-  // Keys count without Enter again: one key ends each pause.
-  for (int pause = 1; pause <= 4; ++pause) {
-    const std::string before_key = terminal->capture();
-    terminal->send_keys({"x"});
-    ASSERT_TRUE(wait_until([&] { return terminal->capture() != before_key; })) << pause;
+    type("fg; echo $? > status");
+    ASSERT_TRUE(wait_until([&] { return terminal->capture() == paused; }))
+        << "after fg:\n"
+        << terminal->capture() << "\nbefore the stop:\n"
+        << paused;
+    EXPECT_EQ(modes(*terminal), kDrawn);
+    // Keys count without Enter again: one key ends each pause.
+    for (int pause = 1; pause <= 4; ++pause) {
+      const std::string before_key = terminal->capture();
+      terminal->send_keys({"x"});
+      ASSERT_TRUE(wait_until([&] { return terminal->capture() != before_key; })) << pause;
+    }
+    EXPECT_EQ(written("status"), "0\n") << terminal->capture();
+    EXPECT_EQ(modes(*terminal), kGivenBack);
+    EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
   }
-  EXPECT_EQ(written("status"), "0\n") << terminal->capture();
-  EXPECT_EQ(modes(*terminal), kGivenBack);
-  EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
 }
 
 TEST_F(ShellInTmux, ResizedAtAPauseItShowsTheModelFittedToTheNewSize) {

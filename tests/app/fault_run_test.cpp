@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -413,6 +415,82 @@ TEST(FaultRuns, Logs) {
   });
 }
 
+// A log that is no regular file is refused at its open, before anything waits on it or reads
+// it: a FIFO that nobody writes, a device that never ends, a socket.
+TEST(FaultRuns, ALogThatIsNoFileIs75AtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string kind;
+  } cases[] = {
+      {"a FIFO that nobody writes", [](const fs::path& at) { mkfifo(at.c_str(), 0600); }, "a FIFO"},
+      {"a device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }, "a device"},
+      {"a socket",
+       [](const fs::path& at) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         at.string().copy(address.sun_path, sizeof address.sun_path - 1);
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         close(fd);
+       },
+       "a socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    fs::remove(s.dir / "BW.LOG");
+    c.make(s.dir / "BW.LOG");
+    s.options.timeout_seconds = 10;
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun result = s.run({"FR.TXT"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    expect_failed(s, result, 75);
+    expect_error_line(result, s.dir,
+                      "bwlogsum: error 75: path/file access error (program location L); BW.LOG "
+                      "is " +
+                          c.kind + ", not a file");
+    EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
+  }
+}
+
+// A report file that is a FIFO gets the report once something opens it for reading within the
+// ports' time-out; with nothing, the run ends with 24 once the time-out has passed.
+TEST(FaultRuns, AReportFileThatIsAFifoWaitsForAReaderNoLongerThanTheTimeOut) {
+  for (const bool reader_comes : {true, false}) {
+    SCOPED_TRACE(reader_comes ? "a reader comes" : "no reader comes");
+    Scene s;
+    ASSERT_EQ(mkfifo((s.dir / "r.fifo").c_str(), 0600), 0);
+    s.options.port_time_out_ms = reader_comes ? 5000 : kShortPortTimeOutMs;
+    std::string received;
+    if (reader_comes) {
+      s.options.while_running = [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = open((s.dir / "r.fifo").c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+          received.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) close(fd);
+      };
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun result = s.run({"NFr.fifo"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (reader_comes) {
+      EXPECT_EQ(result.exit_status, 0) << result.output << result.errors;
+      EXPECT_EQ(received, reference_run(s.log, "NFR.TXT", s.options.fake_time).report);
+      continue;
+    }
+    expect_failed(s, result, 24);
+    expect_error_line(result, s.dir,
+                      "bwlogsum: error 24: device time-out (program location L); R.FIFO (r.fifo): "
+                      "it is a FIFO that nothing opened for reading within 0.2 s");
+    EXPECT_GE(took, std::chrono::milliseconds(kShortPortTimeOutMs));
+    EXPECT_LT(took, std::chrono::seconds(4));
+  }
+}
+
 // What the rename's number tells, and the look-ups the rename rests on: they fail, never take a
 // name for missing, when the directory cannot be read.
 TEST(FaultRuns, RenamesRefusedOrLookedUpInVain) {
@@ -442,11 +520,12 @@ TEST(FaultRuns, RenamesRefusedOrLookedUpInVain) {
        .as_nobody = Permissions{kOthersWriteNotRead, kReadableLog},
        .names = {"BW.LOG", "bw140691.log"},
        .at_the_rename = true},
-      {.name = "four descriptors and the archive in lower case",
+      // One descriptor beyond the standard ones and the directory's lock.
+      {.name = "five descriptors and the archive in lower case",
        .arguments = {"FR.TXT"},
        .error = 58,
        .made = {"bw140691.log"},
-       .open_files = 4,
+       .open_files = 5,
        .names = {"BW.LOG", "R.TXT", "bw140691.log"},
        .at_the_rename = true,
        .report_whole = true},
@@ -495,6 +574,13 @@ TEST(FaultRuns, NoDescriptorFreeWhenTheArchiveIsLookedUpIs67) {
   EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "bw140691.log", "lp"}));
 }
 
+const std::string kHeldElsewhere = "another run of bwlogsum is working in this directory";
+const std::string kArchivedAlready =
+    "BW.LOG is missing from the current directory, @; BW140691.LOG, the archive of yesterday, is "
+    "there: the log was archived already";
+
+// However two runs started together meet, one archives the log: the other finds the directory
+// held, or, started once the first was done, the log archived already, and says so.
 TEST(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
   for (int round = 0; round < 10; ++round) {
@@ -509,12 +595,59 @@ TEST(FaultRuns, TwoRunsRaceToArchiveTheSameLog) {
     std::vector<int> statuses = {first.exit_status, second.exit_status};
     std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses[0], 0) << "exactly one wins";
-    EXPECT_TRUE(statuses[1] == 53 || statuses[1] == 58) << statuses[1];
+    EXPECT_TRUE(statuses[1] == 51 || statuses[1] == 53) << statuses[1];
     const ProgramRun& loser = first.exit_status == 0 ? second : first;
     const auto told = final_error(loser.output);
     EXPECT_TRUE(told && told->first == statuses[1]) << loser.output;
+    EXPECT_TRUE(loser.errors.ends_with(
+        "; " + (statuses[1] == 51 ? kHeldElsewhere : dir.at_dir(kArchivedAlready)) + "\n"))
+        << loser.errors;
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW140691.LOG"});
     EXPECT_EQ(dir.read("BW140691.LOG"), kSampleLog);
+  }
+}
+
+// A run that archives holds the directory from its start to its end: a second one that would
+// archive too ends at once with 51, before its banner, having printed and renamed nothing. One
+// with N renames nothing and goes its way. The first waits on its printer meanwhile.
+TEST(FaultRuns, ASecondRunWhileOneArchivesEndsAtOnceUnlessItKeepsTheLog) {
+  if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  const struct {
+    const char* what;
+    std::string argument;
+    int error;
+    std::vector<std::string> names;  // of the directory once the second run is over
+  } cases[] = {
+      {"a second run that would archive", "FR.TXT", 51, {"BW.LOG", "lp"}},
+      {"a second run with N", "NFR.TXT", 0, {"BW.LOG", "R.TXT", "lp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.start_with(many_calls(200));  // a report larger than the pipe holds
+    printer_on_a_fifo(s, 4096);
+    ProgramRun second;
+    bool waited = false;
+    s.options.while_running = [&](int) {
+      // The first run has the directory, and waits with its report in the pipe.
+      waited = s.printer->wait_for_bytes();
+      RunOptions options{{c.argument}, {}, s.options.fake_time};
+      second = run_program(s.dir.path(), options);
+      EXPECT_EQ(s.dir.names(), c.names);
+      s.printer->read_to_end();
+    };
+    const ProgramRun first = s.run({"P"});
+    ASSERT_TRUE(waited) << "the first run printed nothing";
+    EXPECT_EQ(first.exit_status, 0) << first.output << first.errors;
+    EXPECT_EQ(second.exit_status, c.error) << second.output << second.errors;
+    if (c.error != 0) {
+      expect_failed_run(second, c.error, "internal error", "; " + kHeldElsewhere);
+      EXPECT_EQ(second.output.find("Brindlewharf"), std::string::npos) << second.output;
+    } else {
+      EXPECT_EQ(s.dir.read("R.TXT"), s.printer->printed);
+    }
+    EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+    EXPECT_FALSE(fs::exists(s.dir / "BW.LOG"));
   }
 }
 

@@ -121,6 +121,19 @@ TEST(Hints, OfTheLogAndItsArchive) {
                "the log",
        .files = {{"bw140691.log", "an older day"}},
        .names = {"BW.LOG", "bw140691.log"}},
+      {.what = "the log archived already",
+       .arguments = {"FNULL:"},
+       .error = 53,
+       .line = "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from "
+               "the current directory, @; BW140691.LOG, the archive of yesterday, is there: the "
+               "log was archived already",
+       .files = {{"BW140691.LOG", "the day's log"}},
+       .prepare =
+           [](Board& b) {
+             fs::remove(b.dir / "BW.LOG");
+             return std::string();
+           },
+       .names = {"BW140691.LOG"}},
       {.what = "a directory that cannot be read to look the log up",
        .arguments = {"P"},
        .error = 53,

@@ -109,45 +109,59 @@ TEST_F(ReportOnStandardOutput, TakesTheBytesOfAReportFileWithTheTranscriptOnStan
   }
 }
 
-// Standard output or another descriptor on the log, or on an archive, is refused as the file
-// itself is, and nothing reaches the file: neither the report nor the transcript.
+// Standard output, standard error or another descriptor on the log, or on an archive, is
+// refused as the file itself is, and nothing reaches the file: neither the report nor the
+// transcript nor a line on standard error. A standard stream on it ends the run at once, before
+// anything is written; its line goes to whichever of the two the program may write.
 TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
   const std::string older = "an older log\r\n";
   struct Case {
     const char* what;
     std::string argument;
     std::string redirections;
-    std::string file;  // that the descriptor is open on, and that must stay as it was
     std::string hint;  // the line's hint: the name, and why it is refused
   };
+  const std::string the_log = "standard output is BW\\.LOG, the log";
   const Case cases[] = {
-      {"standard output appending to the log", "F/dev/stdout", ">>BW.LOG", "BW.LOG",
-       "/DEV/STDOUT \\(/dev/stdout\\): it is the log"},
-      {"standard output open on the log in place", "F/dev/fd/1", "1<>BW.LOG", "BW.LOG",
-       "/DEV/FD/1 \\(/dev/fd/1\\): it is the log"},
-      {"standard output on the log, by the log's name", "FBW.LOG", ">>BW.LOG", "BW.LOG",
-       "BW.LOG: it is the log"},
-      {"standard output appending to an archive kept elsewhere", "F/dev/stdout",
-       ">>old/BW010191.LOG", "old/BW010191.LOG",
-       "/DEV/STDOUT \\(/dev/stdout\\): it has the name of an archive of the log"},
-      {"another descriptor on the log", "F/dev/fd/3", "3>>BW.LOG", "BW.LOG",
+      {"the report on standard output appending to the log", "F/dev/stdout", ">>BW.LOG", the_log},
+      {"the report on standard output open on the log in place", "F/dev/fd/1", "1<>BW.LOG",
+       the_log},
+      {"the report on standard output, by the log's name", "FBW.LOG", ">>BW.LOG", the_log},
+      {"the report on standard output appending to an archive kept elsewhere", "F/dev/stdout",
+       ">>old/BW010191.LOG",
+       "standard output is /.*/old/BW010191\\.LOG, which has the name of an archive of the log"},
+      {"the report on another descriptor on the log", "F/dev/fd/3", "3>>BW.LOG",
        "/DEV/FD/3 \\(/dev/fd/3\\): it is the log"},
+      {"the transcript on the log in place", "FNULL:", "1<>BW.LOG", the_log},
+      {"the transcript appended to the log", "NFNULL:", ">>BW.LOG", the_log},
+      {"standard error appended to the log", "FNULL:", "2>>BW.LOG",
+       "standard error is BW\\.LOG, the log"},
+      {"standard error appended to an archive", "FNULL:", "2>>BW130691.LOG",
+       "standard error is /.*/BW130691\\.LOG, an archive of the log"},
+      {"both on the log", "FNULL:", ">>BW.LOG 2>&1", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("BW.LOG", kSampleLog);
+    dir.write("BW130691.LOG", older);
     fs::create_directory(dir / "old");
     dir.write("old/BW010191.LOG", older);
     const ProgramRun result = shell_run(dir.path(), c.argument, c.redirections);
     EXPECT_EQ(result.exit_status, 75) << result.errors;
     EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+    EXPECT_EQ(dir.read("BW130691.LOG"), older);
     EXPECT_EQ(dir.read("old/BW010191.LOG"), older);
-    EXPECT_TRUE(std::regex_search(
-        result.output + result.errors,
-        std::regex(error_line_pattern(75, "path/file access error", "\\d+", "; " + c.hint) + "$")))
-        << result.errors;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "old"}));
+    if (c.hint.empty()) {
+      EXPECT_EQ(result.output + result.errors, "");
+    } else {
+      EXPECT_TRUE(std::regex_search(
+          result.output + result.errors,
+          std::regex(error_line_pattern(75, "path/file access error", "\\d+", "; " + c.hint) +
+                     "$")))
+          << result.output << result.errors;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "BW130691.LOG", "old"}));
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -525,6 +526,76 @@ TEST_F(EndedWithoutATerminal, SigtermAfterTheRenameTellsWhatTheLogBecame) {
   EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
   EXPECT_FALSE(fs::exists(s.dir / "BW.LOG"));
   EXPECT_EQ(s.waiting(), 4096) << "more than the pipe held";
+}
+
+// Whether strace can run and trace a program here (a container may refuse it ptrace).
+bool can_trace() {
+  static const bool traces =
+      have_command("strace") && std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+  return traces;
+}
+
+// The stop line says what the directory holds at the instant of the signal, also while the
+// rename is under way: strace holds the run for half a second right after its rename has
+// returned, before the program has gone on, and the signal sent then comes at that instant.
+TEST_F(EndedWithoutATerminal, ASignalRightAfterTheRenameSaysTheLogIsArchived) {
+  if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+  Scene s;
+  // The clock is fixed for the program alone, not for strace's own timing.
+  s.options.fake_time.clear();
+  s.options.program = "strace";
+  s.options.arguments = {"-qq",
+                         "-o",
+                         "/dev/null",
+                         "-e",
+                         "trace=renameat2",
+                         "-e",
+                         "inject=renameat2:delay_exit=500000",
+                         "/bin/sh",
+                         "-c",
+                         "echo $$ > pid; exec " + program_on_run_day("FNULL:")};
+  s.options.while_running = [&s](int) {
+    if (!wait_until([&] { return fs::exists(s.dir / "BW140691.LOG"); }, 20000)) return;
+    s.signalled = Clock::now();
+    kill(std::stoi(s.dir.read("pid")), SIGTERM);
+  };
+  const ProgramRun run = s.run();
+  expect_stopped(s, run, SIGTERM, "SIGTERM", "BW.LOG is now BW140691.LOG");
+  EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW140691.LOG", "pid"}));
+  EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+}
+
+// A log replaced while the run reads it is no longer the log it read: the stop line says that
+// neither name holds that now. The run is stopped while it holds the log open, the log replaced,
+// and the signal comes once it goes on.
+TEST_F(EndedWithoutATerminal, ASignalAfterTheLogWasReplacedSaysNeitherNameHoldsTheLogRead) {
+  const std::string fresh = "> Jun 15 00:00:01 Nd1  Early Bird on-line at 2400 baud\r\n";
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 5) << "the program never held BW.LOG open long enough";
+    Scene s({"FNULL:"});
+    s.log = big_log();
+    bool replaced = false;
+    s.options.while_running = [&](int pid) {
+      wait_until([&] { return has_open(pid, "/BW.LOG") || process_ended(pid); }, 20000, 1);
+      if (kill(pid, SIGSTOP) != 0) return;
+      wait_until([&] { return process_stopped(pid) || process_ended(pid); }, 10000, 1);
+      if (process_stopped(pid) && has_open(pid, "/BW.LOG")) {
+        s.dir.write("BW.LOG.new", fresh);
+        fs::rename(s.dir / "BW.LOG.new", s.dir / "BW.LOG");
+        replaced = true;
+        s.signalled = Clock::now();
+        kill(pid, SIGTERM);
+      }
+      kill(pid, SIGCONT);
+    };
+    const ProgramRun run = s.run();
+    if (!replaced) continue;
+    expect_stopped(s, run, SIGTERM, "SIGTERM",
+                   "the log it read is under neither BW.LOG nor BW140691.LOG");
+    EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
+    EXPECT_EQ(s.dir.read("BW.LOG"), fresh);
+    break;
+  }
 }
 
 TEST_F(EndedWithoutATerminal, SigtermWhileTheTranscriptsReaderHasStoppedReadingEndsTheRun) {

@@ -282,13 +282,24 @@ TEST_F(WholeRun, ArchiveNameIsTheDayBeforeTheRunDate) {
   }
 }
 
-// A log whose CR LF line ends became LF alone reads without a failure but to no avail: the run
-// ends as usual, and then says so on standard error. The transcript is that of any run.
-TEST_F(WholeRun, ALogWithoutCrLineEndsIsNamedOnStandardError) {
+// A log whose CR LF line ends became LF alone, or that gives the scan no event line at all (an
+// empty one above all, as a rotation leaves it), reads without a failure but to no avail: the
+// run ends as usual, and then says so on standard error, in one line. The transcript is that of
+// any run.
+TEST_F(WholeRun, ALogReadToNoAvailIsNamedOnStandardError) {
   const std::string warning =
       "bwlogsum: warning: BW.LOG has no CR line ends, so no event line was read as one; it was "
       "likely copied through a tool that turned CR LF into LF: give it CR LF line ends again "
       "(unix2dos does) and run the program on it once more\n";
+  const std::string empty =
+      "bwlogsum: warning: BW.LOG is empty, so the report holds no call; a log rotated away leaves "
+      "an empty one in its place (as logrotate's create does): the day's calls are then in the "
+      "rotated file\n";
+  const std::string no_event_line =
+      "bwlogsum: warning: BW.LOG holds no event line (none begins with \">\"), so the report holds "
+      "no call; a log rotated away and begun afresh holds none yet: the day's calls are then in "
+      "the "
+      "rotated file\n";
   std::string lf_log = kSampleLog;
   std::erase(lf_log, '\r');
   const struct {
@@ -298,10 +309,12 @@ TEST_F(WholeRun, ALogWithoutCrLineEndsIsNamedOnStandardError) {
   } cases[] = {
       {"LF line ends", lf_log, warning},
       {"CR LF line ends", kSampleLog, ""},
+      // Its lines run together into pieces of 255 bytes, and none begins with ">".
       {"LF line ends but for the last line", lf_log + "> Jun 14 23:59:00 Nd1  User off-line\r\n",
-       ""},
-      {"an empty log", "", ""},
-      {"LF line ends after a Ctrl-Z", "\x1A" + lf_log, ""},
+       no_event_line},
+      {"an empty log", "", empty},
+      {"lines but no event line", "Log begun 14 Jun 1991\r\n\r\n", no_event_line},
+      {"LF line ends after a Ctrl-Z", "\x1A" + lf_log, no_event_line},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,10 +329,12 @@ TEST_F(WholeRun, ALogWithoutCrLineEndsIsNamedOnStandardError) {
         << result.output;
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"BW140691.LOG", "R.TXT"}));
   }
-  // The manual page quotes it, broken over lines.
+  // The manual page quotes them, broken over lines.
   std::string page = read_source_file("docs/bwlogsum.1");
   std::replace(page.begin(), page.end(), '\n', ' ');
-  EXPECT_NE(page.find(warning.substr(0, warning.size() - 1)), std::string::npos);
+  for (const std::string& quoted : {warning, empty, no_event_line}) {
+    EXPECT_NE(page.find(quoted.substr(0, quoted.size() - 1)), std::string::npos) << quoted;
+  }
 }
 
 TEST_F(WholeRun, FiveThousandCallsAllReachTheCallSummary) {

@@ -270,9 +270,9 @@ TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
       {"find in missing directory", files_.find("NODIR\\BW.LOG"), Status::system(3),
        "NODIR\\BW.LOG: there is no directory NODIR"},
       {"find a directory", files_.find("SUB"), Status::system(2), "SUB (sub): it is a directory"},
-      {"rename missing file", files_.rename("NONE.LOG", "BW140691.LOG"), Status::system(2),
+      {"rename missing file", files_.rename("NONE.LOG", "BW140691.LOG", {}), Status::system(2),
        "NONE.LOG could not be renamed to BW140691.LOG: no such file or directory"},
-      {"rename into missing directory", files_.rename("FILE.TXT", "NODIR\\X.LOG"),
+      {"rename into missing directory", files_.rename("FILE.TXT", "NODIR\\X.LOG", {}),
        Status::system(3), "NODIR\\X.LOG: there is no directory NODIR"},
   };
   const std::string directory = fs::current_path().string();
@@ -308,9 +308,58 @@ TEST_F(PosixFilesTest, FindsHiddenFilesInAnyCase) {
 
 TEST_F(PosixFilesTest, RenameArchivesTheLog) {
   scratch_.write("bw.log", "the log");
-  EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG"), Status::ok());
+  EXPECT_EQ(files_.rename("BW.LOG", "BW140691.LOG", {}), Status::ok());
   EXPECT_EQ(entries(), (std::set<std::string>{"BW140691.LOG"}));
   EXPECT_EQ(contents("BW140691.LOG"), "the log");
+}
+
+// The file a name led to at its open is renamed only while the name still leads to it.
+TEST_F(PosixFilesTest, RenameMovesOnlyTheFileThatWasOpened) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced after the open" : "as opened");
+    scratch_.write("bw.log", "the log read");
+    int handle = -1;
+    ASSERT_EQ(files_.open_read("BW.LOG", handle), Status::ok());
+    FileIdentity read;
+    ASSERT_EQ(files_.identity(handle, read), Status::ok());
+    EXPECT_EQ(files_.close(handle), Status::ok());
+    if (replaced) {
+      scratch_.write("new.log", "a log begun afresh");
+      fs::rename("new.log", "bw.log");
+    }
+    const Status renamed = files_.rename("BW.LOG", "BW140691.LOG", read);
+    if (replaced) {
+      EXPECT_EQ(renamed, Status::system(system_code::file_replaced));
+      EXPECT_EQ(entries(), (std::set<std::string>{"bw.log"}));
+      EXPECT_EQ(contents("bw.log"), "a log begun afresh");
+    } else {
+      EXPECT_EQ(renamed, Status::ok());
+      EXPECT_EQ(entries(), (std::set<std::string>{"BW140691.LOG"}));
+    }
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+  }
+}
+
+// Only a regular file is read: anything else is refused at once, before anything waits on it.
+TEST_F(PosixFilesTest, OpenReadRefusesWhatIsNoFile) {
+  ASSERT_EQ(mkfifo("bw.log", 0600), 0);
+  fs::create_symlink("/dev/null", "device.log");
+  fs::create_directory("dir.log");
+  const struct {
+    const char* name;
+    std::string hint;
+  } cases[] = {
+      {"BW.LOG", "BW.LOG (bw.log) is a FIFO, not a file"},
+      {"DEVICE.LOG", "DEVICE.LOG (device.log) is a device, not a file"},
+      {"DIR.LOG", "DIR.LOG (dir.log): it is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int handle = -1;
+    const Status opened = files_.open_read(c.name, handle);
+    EXPECT_EQ(opened, Status::system(system_code::access_denied));
+    EXPECT_EQ(opened.hint.words(), c.hint);
+  }
 }
 
 TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
@@ -318,7 +367,7 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
     SCOPED_TRACE(archive);
     scratch_.write("bw.log", "today");
     scratch_.write(archive, "yesterday");
-    const Status taken = files_.rename("BW.LOG", "BW140691.LOG");
+    const Status taken = files_.rename("BW.LOG", "BW140691.LOG", {});
     EXPECT_EQ(taken, Status::system(system_code::file_exists));
     // The name as the program gives it, and as it stands where that differs.
     EXPECT_EQ(taken.hint.words(),
@@ -360,7 +409,7 @@ TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
       {"open the log", files_.open_read("BW.LOG", handle), "BW.LOG"},
       {"find the log", files_.find("BW.LOG"), "BW.LOG"},
       {"create the report", files_.create("REPORT.TXT", handle), "REPORT.TXT"},
-      {"rename onto the archive", files_.rename("bw.log", "BW140691.LOG"), "BW140691.LOG"},
+      {"rename onto the archive", files_.rename("bw.log", "BW140691.LOG", {}), "BW140691.LOG"},
   };
   for (int fd : taken) ::close(fd);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -388,7 +437,7 @@ TEST_F(PosixFilesTest, OfTwoRenamesOntoOneNameExactlyOneWins) {
     std::barrier start(2);
     auto rename = [&](int i, const char* from) {
       start.arrive_and_wait();
-      outcome[i] = files_.rename(from, "T.LOG");
+      outcome[i] = files_.rename(from, "T.LOG", {});
     };
     std::thread first(rename, 0, "A.LOG");
     std::thread second(rename, 1, "B.LOG");

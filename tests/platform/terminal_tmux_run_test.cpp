@@ -396,7 +396,8 @@ TEST(TerminalTranscript, ASignalThatEndsTheRunWritesWhatTheTranscriptHeld) {
   }
   ASSERT_NE(expected.find("\nLast 6\n"), std::string::npos);
   EXPECT_EQ(transcript, expected);
-  EXPECT_EQ(run.errors, "bwlogsum: stopped by SIGTERM\n");
+  // The driver reads no log: it keeps its name, as the words are from the program's start.
+  EXPECT_EQ(run.errors, "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,10 +19,11 @@ namespace {
 using testing::FakeHost;
 using testing::golden;
 
-// The host of a run: 6 February (so the run summarises the 5th), an empty log, no keyboard.
+// The host of a run: 6 February (so the run summarises the 5th), a log of one event line that
+// records nothing, no keyboard.
 void set_up_the_day(FakeHost& host) {
   host.clock_.time = {1991, 2, 6, 7, 30, 0};
-  host.files_.files["BW.LOG"] = "";
+  host.files_.files["BW.LOG"] = "> Feb 05 23:59:00 Nd1  The board is quiet\r\n";
   host.keyboard_.is_present = false;
 }
 
@@ -101,31 +103,104 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
   }
 }
 
-// What the host is told of the log, for the line of a run that a signal ends: that it keeps
-// its name from the start, and what it is called once, and only once, the rename is done.
-TEST_F(WholeRunTest, TheHostKnowsWhatBecameOfTheLog) {
+// What the host is told to watch of the log, for the line of a run that a signal ends: the names
+// before the log is opened (the first operation), the file read right after its open, before
+// anything of it is read; whatever the run does afterwards.
+TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
   const struct {
     const char* what;
     const char* tail;
-    std::function<void(FakeHost&)> set_up;
-    std::vector<std::string> told;
-  } cases[] = {
-      {"archived", " FNULL:", nullptr, {"BW.LOG keeps its name", "BW.LOG is now BW050291.LOG"}},
-      {"kept by N", " NFNULL:", nullptr, {"BW.LOG keeps its name"}},
-      {"the archive's name taken",
-       " FNULL:",
-       [](FakeHost& h) { h.files_.files["BW050291.LOG"] = "an older day"; },
-       {"BW.LOG keeps its name"}},
-      {"a failure before the rename", " FKYBD:", nullptr, {"BW.LOG keeps its name"}},
-  };
+  } cases[] = {{"archived", " FNULL:"}, {"kept by N", " NFNULL:"}, {"a failed report", " FKYBD:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
     fresh.tail = c.tail;
-    if (c.set_up) c.set_up(fresh);
+    fresh.plan.keep_journal = true;
     run_program(fresh);
-    EXPECT_EQ(fresh.log_states, c.told);
+    ASSERT_GE(fresh.plan.journal.size(), 3u);
+    EXPECT_EQ(fresh.plan.journal[0].kind, "open_read");
+    EXPECT_EQ(fresh.plan.journal[1].kind, "identity");
+    EXPECT_EQ(fresh.plan.journal[2].kind, "size");
+    const std::string read = std::to_string(
+        fresh.files_.file_at(fresh.files_.files.count("BW.LOG") ? "BW.LOG" : "BW050291.LOG").inode);
+    EXPECT_EQ(fresh.watched, (std::vector<std::string>{"names BW.LOG BW050291.LOG after 0",
+                                                       "read " + read + " after 2"}));
+  }
+}
+
+// One run at a time archives in a directory: a run that would archive holds it before its banner,
+// and one that finds it held ends at once with 51, having written, read and renamed nothing. A
+// run with N renames nothing and holds nothing.
+TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
+  const Status held_elsewhere =
+      Status::system(system_code::sharing_violation)
+          .told(Hint::fixed("another run of bwlogsum is working in this directory"));
+  const struct {
+    const char* what;
+    Options options;
+    Status hold;
+    int number;
+    int holds;
+  } cases[] = {
+      {"held by another run", parse_command_tail(" FNULL:"), held_elsewhere, error::internal_error,
+       1},
+      {"free", parse_command_tail(" FNULL:"), Status::ok(), 0, 1},
+      {"with N, held by another run", parse_command_tail(" NFNULL:"), held_elsewhere, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.hold_status = c.hold;
+    fresh.plan.keep_journal = true;
+    EXPECT_EQ(run_program(fresh, c.options), c.number);
+    EXPECT_EQ(fresh.holds, c.holds);
+    if (c.number == 0) continue;
+    EXPECT_TRUE(fresh.plan.journal.empty()) << fresh.plan.journal.front().kind;
+    EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 1u);
+    const std::string screen = testing::screen_text(fresh.video_.last);
+    EXPECT_EQ(screen.find("Brindlewharf"), std::string::npos) << screen;
+    const auto error = testing::final_error(cursor_row(fresh));
+    ASSERT_TRUE(error) << screen;
+    EXPECT_EQ(fresh.standard_error,
+              "bwlogsum: error 51: internal error (program location " +
+                  std::to_string(error->second) +
+                  "); another run of bwlogsum is working in this directory\n");
+  }
+}
+
+// A log that gives the scan no event line is told of once the console is done, the more telling
+// of the two warnings alone where both would apply; the run ends as it would have.
+TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
+  const std::string empty = "bwlogsum: warning: BW.LOG is empty";
+  const std::string no_event = "bwlogsum: warning: BW.LOG holds no event line";
+  const std::string no_cr = "bwlogsum: warning: BW.LOG has no CR line ends";
+  const struct {
+    const char* what;
+    std::string log;
+    std::string warning;  // the line's beginning, "" for none
+  } cases[] = {
+      {"no byte", "", empty},
+      {"Ctrl-Z first", "\x1A> Jun 14 10:00:00 Nd1  Sam on-line at 2400 baud\r", no_event},
+      {"lines, none an event line", "Log begun 15 Jun 1991\r\n\r\n", no_event},
+      {"an event line that records nothing", "> Jun 14 10:00:00 Nd1  Nothing to see\r\n", ""},
+      {"no CR and no event line", "Log begun 15 Jun 1991\n", no_cr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.files_.files["BW.LOG"] = c.log;
+    fresh.tail = " FNULL:";
+    EXPECT_EQ(run_program(fresh), 0);
+    EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 1u);
+    if (c.warning.empty()) {
+      EXPECT_EQ(fresh.standard_error, "");
+    } else {
+      EXPECT_TRUE(fresh.standard_error.starts_with(c.warning)) << fresh.standard_error;
+      EXPECT_EQ(std::count(fresh.standard_error.begin(), fresh.standard_error.end(), '\n'), 1);
+    }
   }
 }
 

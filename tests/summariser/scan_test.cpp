@@ -444,11 +444,11 @@ TEST(Scan, AFailingReadFindsTheNamesMetShown) {
   std::vector<std::string> lines = logons_of(names);
   lines.insert(lines.end(), 3'000, std::string(60, 'x'));  // past two blocks of 64 KiB
   const std::string log = log_of(lines);
-  ASSERT_GT(operations_of(log), 5);  // open, size, three reads or more, close
+  ASSERT_GT(operations_of(log), 6);  // open, identity, size, three reads or more, close
   Scanner failing(log, 7);
   failing.console.write(std::string(80, '.'));
   failing.console.place_cursor(7, 1);
-  failing.host.plan.fail_at = 4;  // the read after the open's
+  failing.host.plan.fail_at = 5;  // the read after the open's
   failing.host.plan.fail_with = Status::device(device_code::read_fault);
   EXPECT_EQ(failing.failure().number, error::disk_media_error);
   expect_same_console(failing, FourTexts(7, names), "a failing read");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,24 +33,11 @@ void after_a_printed_report(StepFixture& f) {
   f.console.set_colour(colour::light_green, colour::black);
 }
 
-// What `renamed` was told, with whether the log had its archive name by then.
-struct Told {
-  std::string words;
-  bool renamed_by_then;
-  bool operator==(const Told&) const = default;
-};
-
-void wrap_up(StepFixture& f, bool archive_log, std::vector<Told>& told,
-             const SummaryDate& date = k14June1991) {
+// The wrap-up after a scan that read `read`, by default the log as it is now.
+void wrap_up(StepFixture& f, bool archive_log, const SummaryDate& date = k14June1991,
+             std::optional<platform::FileIdentity> read = std::nullopt) {
   bw::wrap_up(f.host.files_, f.host.clock_, f.console, date, archive_log,
-              [&](std::string_view words) {
-                told.push_back({std::string(words), f.host.files_.files.count("BW.LOG") == 0});
-              });
-}
-
-void wrap_up(StepFixture& f, bool archive_log, const SummaryDate& date = k14June1991) {
-  std::vector<Told> told;
-  wrap_up(f, archive_log, told, date);
+              read ? *read : f.host.files_.file_at("BW.LOG"));
 }
 
 class WrapUpTest : public ::testing::Test, public StepFixture {
@@ -59,9 +47,7 @@ class WrapUpTest : public ::testing::Test, public StepFixture {
 
 TEST_F(WrapUpTest, RenamesTheLogAndSaysGoodbye) {
   ASSERT_EQ(kFarewell.size(), 80u);
-  std::vector<Told> told;
-  wrap_up(*this, true, told);
-  EXPECT_EQ(told, (std::vector<Told>{{"BW.LOG is now BW140691.LOG", true}}));
+  wrap_up(*this, true);
 
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 0u);
   EXPECT_EQ(host.files_.files.at("BW140691.LOG"), "the day's log");
@@ -84,9 +70,7 @@ TEST_F(WrapUpTest, RenamesTheLogAndSaysGoodbye) {
 
 TEST_F(WrapUpTest, WithTheOptionNTheLogKeepsItsName) {
   const int before = host.plan.operations;
-  std::vector<Told> told;
-  wrap_up(*this, false, told);
-  EXPECT_TRUE(told.empty());
+  wrap_up(*this, false);
   EXPECT_EQ(host.plan.operations, before);  // not even looked up
   EXPECT_EQ(host.files_.files.at("BW.LOG"), "the day's log");
   EXPECT_EQ(host.files_.files.size(), 1u);
@@ -139,15 +123,18 @@ TEST_F(WrapUpTest, RenameFailures) {
        error::disk_write_protected},
       {"path not found", fail_next(2, Status::system(system_code::path_not_found)),
        error::path_not_found},
+      {"the log was replaced after the scan read it",
+       [](FakeHost& h) { h.files_.replace("BW.LOG", "a log begun afresh"); },
+       error::path_file_access_error},
   };
   for (const auto& c : cases) {
     StepFixture one;
     one.host.files_.files["BW.LOG"] = "the day's log";
+    const platform::FileIdentity read = one.host.files_.file_at("BW.LOG");
     c.arrange(one.host);
     const auto files_before = one.host.files_.files;
-    std::vector<Told> told;
-    EXPECT_EQ(testing::failure_number([&] { wrap_up(one, true, told); }), c.number) << c.what;
-    EXPECT_TRUE(told.empty()) << c.what;
+    EXPECT_EQ(testing::failure_number([&] { wrap_up(one, true, k14June1991, read); }), c.number)
+        << c.what;
     EXPECT_EQ(one.host.files_.files, files_before) << c.what;
     // Written before the look-up, and left open for the error report's line end: no "done!".
     EXPECT_EQ(one.row(2), "\xFE Renaming log file...") << c.what;
@@ -155,6 +142,40 @@ TEST_F(WrapUpTest, RenameFailures) {
     EXPECT_EQ(one.console.write_column(), 24) << c.what;
     EXPECT_EQ(testing::screen_text(one.console.frame()).find("BW-Logsum down"), std::string::npos)
         << c.what;
+  }
+}
+
+// The hints of a rename that did not happen: what is there instead of the log read.
+TEST_F(WrapUpTest, ARenameThatDoesNotHappenSaysWhatIsThereInstead) {
+  const struct {
+    const char* what;
+    std::function<void(FakeHost&)> arrange;
+    std::string hint;
+  } cases[] = {
+      {"a new log in place of the one read",
+       [](FakeHost& h) { h.files_.replace("BW.LOG", "a log begun afresh"); },
+       "BW.LOG was replaced while it was read: the new file keeps its name"},
+      {"the log gone and yesterday's archive there",
+       [](FakeHost& h) {
+         h.files_.files["BW140691.LOG"] = h.files_.files.at("BW.LOG");
+         h.files_.files.erase("BW.LOG");
+       },
+       "BW.LOG is missing; BW140691.LOG, the archive of yesterday, is there: the log was "
+       "archived already"},
+      {"the log gone and no archive", [](FakeHost& h) { h.files_.files.erase("BW.LOG"); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepFixture one;
+    one.host.files_.files["BW.LOG"] = "the day's log";
+    const platform::FileIdentity read = one.host.files_.file_at("BW.LOG");
+    c.arrange(one.host);
+    try {
+      wrap_up(one, true, k14June1991, read);
+      ADD_FAILURE() << "renamed";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.hint.words(), c.hint);
+    }
   }
 }
 

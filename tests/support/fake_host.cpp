@@ -48,6 +48,26 @@ Status FakeFiles::open_read(std::string_view name, int& handle) {
   return Status::ok();
 }
 
+platform::FileIdentity FakeFiles::file_at(const std::string& name) {
+  const NotCounted bookkeeping;
+  const auto [it, added] = inodes_.try_emplace(name, next_inode_);
+  if (added) ++next_inode_;
+  return {1, it->second, true};
+}
+
+void FakeFiles::replace(const std::string& name, std::string bytes) {
+  const NotCounted bookkeeping;
+  files[name] = std::move(bytes);
+  inodes_[name] = next_inode_++;
+}
+
+Status FakeFiles::identity(int handle, platform::FileIdentity& file) {
+  const NotCounted bookkeeping;
+  if (plan_.tick("identity", open_.at(handle).name)) return plan_.fail_with;
+  file = file_at(open_.at(handle).name);
+  return Status::ok();
+}
+
 Status FakeFiles::create(std::string_view name, int& handle) {
   const NotCounted bookkeeping;
   if (plan_.tick("create", name)) return plan_.fail_with;
@@ -118,11 +138,15 @@ Status FakeFiles::find(std::string_view name) {
                                         : Status::system(system_code::file_not_found);
 }
 
-Status FakeFiles::rename(std::string_view from, std::string_view to) {
+Status FakeFiles::rename(std::string_view from, std::string_view to,
+                         const platform::FileIdentity& from_is) {
   const NotCounted bookkeeping;
   if (plan_.tick("rename", from)) return plan_.fail_with;
   auto source = files.find(std::string(from));
   if (source == files.end()) return Status::system(system_code::file_not_found);
+  if (from_is.known && file_at(std::string(from)) != from_is) {
+    return Status::system(system_code::file_replaced);
+  }
   if (files.count(std::string(to))) {
     // The words a host gives for a name that is taken.
     return Status::system(system_code::file_exists).told(Hint::made([&] {
@@ -131,6 +155,8 @@ Status FakeFiles::rename(std::string_view from, std::string_view to) {
   }
   files[std::string(to)] = std::move(source->second);
   files.erase(std::string(from));
+  inodes_[std::string(to)] = file_at(std::string(from)).inode;
+  inodes_.erase(std::string(from));
   return Status::ok();
 }
 

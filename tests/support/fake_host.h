@@ -101,15 +101,21 @@ class FakeFiles : public platform::Files {
   std::size_t capacity = std::string::npos;  // bytes all files may hold together
 
   Status open_read(std::string_view name, int& handle) override;
+  Status identity(int handle, platform::FileIdentity& file) override;
   Status create(std::string_view name, int& handle) override;
   Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
   Status write(int handle, const char* data, std::size_t size, std::size_t& written) override;
   Status size(int handle, std::uint64_t& bytes) override;
   Status close(int handle) override;
   Status find(std::string_view name) override;
-  Status rename(std::string_view from, std::string_view to) override;
+  Status rename(std::string_view from, std::string_view to,
+                const platform::FileIdentity& from_is) override;
 
   int open_handles() const { return static_cast<int>(open_.size()); }
+  // The file under `name` now: an inode of its own from the first time it is asked for, kept
+  // by a rename, and new once `replace` has put another file in its place.
+  platform::FileIdentity file_at(const std::string& name);
+  void replace(const std::string& name, std::string bytes);
 
  private:
   struct Open {
@@ -120,6 +126,8 @@ class FakeFiles : public platform::Files {
   FaultPlan& plan_;
   std::map<int, Open> open_;
   int next_handle_ = 5;
+  std::map<std::string, std::uint64_t> inodes_;
+  std::uint64_t next_inode_ = 100;
 };
 
 class FakePrinter : public platform::PrinterPort {
@@ -199,9 +207,24 @@ class FakeHost : public platform::Host {
   void write_standard_output(std::string_view text) override { standard_output.append(text); }
   bool console_on_terminal() override { return on_terminal; }
   void write_standard_error(std::string_view text) override { standard_error.append(text); }
-  // Each thing the run said of the log, in order.
-  std::vector<std::string> log_states;
-  void tell_log_state(std::string_view words) override { log_states.emplace_back(words); }
+  // What the host was told to watch of the log, in order, with the operation that came before:
+  // "names BW.LOG BW050291.LOG after 0", "read 100 after 3".
+  std::vector<std::string> watched;
+  void watch_log(std::string_view log, std::string_view archive) override {
+    watched.push_back("names " + std::string(log) + " " + std::string(archive) + " after " +
+                      std::to_string(plan.operations));
+  }
+  void watch_log_read(const platform::FileIdentity& read) override {
+    watched.push_back("read " + std::to_string(read.inode) + " after " +
+                      std::to_string(plan.operations));
+  }
+  // The directory held: what holding it gives, and how often it was asked for.
+  Status hold_status;
+  int holds = 0;
+  Status hold_directory() override {
+    ++holds;
+    return hold_status;
+  }
 };
 
 }  // namespace bw::testing
