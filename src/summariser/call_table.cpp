@@ -10,9 +10,7 @@ CallTable::CallTable(platform::Memory& memory) : texts_(memory), records_(memory
   records_.push_back({});
 }
 
-int CallTable::minutes(std::size_t call) const {
-  const int minutes = record(call).minutes;
-  if (minutes != kWideMinutes) return minutes;
+int CallTable::wide_minutes(std::size_t call) const {
   const auto wide =
       std::lower_bound(wide_minutes_.begin(), wide_minutes_.end(), call,
                        [](const WideMinutes& w, std::size_t c) { return w.call < c; });

@@ -42,13 +42,26 @@ class CallTable {
   }
   // Every call but the current one ended with a logoff line, and has its length in minutes.
   bool logged_off(std::size_t call) const { return call < records_.size(); }
-  int minutes(std::size_t call) const;  // of a call logged off
+  int minutes(std::size_t call) const {  // of a call logged off
+    const int minutes = record(call).minutes;
+    return minutes != kWideMinutes ? minutes : wide_minutes(call);
+  }
   // Calls f(std::string_view) for each item of one list of a call, in the order met.
   template <typename F>
   void for_each_item(std::size_t call, ItemList list, F&& f) const {
-    const std::size_t end = call < records_.size() ? records_[call].first_item : items_.size();
+    const std::size_t end = items_end(call);
     for (std::size_t i = record(call).first_item; i < end; ++i) {
       if (items_[i].list() == list) f(view(items_[i].text));
+    }
+  }
+  // Calls f(ItemList, std::string_view) for each item of a call, whatever its list, in the
+  // order met.
+  template <typename F>
+  void for_each_item(std::size_t call, F&& f) const {
+    const std::size_t end = items_end(call);
+    for (std::size_t i = record(call).first_item; i < end; ++i) {
+      const Item& item = items_[i];
+      f(item.list(), view(item.text));
     }
   }
 
@@ -135,7 +148,12 @@ class CallTable {
   };
 
   const Record& record(std::size_t call) const { return records_[call - 1]; }
+  // Where the items of the next call begin.
+  std::size_t items_end(std::size_t call) const {
+    return call < records_.size() ? records_[call].first_item : items_.size();
+  }
   std::string_view view(TextPlace place) const { return texts_.view(place); }
+  int wide_minutes(std::size_t call) const;
   void set_wide_minutes(int minutes, Location where);
 
   TextStore texts_;
