@@ -317,7 +317,8 @@ TEST(CallRecordsJson, TextsOfEveryLengthWithAnOddByteAnywhere) {
 TEST(CallRecordsJson, ManyItemsKeepEachListsOrder) {
   CallTable calls;
   std::string expected;
-  for (const std::size_t count : {63, 64, 65, 200}) {
+  const std::size_t counts[] = {63, 64, 65, 200};
+  for (const std::size_t count : counts) {
     std::vector<std::string> lists[4];
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t list = i * 7 / 3 % 4;
