@@ -52,7 +52,7 @@ class Scan {
     }
     if (speed == "0") speed = "local";
     calls_.set_name_entry({" ", name});
-    calls_.set_call_line({speed, " ", logon_time_, " for"});
+    calls_.set_logon_call_line(speed, logon_time_);
     progress_.show_name(name);
   }
 
@@ -110,6 +110,7 @@ class Scan {
     char hours_text[kNumberTextRoom], minutes_text[kNumberTextRoom];
     calls_.set_call_line({calls_.call_line(calls_.current_index()), number_text(hours_text, hours),
                           " hrs", number_text(minutes_text, minutes), " mins"});
+    calls_.set_minutes(hours * 60 + minutes);
     calls_.next_call();
   }
 

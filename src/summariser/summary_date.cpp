@@ -27,6 +27,7 @@ std::string pad2(std::string_view text, Location where = BW_HERE) {
 SummaryDate day_before(const platform::DateTime& run_date) {
   int day = run_date.day;
   int month = run_date.month;
+  int full_year = run_date.year;
   int year = run_date.year % 100;
 
   day -= 1;
@@ -38,13 +39,14 @@ SummaryDate day_before(const platform::DateTime& run_date) {
     if (month == 2) day = is_leap_year(run_date.year) ? 29 : 28;
     if (month == 0) {
       month = 12;
+      full_year -= 1;
       year = year == 0 ? 99 : year - 1;
     }
   }
   std::string archive_date = pad2(std::to_string(day));
   archive_date += pad2(std::to_string(month));
   archive_date += pad2(std::to_string(year));
-  return {day, month, std::move(archive_date)};
+  return {day, month, full_year, std::move(archive_date)};
 }
 
 std::string archive_name(const SummaryDate& date) { return "BW" + date.archive_date + ".LOG"; }

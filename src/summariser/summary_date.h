@@ -10,6 +10,7 @@ namespace bw {
 struct SummaryDate {
   int day;                   // 1..31
   int month;                 // 1..12
+  int year;                  // the full year of that day, for a date written in four digits
   std::string archive_date;  // DDMMYY, the year in two digits
 };
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bw {
@@ -148,6 +150,70 @@ TEST(CallTable, ReplacingATextAndEmptyTexts) {
   EXPECT_EQ(items_of(calls, 1, ItemList::programs), std::vector<std::string>{"Shell to DOS"});
   EXPECT_FALSE(calls.has_items(1, ItemList::uploads));
   EXPECT_EQ(calls.text_bytes(), 22u);
+}
+
+// The speed, the logon time and their flag share a byte with the lists' flags, and neither
+// disturbs the other; a second logon replaces the first's lengths.
+TEST(CallTable, TheLogonFieldsStandBesideTheListFlags) {
+  CallTable calls;
+  calls.add_item(ItemList::uploads, {"A.ZIP"});
+  calls.set_logon_call_line("2400 bps", "14:3");
+  calls.add_item(ItemList::programs, {"Shell to DOS"});
+  calls.set_call_line({calls.call_line(1), " 0 hrs 5 mins"});
+  EXPECT_EQ(calls.call_line(1), "2400 bps 14:3 for 0 hrs 5 mins");
+  EXPECT_EQ(calls.speed(1), "2400 bps");
+  EXPECT_EQ(calls.logon_time(1), "14:3");
+  EXPECT_TRUE(calls.has_logon_line(1));
+  EXPECT_TRUE(calls.has_items(1, ItemList::uploads));
+  EXPECT_FALSE(calls.has_items(1, ItemList::downloads));
+  EXPECT_FALSE(calls.has_items(1, ItemList::messages));
+  EXPECT_TRUE(calls.has_items(1, ItemList::programs));
+  EXPECT_FALSE(calls.logged_off(1));
+  calls.next_call();
+  EXPECT_TRUE(calls.logged_off(1));
+
+  calls.set_call_line({" 0 hrs 1 mins"});  // a logoff without a logon line
+  EXPECT_FALSE(calls.has_logon_line(2));
+  EXPECT_EQ(calls.speed(2), "");
+  EXPECT_EQ(calls.logon_time(2), "");
+  calls.next_call();
+
+  const std::string longest_speed(255, 'S');
+  calls.set_logon_call_line(longest_speed, "23:50");
+  calls.set_logon_call_line("", "0");
+  EXPECT_EQ(calls.call_line(3), " 0 for");
+  EXPECT_EQ(calls.speed(3), "");
+  EXPECT_EQ(calls.logon_time(3), "0");
+  EXPECT_TRUE(calls.has_logon_line(3));
+  EXPECT_FALSE(calls.has_items(3, ItemList::uploads));
+
+  // Longer than any line gives, a speed or a logon time does not fit the record.
+  for (const auto& [speed, logon] : {std::pair{longest_speed + "S", std::string("14:35")},
+                                     std::pair{std::string("2400"), std::string(8, '1')}}) {
+    const Location here = BW_HERE;
+    try {
+      calls.set_logon_call_line(speed, logon, here);
+      ADD_FAILURE() << "no failure raised for " << speed.size() << " and " << logon.size();
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number, error::out_of_string_space);
+      EXPECT_EQ(failure.where.value(), here.value());
+    }
+  }
+}
+
+// Minutes read back whole, those beyond a 16-bit record field too, among others that fit.
+TEST(CallTable, MinutesOfEveryRangeReadBack) {
+  CallTable calls;
+  const int minutes[] = {25,    32767,   -32767, -32768,  32768,    0,   540000,
+                         -4500, -538560, 7,      3932100, -3931140, 1439};
+  for (const int m : minutes) {
+    calls.set_minutes(m + 1);  // replaced before the call ends
+    calls.set_minutes(m);
+    calls.next_call();
+  }
+  for (std::size_t call = 1; call <= std::size(minutes); ++call) {
+    EXPECT_EQ(calls.minutes(call), minutes[call - 1]) << call;
+  }
 }
 
 // The longest text a reference holds is far beyond what joined log lines make; a longer one is

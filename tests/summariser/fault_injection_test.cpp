@@ -15,6 +15,7 @@
 #include "base/failure.h"
 #include "fake_host.h"
 #include "std_regex.h"
+#include "summariser/call_records_json.h"
 #include "summariser/run.h"
 
 namespace bw {
@@ -300,6 +301,30 @@ TEST_F(FaultInjection, EveryAllocationFailsInTurn) {
   }
   EXPECT_GT(while_the_tables_are_made, 0) << "the run's own tables never failed to fit";
   EXPECT_GT(in_the_steps, 0) << "no step asked for memory";
+}
+
+// The call records take one block of memory, asked for before anything is written: without it
+// the writing ends with error 14 at the caller's line, and nothing reaches the sink.
+TEST(CallRecordsFaults, NoRoomForTheBlockIsOutOfStringSpace) {
+  CallTable calls;
+  calls.set_name_entry({" ", "Ada Quill"});
+  struct Kept final : ByteSink {
+    std::string bytes;
+    void write(std::string_view more, Location) override { bytes += more; }
+  } sink;
+  const Location here = BW_HERE;
+  testing::start_counting(1);
+  int number = 0, where = 0;
+  try {
+    write_call_records_json(calls, {14, 6, 1991, "140691"}, sink, here);
+  } catch (const Failure& failure) {
+    number = failure.number;
+    where = failure.where.value();
+  }
+  EXPECT_EQ(testing::stop_counting(), 1);
+  EXPECT_EQ(number, error::out_of_string_space);
+  EXPECT_EQ(where, here.value());
+  EXPECT_EQ(sink.bytes, "");
 }
 
 TEST(PrinterFaults, EveryByteOfAShortReportRefusedInTurn) {

@@ -45,7 +45,7 @@ struct Reporter : testing::StepFixture {
   }
   void write() { write_report(report, console, calls, date, options); }
 
-  SummaryDate date{14, 6, "140691"};
+  SummaryDate date{14, 6, 1991, "140691"};
   Options options;
 };
 
@@ -114,7 +114,7 @@ TEST_F(ReportTest, OnTheNullDeviceNothingIsWrittenAndTheConsoleEndsAsForAFile) {
 }
 
 TEST_F(ReportTest, AnEmptyCallTableGivesTheWholeFrame) {
-  run.date = {5, 2, "050291"};
+  run.date = {5, 2, 1991, "050291"};
   write_report();
   EXPECT_EQ(report_file(), golden("empty_frame.txt"));
 }
@@ -124,7 +124,7 @@ TEST_F(ReportTest, TheTitleNamesTheSummaryMonthAndDay) {
                          "July",    "August",   "September", "October", "November", "December"};
   for (int month = 1; month <= 12; ++month) {
     Reporter one("R.TXT", Output::file);
-    one.date = {month + 10, month, ""};
+    one.date = {month + 10, month, 1991, ""};
     one.write();
     EXPECT_EQ(crlf_lines(one.host.files_.files.at("R.TXT"))[1],
               "Brindlewharf Log Summary, by Pelmorand Communications. Log for " +

@@ -253,6 +253,65 @@ TEST(Scan, MalformedEventLinesRecordWhatTheyHold) {
   for (const TableCase& c : cases) EXPECT_EQ(scanned_table(c.log), c.table) << c.what;
 }
 
+// What each record keeps for data output, one a line: [speed][logon time], "logon" when a
+// logon line was met, and the minutes once the call ended ("on-line" for the current call).
+std::string fields_of(const std::string& log) {
+  Scanner scanner(log);
+  scanner.scan();
+  const CallTable& calls = scanner.calls;
+  std::string out;
+  for (std::size_t call = 1; call <= calls.current_index(); ++call) {
+    out += "[" + std::string(calls.speed(call)) + "][" + std::string(calls.logon_time(call)) + "]";
+    if (calls.has_logon_line(call)) out += " logon";
+    out += calls.logged_off(call) ? " " + std::to_string(calls.minutes(call)) : " on-line";
+    out += "\n";
+  }
+  return out;
+}
+
+// The speed and the logon time as taken, which splitting the call line at its first blank would
+// not give back, and the call length in minutes after the borrow and the wrap past midnight.
+TEST(Scan, TheSpeedTheLogonTimeAndTheMinutesOfEachCall) {
+  const auto call = [](const char* logon, const char* logoff, const char* speed = "2400") {
+    return log_of({event(logon, std::string("Jane on-line at ") + speed + " baud"),
+                   event(logoff, "User off-line")});
+  };
+  const TableCase cases[] = {
+      {"a plain call", call("14:35", "15:00"), "[2400][14:35] logon 25\n[][] on-line\n"},
+      {"local", call("23:50", "00:10", "0"), "[local][23:50] logon 20\n[][] on-line\n"},
+      {"still on-line", log_of({event("14:35", "Jane on-line at 2400 baud")}),
+       "[2400][14:35] logon on-line\n"},
+      {"a speed with blanks", log_of({event("14:35", "Bob on-line at 2400 bps")}),
+       "[2400 bps][14:35] logon on-line\n"},
+      {"a name holding \" at \"", log_of({event("14:35", "Pat at Home on-line at 2400 baud")}),
+       "[Home on-line at 2400][14:35] logon on-line\n"},
+      {"a logon time cut short by the line's end", log_of({">Xon-line at"}),
+       "[][ at] logon on-line\n"},
+      {"the second logon replaces the first",
+       log_of({event("14:35", "Jane Doe on-line at 2400 baud"),
+               event("14:40", "Bob on-line at 9600 baud"), event("15:00", "User off-line")}),
+       "[9600][14:40] logon 20\n[][] on-line\n"},
+      {"a logoff without a logon line measures from the previous logon",
+       log_of({event("14:35", "Jane on-line at 2400 baud"), event("14:40", "User off-line"),
+               event("15:00", "User off-line")}),
+       "[2400][14:35] logon 5\n[][] 25\n[][] on-line\n"},
+      {"a logoff before any logon measures from 00:00", log_of({event("01:30", "User off-line")}),
+       "[][] 90\n[][] on-line\n"},
+      {"a new-user line alone", log_of({event("14:35", "Name not in user file")}),
+       "[][] on-line\n"},
+      {"10:50 to 10:10 is the next day", call("10:50", "10:10"),
+       "[2400][10:50] logon 1400\n[][] on-line\n"},
+      {"hours still below 0", call("99:00", "00:00"), "[2400][99:00] logon -4500\n[][] on-line\n"},
+      // Times of three digits and more give minutes beyond 16 bits.
+      {"the most of 16 bits", call("00:00", "546 7"), "[2400][00:00] logon 32767\n[][] on-line\n"},
+      {"one more", call("00:00", "546 8"), "[2400][00:00] logon 32768\n[][] on-line\n"},
+      {"the least of 16 bits", call("570 8", "00:00"),
+       "[2400][570 8] logon -32768\n[][] on-line\n"},
+      {"an exponent", call("00:00", "9E3:0"), "[2400][00:00] logon 540000\n[][] on-line\n"},
+  };
+  for (const TableCase& c : cases) EXPECT_EQ(fields_of(c.log), c.table) << c.what;
+}
+
 TEST(Scan, EmptyEntriesAreNotStored) {
   EXPECT_EQ(scanned_table(log_of({
                 event("14:50", "Upload of C:\\A.ZIP"),

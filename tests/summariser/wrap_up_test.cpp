@@ -23,7 +23,7 @@ const std::string kFarewell =
     "\xFE BW-Logsum down at 09:05:41 06-15-1991. We hope you've registered Brindlewharf!";
 const std::string kRenaming = "\xFE Renaming log file... done!";
 
-const SummaryDate k14June1991{14, 6, "140691"};
+const SummaryDate k14June1991{14, 6, 1991, "140691"};
 
 // The report went to the printer: its progress line is still open, in light green.
 void after_a_printed_report(StepFixture& f) {
