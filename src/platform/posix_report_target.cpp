@@ -85,7 +85,11 @@ ReportTarget refused_as_archive_named() {
 
 // Nothing opened, for the system's reason.
 ReportTarget failed(const Status& why) { return {-1, why, false}; }
-ReportTarget failed(int err) { return failed(errno_status(err, Direction::write)); }
+ReportTarget failed(int err) {
+  ReportTarget target = failed(errno_status(err, Direction::write));
+  target.error = err;
+  return target;
+}
 
 // The files that the log and the archives of the current directory are, by every name of the
 // log's or the archive's form in any letter case.

@@ -17,6 +17,9 @@ struct ReportTarget {
   // reached through a link of another user. Otherwise it is the system's: the directory could not
   // be read to look for the log, or the target could not be opened.
   bool refused = false;
+  // The system's error number when the target could not be opened (ENXIO: a FIFO that nobody
+  // reads), 0 otherwise.
+  int error = 0;
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With
