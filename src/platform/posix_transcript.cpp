@@ -36,8 +36,11 @@ constexpr std::size_t kStopWordsRoom = 200;
 char g_stop_words[2][kStopWordsRoom];
 std::atomic<std::size_t> g_stop_length[2] = {};
 std::atomic<int> g_stop_in_use{0};
+std::atomic<const char*> g_stop_clause{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 // The stop line is put together here: the program's name, the signal's, the words.
-char g_stop_line[kStopWordsRoom + 64];
+constexpr std::size_t kStopClauseRoom = 100;
+char g_stop_line[kStopWordsRoom + kStopClauseRoom + 64];
 
 // On the program's own thread, which waits for its reader: standard output may have been left
 // non-blocking by whoever shares it, and is then waited for.
@@ -101,6 +104,8 @@ void set_stop_words(std::string_view words) {
   g_stop_in_use.store(spare);
 }
 
+void set_stop_clause(const char* words) { g_stop_clause.store(words); }
+
 void transcript_last_words(int signal_number) {
   if (!g_stopped.load()) {
     const std::size_t sent = g_sent.load();
@@ -114,6 +119,10 @@ void transcript_last_words(int signal_number) {
   // Last, so that it follows the transcript where both reach one reader (a cron mail).
   char* at = put(g_stop_line, "bwlogsum: stopped by ");
   at = put(at, signal_name(signal_number));
+  if (const char* clause = g_stop_clause.load()) {
+    at = put(at, "; ");
+    at = put(at, std::string_view(clause).substr(0, kStopClauseRoom));
+  }
   const int in_use = g_stop_in_use.load();
   if (const std::size_t length = g_stop_length[in_use].load(); length > 0) {
     at = put(at, "; ");

@@ -28,6 +28,10 @@ void show_screen_on_signal(const Frame* frame);
 // What a run that a signal ends says of the log, after the signal's name, on its line on
 // standard error: "BW.LOG keeps its name".
 void set_stop_words(std::string_view words);
+// Words of the stop line between the signal's name and what became of the log, such as "the
+// print command had taken the whole report, which may be printed"; words that last as long as
+// the program runs. Async-signal-safe.
+void set_stop_clause(const char* words);
 
 // The transcript's last words, for a signal handler: async-signal-safe, and it may interrupt
 // hold_transcript. The rows held, the screen, and then one line on standard error, such as
