@@ -122,28 +122,33 @@ TEST_F(SignalledOnATerminal, TheDrawingThreadLeavesSignalsToTheProgramButItsOwnF
 }
 
 // What a print command says is kept off the drawn screen, and told once the screen is given
-// back.
+// back, with no temporary directory to be had too.
 TEST_F(SignalledOnATerminal, APrintCommandSaysItsWordsAfterTheScreen) {
-  ScratchDir dir;
-  dir.write("BW.LOG", kSampleLog);
-  const std::string says = "echo request id is office-13 \\(0 file\\(s\\)\\)";
-  TmuxSession terminal("BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program_on_run_day("NP"),
-                       dir.path());
-  ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
-  const auto rows = terminal.rows();
-  const auto farewell = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
-    return row.find("We hope you've registered") != std::string::npos;
-  });
-  ASSERT_NE(farewell, rows.end()) << terminal.capture();
-  // The farewell fills its row and is followed by an empty one: then the command's words.
-  ASSERT_LT(farewell + 2, rows.end());
-  EXPECT_EQ(*(farewell + 1), "");
-  EXPECT_EQ(*(farewell + 2), "request id is office-13 (0 file(s))") << terminal.capture();
-  EXPECT_EQ(std::count_if(
-                rows.begin(), rows.end(),
-                [](const std::string& row) { return row.find("request id") != std::string::npos; }),
-            1);
-  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  for (const std::string temporary : {"", "TMPDIR=/nonexistent "}) {
+    SCOPED_TRACE(temporary);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    const std::string says = "echo request id is office-13 \\(0 file\\(s\\)\\)";
+    TmuxSession terminal(
+        temporary + "BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program_on_run_day("NP"),
+        dir.path());
+    ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
+    const auto rows = terminal.rows();
+    const auto farewell = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+      return row.find("We hope you've registered") != std::string::npos;
+    });
+    ASSERT_NE(farewell, rows.end()) << terminal.capture();
+    // The farewell fills its row and is followed by an empty one: then the command's words.
+    ASSERT_LT(farewell + 2, rows.end());
+    EXPECT_EQ(*(farewell + 1), "");
+    EXPECT_EQ(*(farewell + 2), "request id is office-13 (0 file(s))") << terminal.capture();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::string& row) {
+                              return row.find("request id") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  }
 }
 
 // A terminal that takes nothing (its reader has stopped, its output is held): the program's
