@@ -43,6 +43,7 @@ constexpr int file_not_found = 2;
 constexpr int path_not_found = 3;
 constexpr int too_many_open_files = 4;
 constexpr int access_denied = 5;
+constexpr int invalid_handle = 6;
 constexpr int insufficient_memory = 8;
 constexpr int not_same_device = 17;
 // A name that is taken. Only a rename gives it, so that "the archive is there" stands apart

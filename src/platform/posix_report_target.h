@@ -39,6 +39,11 @@ struct ReportTarget {
 // is named by its /dev/fd entry. The same refusals hold for them.
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty);
 
+// Tells that descriptor 1 was closed when the program started (it holds /dev/null since): a
+// report file that is standard output, by whatever name, is then refused as an invalid handle,
+// since the report would reach nobody.
+void note_standard_output_closed();
+
 // Whether `path`, every link followed, is standard output as a report file would take it.
 bool is_standard_output(const std::string& path);
 

@@ -151,6 +151,33 @@ TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
   }
 }
 
+// Started with standard output closed, the program has nobody to take a report there, by any
+// name: it refuses the report at its open, before anything is written, and keeps the log.
+TEST_F(ReportOnStandardOutput, ClosedIsRefusedAtTheReportsOpen) {
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    // The real clock: the fixed clock's library would take the closed descriptor first.
+    RunOptions options{{"F" + name}};
+    options.closed_descriptors = {1};
+    const ProgramRun result = run_program(dir.path(), options);
+    EXPECT_EQ(result.exit_status, 51) << result.errors;
+    std::string shown = name;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(std::regex_search(
+        result.errors,
+        std::regex(error_line_pattern(51, "internal error", "\\d+",
+                                      "; " + shown + " \\(" + name +
+                                          "\\): standard output was closed when the program "
+                                          "started, so the report would reach nobody") +
+                   "$")))
+        << result.errors;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  }
+}
+
 // On the terminal that is its standard output, the report shows as it is, CR LF and all; the
 // console is not drawn there but written to standard error, and the terminal's modes stay.
 TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
