@@ -245,7 +245,20 @@ Status PosixFiles::write(int handle, const char* data, std::size_t size, std::si
   if (err == 0) return Status::ok();
   // A full medium, or a file at the size limit: what fitted is written.
   if (means_full(err)) return full(handle, err);
+  if (err == EPIPE) return reader_gone(handle);
   return failed(handle, err, Direction::write);
+}
+
+Status PosixFiles::reader_gone(int handle) const {
+  struct stat file, output;
+  const bool standard_output = ::fstat(handle, &file) == 0 &&
+                               ::fstat(STDOUT_FILENO, &output) == 0 &&
+                               file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+  const Hint words =
+      standard_output
+          ? Hint::fixed("the reader of standard output went away before the end of the report")
+          : Hint::fixed("its reader went away before the end of the report");
+  return about(Status::device(device_code::general_failure).told(words), shown(handle));
 }
 
 Status PosixFiles::size(int handle, std::uint64_t& bytes) {

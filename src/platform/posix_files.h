@@ -29,6 +29,9 @@ class PosixFiles : public Files {
   const std::string* shown(int handle) const;
   Status failed(int handle, int err, Direction direction) const;
   Status full(int handle, int err) const;
+  // The pipe or socket that the report goes to has no reader any more: a device that failed
+  // before the end of the report, not an error of the program's.
+  Status reader_gone(int handle) const;
 
   // The open files' names, for the hints of their failures: made when a file opens, so that
   // telling of a failure takes no memory but the hint's own.

@@ -178,6 +178,44 @@ TEST_F(ReportOnStandardOutput, ClosedIsRefusedAtTheReportsOpen) {
   }
 }
 
+// A reader that goes away before the end of the report is a device that failed, named in the
+// hint: standard output's, or that of a FIFO named as the report file. The log keeps its name.
+TEST_F(ReportOnStandardOutput, AReaderThatGoesAwayIs57AndSaidSo) {
+  const struct {
+    const char* what;
+    std::string script;  // its standard error, then its exit status, in the files of those names
+    std::string hint;
+  } cases[] = {
+      {"standard output",
+       "{ " + program_on_run_day("F/dev/stdout") +
+           " 2>errors; echo $? > status; } | head -c 100 >/dev/null",
+       "/DEV/STDOUT \\(/dev/stdout\\): the reader of standard output went away before the end of "
+       "the report"},
+      {"a FIFO",
+       "mkfifo report.fifo; head -c 100 report.fifo >/dev/null & " +
+           program_on_run_day("Freport.fifo") + " 2>errors; echo $? > status",
+       "REPORT.FIFO \\(report.fifo\\): its reader went away before the end of the report"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string log = many_calls(3000);  // a report far larger than a pipe holds
+    dir.write("BW.LOG", log);
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", c.script};
+    run_program(dir.path(), options);
+    EXPECT_EQ(dir.read("status"), "57\n");
+    const std::string errors = dir.read("errors");
+    EXPECT_TRUE(std::regex_search(
+        errors,
+        std::regex(error_line_pattern(57, "device I/O error", "\\d+", "; " + c.hint) + "$")))
+        << errors;
+    EXPECT_EQ(dir.read("BW.LOG"), log);
+    for (const auto& name : dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
+  }
+}
+
 // On the terminal that is its standard output, the report shows as it is, CR LF and all; the
 // console is not drawn there but written to standard error, and the terminal's modes stay.
 TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
