@@ -5,6 +5,7 @@
 // Every failure carries a hint that names the file, as the program shows it and by its host
 // path where that differs, and gives the system's reason.
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/files.h"
@@ -36,10 +37,16 @@ class PosixFiles : public Files {
   // The open files' names, for the hints of their failures: made when a file opens, so that
   // telling of a failure takes no memory but the hint's own.
   std::map<int, std::string> shown_;
+  // The report files that are terminals, which are shown the report rather than given its
+  // bytes to obey.
+  std::set<int> terminals_;
 };
 
 // Whether a report file of that name would be standard output, as create() takes it: what the
 // console must know before it starts, to leave standard output to the report.
 bool names_standard_output(std::string_view name);
+// Whether a report file of that name would be the controlling terminal, /dev/tty, on which the
+// console would be drawn too.
+bool names_the_controlling_terminal(std::string_view name);
 
 }  // namespace bw::platform

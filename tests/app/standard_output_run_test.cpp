@@ -239,5 +239,33 @@ TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
   EXPECT_EQ(screen.find("BW-Logsum down at"), std::string::npos) << screen;
 }
 
+// A report on a terminal is shown, never obeyed, by whatever name the terminal is reached: a
+// caller's name that holds escape sequences shows as their glyphs, and the window keeps its
+// title and colours. The console, never drawn there, is the transcript on standard error.
+TEST_F(ReportOnStandardOutput, OnATerminalTheReportIsShownNotObeyed) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const std::string name : {"/dev/stdout", "/dev/tty", "$(tty)"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write("BW.LOG",
+              "> Jun 14 09:12:00 Nd1  \x1b]0;owned\x07\x1b[2J\x1b[31mRed on-line at 2400 baud\r\n"
+              "> Jun 14 09:13:00 Nd1  User off-line\r\n");
+    TmuxSession terminal(program_on_run_day("NF" + name) + " 2> err; echo $? > status", dir.path());
+    ASSERT_TRUE(wait_until([&] { return !dir.read("status").empty(); }, 20000))
+        << terminal.capture();
+    EXPECT_EQ(dir.read("status"), "0\n");
+    const std::string screen = terminal.capture();
+    EXPECT_NE(screen.find("\u2190]0;owned\u2022\u2190[2J\u2190[31mRed09:12 for 0 hrs 1 mins"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(terminal.display("#{pane_title}"), "owned");
+    for (const auto& row : decode_capture(terminal.capture(true))) {
+      for (const auto& cell : row) EXPECT_NE(cell.foreground, 4) << "a colour set by the log";
+    }
+    EXPECT_EQ(screen.find("BW-Logsum down at"), std::string::npos) << screen;
+    EXPECT_NE(dir.read("err").find(kBullet + " Reading BW.LOG... done!"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace bw::testing
