@@ -231,6 +231,11 @@ TEST(PrintCommand, ThroughARealSpooler) {
   EXPECT_TRUE(
       std::regex_match(run.errors, std::regex("request id is office-\\d+ \\(0 file\\(s\\)\\)\n")))
       << run.errors;
+  // The README quotes it as lp says it.
+  const std::string said = std::regex_replace(run.errors, std::regex("office-\\d+"), "office-12");
+  EXPECT_NE(read_source_file("README.md").find('"' + said.substr(0, said.size() - 1) + '"'),
+            std::string::npos)
+      << said;
   EXPECT_EQ(board.names(), std::vector<std::string>{"BW140691.LOG"});
   EXPECT_EQ(spooler.printed(), kSampleReport);
 

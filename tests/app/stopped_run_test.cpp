@@ -25,6 +25,7 @@
 #include "pty_line.h"
 #include "sample_runs.h"
 #include "std_regex.h"
+#include "texts.h"
 #include "tmux.h"
 
 namespace bw::testing {
@@ -619,6 +620,11 @@ TEST_F(EndedWithoutATerminal, ASignalWhileThePrintCommandRunsEndsItUnlessItHadTa
     EXPECT_EQ(run.signal, SIGTERM) << run.exit_status << run.errors;
     EXPECT_LT(s.ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
     EXPECT_EQ(run.errors, c.stop_line);
+    // The manual page quotes the line as the program writes it.
+    const std::vector<std::string> quoted = quoted_in_the_documents();
+    EXPECT_NE(
+        std::find(quoted.begin(), quoted.end(), c.stop_line.substr(0, c.stop_line.size() - 1)),
+        quoted.end());
     expect_log_kept(s);
     if (c.left_to_print) {
       EXPECT_TRUE(wait_until([&] { return fs::exists(s.dir / "ended"); }, 10000));
