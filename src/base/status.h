@@ -48,6 +48,7 @@ constexpr int file_not_found = 2;
 constexpr int path_not_found = 3;
 constexpr int too_many_open_files = 4;
 constexpr int access_denied = 5;
+constexpr int invalid_handle = 6;
 constexpr int insufficient_memory = 8;
 constexpr int not_same_device = 17;
 // Another process holds what the program needs for itself alone: a lock taken.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,6 +174,34 @@ Status resolve(std::string_view name, HostName& host) {
   }
 }
 
+// Writes the bytes to a terminal as the console shows text: every byte as its code page 437
+// glyph in UTF-8, control bytes included, and a CR LF pair as the line end it is; so a name in
+// the log never moves the cursor, retitles the window or sets a colour. `written` counts the
+// bytes of `data` whose glyphs were written; tells 0 or the errno of write_fully.
+int write_glyphs(int fd, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  char glyphs[3 * 1024 + 2];  // a glyph takes at most three bytes
+  while (written < size) {
+    std::size_t at = 0;
+    std::size_t taken = written;
+    for (; taken < size && at < sizeof glyphs - 3; ++taken) {
+      if (data[taken] == '\r' && taken + 1 < size && data[taken + 1] == '\n') {
+        glyphs[at++] = '\r';
+        glyphs[at++] = '\n';
+        ++taken;
+        continue;
+      }
+      const std::string_view glyph = cp437_glyph(static_cast<unsigned char>(data[taken]));
+      glyph.copy(glyphs + at, glyph.size());
+      at += glyph.size();
+    }
+    std::size_t sent = 0;
+    if (const int err = write_fully(fd, glyphs, at, sent); err != 0) return err;
+    written = taken;
+  }
+  return 0;
+}
+
 // Renames without ever replacing `to`, also when another process creates it meanwhile.
 int rename_no_replace(const std::string& from, const std::string& to) {
 #ifdef SYS_renameat2
@@ -281,6 +310,15 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   if (target.fd < 0) return about(target.failure, name, host.path);
   handle = target.fd;
   remember(target.fd, name, host.path);
+  if (::isatty(target.fd) == 1) {
+    try {
+      terminals_.insert(target.fd);
+    } catch (...) {
+      ::close(target.fd);
+      shown_.erase(target.fd);
+      throw;
+    }
+  }
   return Status::ok();
 }
 
@@ -302,6 +340,14 @@ bool names_standard_output(std::string_view name) {
   return !resolve(name, host).failed && is_standard_output(host.path);
 }
 
+bool names_the_controlling_terminal(std::string_view name) {
+  HostName host;
+  struct stat info;
+  // The device /dev/tty is, whatever name leads to it.
+  return !resolve(name, host).failed && ::stat(host.path.c_str(), &info) == 0 &&
+         S_ISCHR(info.st_mode) && major(info.st_rdev) == 5 && minor(info.st_rdev) == 0;
+}
+
 Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   while (got < size) {
@@ -317,11 +363,25 @@ Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t&
 }
 
 Status PosixFiles::write(int handle, const char* data, std::size_t size, std::size_t& written) {
-  const int err = write_fully(handle, data, size, written);
+  const int err = terminals_.contains(handle) ? write_glyphs(handle, data, size, written)
+                                              : write_fully(handle, data, size, written);
   if (err == 0) return Status::ok();
   // A full medium, or a file at the size limit: what fitted is written.
   if (means_full(err)) return full(handle, err);
+  if (err == EPIPE) return reader_gone(handle);
   return failed(handle, err, Direction::write);
+}
+
+Status PosixFiles::reader_gone(int handle) const {
+  struct stat file, output;
+  const bool standard_output = ::fstat(handle, &file) == 0 &&
+                               ::fstat(STDOUT_FILENO, &output) == 0 &&
+                               file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+  const Hint words =
+      standard_output
+          ? Hint::fixed("the reader of standard output went away before the end of the report")
+          : Hint::fixed("its reader went away before the end of the report");
+  return about(Status::device(device_code::general_failure).told(words), shown(handle));
 }
 
 Status PosixFiles::size(int handle, std::uint64_t& bytes) {
@@ -337,6 +397,7 @@ Status PosixFiles::close(int handle) {
   const Status closed = close_descriptor(handle);
   Status told = closed.failed ? about(closed, shown(closing)) : closed;
   shown_.erase(closing);
+  terminals_.erase(closing);
   return told;
 }
 

@@ -6,6 +6,7 @@
 // path where that differs, and gives the system's reason.
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/files.h"
@@ -39,16 +40,25 @@ class PosixFiles : public Files {
   ReportTarget open_for_report(const std::string& path) const;
   static constexpr int kReaderLook = 10;  // milliseconds between looks for a FIFO's reader
   Status full(int handle, int err) const;
+  // The pipe or socket that the report goes to has no reader any more: a device that failed
+  // before the end of the report, not an error of the program's.
+  Status reader_gone(int handle) const;
 
   // The open files' names, for the hints of their failures: made when a file opens, so that
   // telling of a failure takes no memory but the hint's own.
   std::map<int, std::string> shown_;
   std::chrono::milliseconds reader_wait_;
+  // The report files that are terminals, which are shown the report rather than given its
+  // bytes to obey.
+  std::set<int> terminals_;
 };
 
 // Whether a report file of that name would be standard output, as create() takes it: what the
 // console must know before it starts, to leave standard output to the report.
 bool names_standard_output(std::string_view name);
+// Whether a report file of that name would be the controlling terminal, /dev/tty, on which the
+// console would be drawn too.
+bool names_the_controlling_terminal(std::string_view name);
 
 // The host path that a program name leads to, as the files resolve it; false when it cannot be
 // resolved.

@@ -15,6 +15,7 @@
 #include "platform/posix_log_watch.h"
 #include "platform/posix_memory.h"
 #include "platform/posix_printer.h"
+#include "platform/posix_report_target.h"
 #include "platform/posix_serial.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_transcript.h"
@@ -113,6 +114,7 @@ void open_standard_descriptors() {
     // The lowest free descriptor is this one. Without /dev/null (a bare chroot), a descriptor
     // that can neither be read nor written holds the place.
     if (::open("/dev/null", O_RDWR) < 0) ::open("/", O_PATH);
+    if (fd == STDOUT_FILENO) note_standard_output_closed();
   }
 }
 

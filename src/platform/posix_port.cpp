@@ -68,6 +68,7 @@ Sent send_all(int fd, std::string_view bytes, std::chrono::milliseconds time_out
     if (n > 0) {
       taken += static_cast<std::size_t>(n);
       stalled = false;
+      deadline.reset();  // the device took bytes: the time-out starts again at its next wait
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -1,11 +1,11 @@
 #include "platform/posix_print_command.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,19 +14,25 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/posix_errno.h"
 #include "platform/posix_io.h"
 #include "platform/posix_signals.h"
+#include "platform/posix_transcript.h"
 
 namespace bw::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kLookEvery = 10;  // milliseconds, while a command is waited for
-constexpr int kGoneWait = 500;  // milliseconds for a command whose input has no reader left
+constexpr int kLookEvery = 10;          // milliseconds between two looks at a running command
+constexpr int kLooksPerGroupLook = 10;  // looks at the command's process for one at its group
+
+// What a deadly signal's stop line says of a command that had taken the whole report.
+constexpr const char* kTakenWhole =
+    "the print command had taken the whole report, which may be printed";
 
 // posix_spawn's own objects, given back however the start goes.
 struct SpawnSetup {
@@ -45,13 +51,16 @@ struct SpawnSetup {
 };
 
 // The commands that run, for a deadly signal's handler: a port's command at a time, one slot
-// each. `group` is set once the command runs, `input` while its input is open; the handler
-// takes the group, so that it stops each command once.
+// each. `report` and `size` are set before `group`, which the handler takes, so that it acts on
+// each command once. The command's standard input is `report` itself: its offset is what the
+// command has taken.
 struct RunningCommand {
   std::atomic<pid_t> group{0};
-  std::atomic<int> input{-1};
+  std::atomic<int> report{-1};
+  std::atomic<off_t> size{0};
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<off_t>::is_always_lock_free);
 constinit RunningCommand g_running[3];
 
 // The files that hold what the commands said while the console was drawn.
@@ -79,51 +88,106 @@ void terminate_group(pid_t group) {
   ::kill(-group, SIGCONT);
 }
 
-// No process holds the pipe's read end any more: none of the command's can see the end of its
-// input. (A process that has ended holds nothing, even before its parent reaps it.)
+// No process of the group is left, not even one that has ended and waits to be reaped.
 // Async-signal-safe.
-bool nobody_reads(int input) {
-  pollfd end{input, POLLOUT, 0};
-  return ::poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0;
-}
+bool group_gone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
 
-// After a deadly signal the run ends at once, yet the command must not see the end of its input
-// while it lives. A small process of its own (forked from the handler, async-signal-safe) holds
-// the input open instead, until nobody reads it, sending SIGKILL after kCommandEndWait.
-void hold_input_until_nobody_reads(pid_t group, int input) {
+// After a deadly signal the run ends at once: a small process of its own (forked from the
+// handler, async-signal-safe) sends the group SIGKILL should it outlive kCommandEndWait.
+void kill_group_later(pid_t group) {
   if (::_Fork() != 0) return;
-  // The input alone is kept: the program's output reaches its readers' end without waiting.
-  if (input != STDIN_FILENO) ::dup2(input, STDIN_FILENO);
-  ::close_range(1, ~0U, 0);
-  if (!wait_until([] { return nobody_reads(STDIN_FILENO); }, kCommandEndWait.count())) {
+  ::close_range(0, ~0U, 0);
+  if (!wait_until([group] { return group_gone(group); }, kCommandEndWait.count())) {
     ::kill(-group, SIGKILL);
   }
   ::_exit(0);
 }
 
-// The print commands' last words: each gets SIGTERM (SIGCONT too, should it be stopped) while
-// its input is still open.
+// The print commands' last words. A command that has taken the whole report is left to print
+// it, and the stop line says so; any other is ended, so that it prints nothing.
 void stop_print_commands(int) {
   for (RunningCommand& command : g_running) {
     const pid_t group = command.group.exchange(0);
     if (group <= 0) continue;
-    terminate_group(group);
-    if (const int input = command.input.load(); input >= 0) {
-      hold_input_until_nobody_reads(group, input);
+    if (::lseek(command.report.load(), 0, SEEK_CUR) >= command.size.load()) {
+      set_stop_clause(kTakenWhole);
+      continue;
     }
+    terminate_group(group);
+    kill_group_later(group);
   }
 }
 
-// A file nobody else sees, for what a command says: unnamed where the file system allows.
-int output_file() {
-  const char* dir = std::getenv("TMPDIR");
-  const std::string directory = dir && *dir ? dir : "/tmp";
-  const int fd = open_retrying(directory, O_TMPFILE | O_RDWR, 0600);
-  if (fd >= 0) return fd;
-  std::string name = directory + "/bwlogsum-XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
-  return named;
+// Reaps what has ended of the group: the command's shell, and its orphans, which come to the
+// program as the reaper of its descendants.
+void reap_group(pid_t group) {
+  while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// Ends a command's whole group, background children included, and waits until none of it is
+// left: SIGTERM, then SIGKILL after kCommandEndWait. The shell is reaped only once its group has
+// had the signal, so that the group's number cannot be taken by another process meanwhile.
+void end_group(pid_t group) {
+  terminate_group(group);
+  const auto gone = [group] {
+    reap_group(group);
+    return group_gone(group);
+  };
+  if (wait_until(gone, kCommandEndWait.count())) return;
+  ::kill(-group, SIGKILL);
+  wait_until(gone, kCommandEndWait.count());
+}
+
+// How a command's shell stands, as waitid tells it without reaping it.
+struct Look {
+  bool ended = false;  // then `status` tells how, as waitpid gives it; -1 when nothing is known
+  bool stopped = false;
+  int status = 0;
+};
+
+Look look_at(pid_t pid) {
+  siginfo_t info{};
+  int looked;
+  do {
+    looked = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT);
+  } while (looked < 0 && errno == EINTR);
+  // Not the program's child any more (reaped elsewhere): ended, with no good end to tell.
+  if (looked < 0) return {true, false, -1};
+  if (info.si_pid != pid) return {};
+  switch (info.si_code) {
+    case CLD_EXITED: return {true, false, W_EXITCODE(info.si_status, 0)};
+    case CLD_KILLED:
+    case CLD_DUMPED: return {true, false, W_EXITCODE(0, info.si_status)};
+    case CLD_STOPPED: return {false, true, 0};
+    default: return {};
+  }
+}
+
+// Whether a process of the group is stopped by a signal (state T in /proc), such as a child of
+// the shell that job control stopped for touching the terminal from its background group.
+bool group_has_a_stopped_process(pid_t group) {
+  bool stopped = false;
+  each_entry("/proc", [&](int proc, const char* name) {
+    if (name[0] < '0' || name[0] > '9') return Status::ok();
+    const int fd = ::openat(proc, (std::string(name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::ok();  // gone meanwhile
+    char line[512];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0) return Status::ok();
+    line[n] = '\0';
+    // "pid (name) state parent group ...": the name may hold blanks and parentheses.
+    const std::string_view fields(line, static_cast<std::size_t>(n));
+    const std::size_t name_end = fields.rfind(')');
+    if (name_end == std::string_view::npos || name_end + 2 >= fields.size()) return Status::ok();
+    char* at = line + name_end + 3;
+    const char state = line[name_end + 2];
+    std::strtol(at, &at, 10);  // the parent
+    if (state == 'T' && std::strtol(at, nullptr, 10) == group) stopped = true;
+    return Status::ok();
+  });
+  return stopped;
 }
 
 Hint not_started(int err) {
@@ -144,17 +208,84 @@ Hint end_of(int status) {
   return {};
 }
 
-// The bytes a command has not yet read from its pipe.
-int unread_in(int input) {
-  int unread = 0;
-  return ::ioctl(input, FIONREAD, &unread) == 0 ? unread : 0;
+bool exited_well(int status) {
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file in memory for what a command says while the console is drawn, kept until the console
+// has given the terminal back; -1, with errno, when there can be none.
+int held_output() {
+  const int said = ::memfd_create("bwlogsum-print-command-output", MFD_CLOEXEC);
+  if (said < 0) return -1;
+  try {
+    g_held_output.push_back(said);
+  } catch (...) {
+    ::close(said);
+    throw;
+  }
+  return said;
 }
 
 }  // namespace
 
-bool PrintCommand::start(const std::string& command, Output output) {
-  end();
+PortWrite PrintCommand::keep(std::string_view bytes) {
   trouble_ = {};
+  if (report_ < 0) {
+    report_ = ::memfd_create("bwlogsum-report", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (report_ < 0) {
+      const int err = errno;
+      trouble_ = Hint::made([err] { return "the report could not be kept: " + errno_words(err); });
+      return {0, printer_status::io_error};
+    }
+    size_ = 0;
+  }
+  std::size_t written = 0;
+  const int err = write_fully(report_, bytes.data(), bytes.size(), written);
+  size_ += static_cast<off_t>(written);
+  if (err == 0) return {written, printer_status::printed};
+  trouble_ = errno_hint(err);
+  const bool full = means_full(err) || err == ENOMEM;
+  return {written, full ? printer_status::out_of_paper : printer_status::io_error};
+}
+
+void PrintCommand::drop() {
+  close_descriptor(report_);
+  size_ = 0;
+}
+
+PortOutcome PrintCommand::print(const std::string& command, Output output,
+                                std::chrono::milliseconds time_out) {
+  trouble_ = {};
+  int slot = 0;
+  while (slot < static_cast<int>(std::size(g_running)) && g_running[slot].group.load() != 0) {
+    ++slot;
+  }
+  // Sealed, the report is read-only for everyone, the command included, whose standard input it
+  // becomes from its first byte on.
+  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+  const bool sealed =
+      ::fcntl(report_, F_ADD_SEALS, kSeals) == 0 && ::lseek(report_, 0, SEEK_SET) == 0;
+  const int err = errno;
+  pid_t pid = -1;
+  if (slot == static_cast<int>(std::size(g_running))) {
+    trouble_ = Hint::fixed("it could not be started: every port runs a command");
+  } else if (!sealed) {
+    trouble_ = not_started(err);
+  } else {
+    pid = start(command, output, slot);
+  }
+  PortOutcome outcome = Status::device(device_code::general_failure);
+  if (pid > 0) {
+    outcome = watch(pid, time_out);
+    g_running[slot].group.store(0);
+    // Printed: a signal from now on leaves a line that says so.
+    if (outcome == PortOutcome()) set_stop_clause(kTakenWhole);
+  }
+  drop();
+  return outcome;
+}
+
+pid_t PrintCommand::start(const std::string& command, Output output, int slot) {
   set_last_words(LastWordsSlot::print_command, stop_print_commands);
   catch_deadly_signals();
   // A parent that ignores SIGCHLD would have the command reaped unseen, and its exit status
@@ -163,32 +294,21 @@ bool PrintCommand::start(const std::string& command, Output output) {
   if (::sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN) {
     ::signal(SIGCHLD, SIG_DFL);
   }
-  int slot = 0;
-  while (slot < static_cast<int>(std::size(g_running)) && g_running[slot].group.load() != 0) {
-    ++slot;
-  }
-  if (slot == static_cast<int>(std::size(g_running))) {
-    trouble_ = Hint::fixed("it could not be started: every port runs a command");
-    return false;
-  }
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    trouble_ = not_started(errno);
-    return false;
-  }
-  const int said = output == Output::after_the_console ? output_file() : -1;
-  if (said >= 0) {
-    try {
-      g_held_output.push_back(said);
-    } catch (...) {
-      for (const int fd : {ends[0], ends[1], said}) ::close(fd);
-      throw;
-    }
+  // The command's orphans, its background children, come to the program, which can then tell
+  // when the last of them has gone.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const int said = output == Output::after_the_console ? held_output() : -1;
+  if (output == Output::after_the_console && said < 0) {
+    const int err = errno;
+    trouble_ = Hint::made([err] {
+      return "it could not be started: its output could not be kept: " + errno_words(err);
+    });
+    return -1;
   }
   SpawnSetup setup;
-  // Its standard input is the pipe. What it says (a spooler's job number) goes to standard
+  // Its standard input is the report. What it says (a spooler's job number) goes to standard
   // error, out of the transcript, or to the file that is written there later.
-  posix_spawn_file_actions_adddup2(&setup.actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&setup.actions, report_, STDIN_FILENO);
   if (said >= 0) {
     posix_spawn_file_actions_adddup2(&setup.actions, said, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.actions, said, STDERR_FILENO);
@@ -215,107 +335,68 @@ bool PrintCommand::start(const std::string& command, Output output) {
   sigset_t all, mask;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &mask);
+  pid_t pid = -1;
   const int failed =
-      ::posix_spawn(&pid_, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
+      ::posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
   if (failed == 0) {
-    g_running[slot].input.store(ends[1]);
-    g_running[slot].group.store(pid_);
+    g_running[slot].report.store(report_);
+    g_running[slot].size.store(size_);
+    g_running[slot].group.store(pid);
   }
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  ::close(ends[0]);
   if (failed != 0) {
-    ::close(ends[1]);
-    if (said >= 0) {
-      g_held_output.pop_back();
-      ::close(said);
-    }
-    pid_ = -1;
     trouble_ = not_started(failed);
-    return false;
+    return -1;
   }
-  input_ = ends[1];
-  reaped_ = false;
-  slot_ = slot;
-  ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
-  return true;
+  return pid;
 }
 
-PortOutcome PrintCommand::finish(std::chrono::milliseconds time_out) {
-  trouble_ = {};
-  // A command is done with the report only once it has read it all: until then the time-out
-  // counts from the last byte it took.
+PortOutcome PrintCommand::watch(pid_t pid, std::chrono::milliseconds time_out) {
+  // What the command has taken is the offset of its standard input, the kept report's own.
+  off_t taken = 0;
   auto last_taken = Clock::now();
-  for (int unread = unread_in(input_); unread > 0;) {
-    if (ended()) {
-      trouble_ = gone_before_the_end();
-      end();
-      return Status::device(device_code::general_failure);
+  bool continued = false;
+  for (int look = 0;; ++look) {
+    const Look now = look_at(pid);
+    if (const off_t at = ::lseek(report_, 0, SEEK_CUR); at > taken) {
+      taken = at;
+      last_taken = Clock::now();
     }
-    if (Clock::now() - last_taken >= time_out) {
-      end();
+    if (now.ended) return ended(pid, now.status, taken >= size_);
+    const bool stopped =
+        now.stopped || (look % kLooksPerGroupLook == 0 && group_has_a_stopped_process(pid));
+    if (stopped && continued) {
+      end_group(pid);
+      trouble_ = Hint::fixed("it was stopped again after it had been continued");
+      return {Status::ok(), printer_status::time_out};
+    }
+    if (stopped) {
+      ::kill(-pid, SIGCONT);
+      continued = true;
+    }
+    // Once it has taken every byte it may take its time: a spooler may.
+    if (taken < size_ && Clock::now() - last_taken >= time_out) {
+      end_group(pid);
       return {Status::ok(), printer_status::time_out};
     }
     sleep_ms(kLookEvery);
-    const int now_unread = unread_in(input_);
-    if (now_unread < unread) last_taken = Clock::now();
-    unread = now_unread;
   }
-  g_running[slot_].input.store(-1);
-  const Status closed = close_descriptor(input_);
-  ended(true);
-  const int status = status_;
-  let_go();
-  // Whatever else it did, a command that did not exit with 0 did not print the report.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    trouble_ = end_of(status);
-    return Status::device(device_code::general_failure);
-  }
-  return closed;
 }
 
-void PrintCommand::end() {
-  if (pid_ > 0) {
-    terminate_group(pid_);
-    // Done once the shell has ended and none of the group reads the input any more.
-    const auto done = [this] { return ended() && (input_ < 0 || nobody_reads(input_)); };
-    if (!wait_until(done, kCommandEndWait.count())) {
-      ::kill(-pid_, SIGKILL);
-      ended(true);
-      // The group's readers go as soon as the kernel gets to them.
-      wait_until(done, kCommandEndWait.count());
-    }
+PortOutcome PrintCommand::ended(pid_t pid, int status, bool taken_whole) {
+  // Whatever else it did, a command that did not take the whole report and exit with 0 did not
+  // print the report.
+  if (taken_whole && exited_well(status)) {
+    ::waitpid(pid, nullptr, 0);  // its shell alone: what it handed on is left alone
+    return {};
   }
-  if (slot_ >= 0) g_running[slot_].input.store(-1);
-  close_descriptor(input_);
-  let_go();
-}
-
-Hint PrintCommand::gone_before_the_end() {
-  // Its input has no reader left, so the shell is ending: a moment is enough to tell how.
-  wait_until([this] { return pid_ <= 0 || ended(); }, kGoneWait);
-  const Hint end = pid_ > 0 && ended() ? end_of(status_) : Hint();
-  return Hint::made([&] {
+  end_group(pid);
+  const Hint end = end_of(status);
+  trouble_ = taken_whole ? end : Hint::made([&] {
     return (end.empty() ? std::string("it ended") : std::string(end.words())) +
            " before it had read the whole report";
   });
-}
-
-bool PrintCommand::ended(bool wait_for_it) {
-  if (reaped_) return true;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid_, &status_, wait_for_it ? 0 : WNOHANG);
-  } while (waited < 0 && errno == EINTR);
-  // Not its child any more (reaped elsewhere): taken for ended, with no good end to tell.
-  if (waited < 0) status_ = -1;
-  reaped_ = waited == pid_ || waited < 0;
-  return reaped_;
-}
-
-void PrintCommand::let_go() {
-  if (slot_ >= 0) g_running[slot_].group.store(0);
-  slot_ = -1;
-  pid_ = -1;
+  return Status::device(device_code::general_failure);
 }
 
 void write_print_commands_output() {

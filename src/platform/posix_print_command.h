@@ -1,16 +1,19 @@
 #pragma once
 // A print command: a printer port's variable that begins with "|" names a command, run by
-// /bin/sh -c, whose standard input takes the printer's bytes. The text is the operator's own,
+// /bin/sh -c, that prints what it reads on its standard input. The text is the operator's own,
 // from the environment; no report data or file name ever reaches the shell.
 //
-// The command runs in a process group of its own. A report that is not complete is never
-// handed to it as if it were: when the run ends by a failure or a signal before the report's
-// close, the group gets SIGTERM (and SIGKILL two seconds later) while its input is still open,
-// so that it sees a signal rather than the end of its input, and a spooler submits nothing.
+// The command gets the whole report or nothing. The report is kept in a file in memory that has
+// no name, and the command starts only once the report is complete, with that file, sealed
+// against any change, as its standard input. A run that ends before (a failure, a signal, even
+// SIGKILL) never starts it, and the kept file goes with the process; once started, its input no
+// longer depends on the program. It runs in a process group of its own, which is ended whole,
+// background children included, when it fails.
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "platform/printer.h"
 
@@ -22,45 +25,42 @@ constexpr std::chrono::milliseconds kCommandEndWait{2000};
 class PrintCommand {
  public:
   // Where the command's own output (its standard output and standard error) goes: standard
-  // error, or, while the console is drawn on the terminal, a file that goes to standard error
-  // once the console has given the terminal back, so that nothing is written into the screen.
+  // error, or, while the console is drawn on the terminal, a file in memory that goes to
+  // standard error once the console has given the terminal back, so that nothing is written into
+  // the screen.
   enum class Output { standard_error, after_the_console };
 
   PrintCommand() = default;
-  ~PrintCommand() { end(); }
+  ~PrintCommand() { drop(); }
   PrintCommand(const PrintCommand&) = delete;
   PrintCommand& operator=(const PrintCommand&) = delete;
 
-  // Starts the command; false when it cannot be started (no pipe, no process to be had).
-  bool start(const std::string& command, Output output);
-  // Why the last start or finish failed, in a few words ("it exited with status 3"); empty
-  // where there is nothing to add to the failure's number.
+  // Keeps the bytes after those kept so far; the first begins a report. What it took: a report
+  // that cannot grow (the file-size limit, no memory left) is out of paper, with the bytes that
+  // fitted kept; one that cannot be kept at all is an I/O error.
+  PortWrite keep(std::string_view bytes);
+  // Whether a report is kept, to be printed at the close.
+  bool keeping() const { return report_ >= 0; }
+  // The report is complete: runs `command` with it as its standard input, and lets it go. The
+  // command must take all of it: one that takes nothing of it for `time_out` times out, one that
+  // ends with some of it unread has failed; once it has taken every byte it is waited for as
+  // long as it runs, and an exit status other than 0, or an end by a signal, is a failure. One
+  // that is stopped is continued once; stopped again, it times out. On a failure its process
+  // group is ended; on success whatever it left running is its own.
+  PortOutcome print(const std::string& command, Output output, std::chrono::milliseconds time_out);
+  // Forgets the report kept: nothing of it is printed.
+  void drop();
+  // Why the last keep or print failed, in a few words ("it exited with status 3"); empty where
+  // there is nothing to add to the failure's number.
   const Hint& trouble() const { return trouble_; }
-  // The words for a command that stopped reading its input before the report's end: how it
-  // ended, when it has.
-  Hint gone_before_the_end();
-  // The write end of its standard input, non-blocking; -1 when it is not running.
-  int input() const { return input_; }
-  // At the report's close: waits for the command to take what is still in its pipe. One that
-  // takes none of it for `time_out` times out, and one that ends with some of it unread has
-  // failed; either is ended. Once it took every byte its input ends, and it is waited for as
-  // long as it runs: an exit status other than 0, or an end by a signal, is a failure.
-  PortOutcome finish(std::chrono::milliseconds time_out);
-  // Ends the command, if one runs: its group gets SIGTERM, and SIGKILL after kCommandEndWait,
-  // before its input is closed.
-  void end();
 
  private:
-  // Whether the command (the shell) has ended, reaping it when it has; `wait_for_it` waits until
-  // it has.
-  bool ended(bool wait_for_it = false);
-  void let_go();
+  pid_t start(const std::string& command, Output output, int slot);
+  PortOutcome watch(pid_t pid, std::chrono::milliseconds time_out);
+  PortOutcome ended(pid_t pid, int status, bool taken_whole);
 
-  int input_ = -1;
-  pid_t pid_ = -1;  // also its process group
-  bool reaped_ = false;
-  int status_ = 0;
-  int slot_ = -1;  // where a deadly signal's handler finds it
+  int report_ = -1;  // the kept report, a file in memory
+  off_t size_ = 0;   // the bytes it holds
   Hint trouble_;
 };
 

@@ -33,26 +33,23 @@ class PosixPrinter final : public PrinterPort {
       : port_(port), time_out_(time_out), command_output_(command_output) {}
   ~PosixPrinter() override { abandon(); }
 
-  PortOutcome open() override { return output() >= 0 ? PortOutcome() : open_device(); }
+  PortOutcome open() override { return taken_up() ? PortOutcome() : open_device(); }
 
   PortWrite write(std::string_view bytes) override {
     if (bytes.empty()) return {};
     // A device that could not be opened is tried again. Refused now, it was no capture file the
     // report may not go to at the channel's open: a printer that does not answer either way.
-    if (output() < 0) {
-      const PortOutcome opened = open_device();
-      // A command that cannot be started (no process to be had) fails as one that fails.
-      if (is_command() && opened.status == printer_status::printed &&
-          !command_.start(tried_.device.substr(1), command_output_)) {
-        tried_.trouble = command_.trouble();
-        return {0, printer_status::io_error};
-      }
+    if (!taken_up()) open_device();
+    if (prints_through_a_command()) {
+      const PortWrite kept = command_.keep(bytes);
+      if (kept.taken < bytes.size()) tried_.trouble = command_.trouble();
+      return kept;
     }
-    if (output() < 0) return {0, printer_status::time_out};
+    if (device_ < 0) return {0, printer_status::time_out};
     if (failing(refusal_ahead_)) return {0, std::exchange(refusal_ahead_, printer_status::printed)};
     std::size_t taken = 0;
     int refusal = 0;
-    const Sent sent = send_all(output(), bytes, time_out_, taken, refusal);
+    const Sent sent = send_all(device_, bytes, time_out_, taken, refusal);
     // The port's lines, read after each write: a failure they show after a write it took
     // whole is the next byte's.
     const std::uint8_t lines = line_status();
@@ -62,18 +59,17 @@ class PosixPrinter final : public PrinterPort {
     }
     if (failing(lines)) return {taken, lines};
     if (sent == Sent::timed_out) return {taken, printer_status::time_out};
-    tried_.trouble =
-        is_command() && refusal == EPIPE ? command_.gone_before_the_end() : errno_hint(refusal);
+    tried_.trouble = errno_hint(refusal);
     // A capture file on a full medium, or past the size limit, is out of paper.
     return {taken, means_full(refusal) ? printer_status::out_of_paper : printer_status::io_error};
   }
 
   PortOutcome close() override {
     refusal_ahead_ = printer_status::printed;
-    if (command_.input() >= 0) {
-      PortOutcome finished = command_.finish(time_out_);
+    if (command_.keeping()) {
+      PortOutcome printed = command_.print(tried_.device.substr(1), command_output_, time_out_);
       tried_.trouble = command_.trouble();
-      return finished;
+      return printed;
     }
     const Status closed = close_descriptor(device_);
     tried_.trouble = closed.hint;
@@ -82,10 +78,7 @@ class PosixPrinter final : public PrinterPort {
 
   void abandon() override {
     refusal_ahead_ = printer_status::printed;
-    if (command_.input() >= 0) {
-      command_.end();
-      return;
-    }
+    command_.drop();
     close_descriptor(device_);
   }
 
@@ -106,7 +99,7 @@ class PosixPrinter final : public PrinterPort {
       return {Status::ok(), printer_status::time_out};
     }
     if (is_command()) {
-      // A print command starts at the first byte, not at the channel's open.
+      // The report for a print command is kept from the first byte on.
       return {};
     }
     // Appending, so that a capture file keeps what was printed before.
@@ -124,10 +117,10 @@ class PosixPrinter final : public PrinterPort {
   }
 
   bool is_command() const { return tried_.device.starts_with('|'); }
+  bool prints_through_a_command() const { return is_command() && !names_no_command(tried_.device); }
 
-  // Where the bytes go: the device, or the print command's input while it runs; -1 for neither.
-  // A print command starts at the port's first byte.
-  int output() const { return command_.input() >= 0 ? command_.input() : device_; }
+  // The device is open, or a report is kept for the print command.
+  bool taken_up() const { return device_ >= 0 || command_.keeping(); }
 
   // The parallel port's status lines as the PC printer service gives them; a file or a pipe
   // has no lines, and a byte it took is a byte printed.

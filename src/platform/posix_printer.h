@@ -1,8 +1,9 @@
 #pragma once
 // The printer ports of this machine. Port n's host device is the path in BWLOGSUM_LPTn, else
 // /dev/lp0..2, taken up at the channel's open or, failing that, at the next byte. The variable
-// may instead name a print command, "|" and a command for /bin/sh -c, started at the port's
-// first byte; "|" and nothing else is a port that is not there.
+// may instead name a print command, "|" and a command for /bin/sh -c, which is given the report
+// kept from the port's first byte on, whole, when it closes; "|" and nothing else is a port
+// that is not there.
 #include <chrono>
 #include <memory>
 

@@ -83,6 +83,17 @@ ReportTarget refused_as_archive_named() {
   return refused(Hint::fixed("it has the name of an archive of the log"));
 }
 
+bool g_standard_output_closed = false;
+
+// A report file that is standard output, which was closed when the program started.
+ReportTarget refused_as_closed_standard_output() {
+  return {-1,
+          Status::system(system_code::invalid_handle)
+              .told(Hint::fixed("standard output was closed when the program started, so the "
+                                "report would reach nobody")),
+          true};
+}
+
 // Nothing opened, for the system's reason.
 ReportTarget failed(const Status& why) { return {-1, why, false}; }
 ReportTarget failed(int err) {
@@ -266,6 +277,8 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
 
 }  // namespace
 
+void note_standard_output_closed() { g_standard_output_closed = true; }
+
 bool is_standard_output(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && identity_of(info) == standard_output();
@@ -282,6 +295,7 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
     archive_named = archive_named || is_archive_name(last_component(at));
     // A report file may be a descriptor the program was handed, by its name in /dev/fd.
     const int fd = create_or_empty ? descriptor_named(at) : -1;
+    if (fd == STDOUT_FILENO && g_standard_output_closed) return refused_as_closed_standard_output();
     if (fd >= 0 && takes_descriptor(fd)) {
       const std::string name = name_of_descriptor(at);
       return take_descriptor(fd, archive_named || is_archive_name(last_component(name)), kept);

@@ -17,7 +17,9 @@ struct ReportTarget {
   // reached through a link of another user. Otherwise it is the system's: the directory could not
   // be read to look for the log, or the target could not be opened.
   bool refused = false;
-  int error = 0;  // the errno of a target that the system would not open
+  // The system's error number when the target could not be opened (ENXIO: a FIFO that nobody
+  // reads), 0 otherwise.
+  int error = 0;
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With
@@ -36,6 +38,11 @@ struct ReportTarget {
 // what it holds and never emptied; so is a pipe or a socket that the program was handed and that
 // is named by its /dev/fd entry. The same refusals hold for them.
 ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty);
+
+// Tells that descriptor 1 was closed when the program started (it holds /dev/null since): a
+// report file that is standard output, by whatever name, is then refused as an invalid handle,
+// since the report would reach nobody.
+void note_standard_output_closed();
 
 // Whether `path`, every link followed, is standard output as a report file would take it.
 bool is_standard_output(const std::string& path);

@@ -1,10 +1,14 @@
 #include "platform/posix_serial.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/posix_errno.h"
 #include "platform/posix_io.h"
@@ -89,12 +93,13 @@ class PosixSerial final : public SerialPort {
     // A capture pipe whose reader has gone refuses the bytes, and ends nothing.
     ignore_pipe_and_file_size_signals();
     tried_ = port_device("COM", port_, "/dev/ttyS");
-    const ReportTarget target =
-        open_report_target(tried_.device, O_RDWR | O_NONBLOCK | O_APPEND, false);
+    bool unanswered = false;
+    const ReportTarget target = open_line(unanswered);
     // A directory that could not be read counts, like a device that cannot be opened, as a port
     // that is not there.
     if (target.fd < 0) {
       tried_.trouble = target.failure.hint;
+      if (unanswered) return Result::time_out;
       return target.refused ? Result::refused : Result::not_fitted;
     }
     fd_ = target.fd;
@@ -148,6 +153,27 @@ class PosixSerial final : public SerialPort {
   PortDevice device() const override { return tried_; }
 
  private:
+  // Write-only, so that the program never reads what it sends: on a FIFO it would take its own
+  // report back. A FIFO that nobody reads yet is a line whose far side does not answer: it is
+  // tried again until the port's time-out, after which `unanswered` is set.
+  ReportTarget open_line(bool& unanswered) const {
+    const auto deadline = std::chrono::steady_clock::now() + time_out_;
+    for (;;) {
+      ReportTarget target =
+          open_report_target(tried_.device, O_WRONLY | O_NONBLOCK | O_APPEND, false);
+      struct stat info;
+      const bool no_reader = target.error == ENXIO && ::stat(tried_.device.c_str(), &info) == 0 &&
+                             S_ISFIFO(info.st_mode);
+      if (!no_reader) return target;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        unanswered = true;
+        target.failure = target.failure.told(Hint::fixed("it is a named pipe that nobody reads"));
+        return target;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   int port_;
   std::chrono::milliseconds time_out_;
   int fd_ = -1;

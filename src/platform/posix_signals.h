@@ -1,7 +1,7 @@
 #pragma once
 // What the program does when a signal comes. Every handler here is async-signal-safe: it runs
-// the last words that the host side left (the print command stopped, the terminal's modes and
-// a serial line's settings given back, the transcript's held bytes and screen written) or notes
+// the last words that the host side left (a print command ended or let print, the terminal's modes
+// and a serial line's settings given back, the transcript's held bytes and screen written) or notes
 // the signal for the terminal view, which acts on it in a thread's ordinary course, under the
 // lock of its draws.
 #include <signal.h>
@@ -13,8 +13,9 @@ namespace bw::platform {
 void ignore_pipe_and_file_size_signals();
 
 // Async-signal-safe work for the moment a deadly signal ends the run, given the signal's
-// number; null clears a slot. The slots run in this order: the print command is stopped before
-// anything else is written, and the transcript's last line comes last.
+// number; null clears a slot. The slots run in this order: a print command is dealt with before
+// anything else is written (and may add to the stop line), and the transcript's last line comes
+// last.
 using LastWords = void (*)(int signal_number);
 enum class LastWordsSlot { print_command, terminal, serial_line, transcript };
 void set_last_words(LastWordsSlot slot, LastWords words);

@@ -31,7 +31,13 @@ std::atomic<const Frame*> g_screen{nullptr};
 char g_screen_bytes[kTranscriptRowsRoom];
 static_assert(std::atomic<const Frame*>::is_always_lock_free);
 
-// The stop line is put together here: the program's name, the signal's, the log's words.
+// The clause of the stop line that comes before what became of the log, or null; words that
+// last as long as the program runs.
+std::atomic<const char*> g_stop_clause{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+constexpr std::size_t kStopClauseRoom = 100;
+// The stop line is put together here: the program's name, the signal's, the clause, the log's
+// words (at most 200 bytes).
 char g_stop_line[512];
 
 // On the program's own thread, which waits for its reader: standard output may have been left
@@ -88,6 +94,8 @@ void show_screen_on_signal(const Frame* frame) {
   g_screen.store(frame);
 }
 
+void set_stop_clause(const char* words) { g_stop_clause.store(words); }
+
 void transcript_last_words(int signal_number) {
   if (!g_stopped.load()) {
     const std::size_t sent = g_sent.load();
@@ -101,6 +109,10 @@ void transcript_last_words(int signal_number) {
   // Last, so that it follows the transcript where both reach one reader (a cron mail).
   char* at = put(g_stop_line, "bwlogsum: stopped by ");
   at = put(at, signal_name(signal_number));
+  if (const char* clause = g_stop_clause.load()) {
+    at = put(at, "; ");
+    at = put(at, std::string_view(clause).substr(0, kStopClauseRoom));
+  }
   at = put(at, "; ");
   at = put(at, log_state_words());
   *at++ = '\n';

@@ -25,6 +25,11 @@ void write_held_transcript();
 // The console's screen, which a deadly signal writes after the rows held; null once the run's
 // own end is writing it.
 void show_screen_on_signal(const Frame* frame);
+// Words of the stop line between the signal's name and what became of the log, such as "the
+// print command had taken the whole report, which may be printed"; words that last as long as
+// the program runs. Async-signal-safe.
+void set_stop_clause(const char* words);
+
 // The transcript's last words, for a signal handler: async-signal-safe, and it may interrupt
 // hold_transcript. The rows held, the screen, and then one line on standard error, such as
 // "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name", where what follows the signal's name is

@@ -51,12 +51,12 @@ class PrinterPort {
   // Sends the bytes in one write of the host device.
   virtual PortWrite write(std::string_view bytes) = 0;
   // Lets the port's host device go when the report on it is complete: a capture file is
-  // closed; a print command must take what is still on its way to it (one that takes none of
-  // it within the port's time-out times out), is then given the end of its input and waited
-  // for, and fails when it does not end well. The next byte takes it up again.
+  // closed; a print command is given the whole report and must take it (one that takes none of
+  // it within the port's time-out times out), and fails when it does not end well. The next
+  // byte takes the device up again.
   virtual PortOutcome close() = 0;
-  // End of the program after a failure: lets the host device go. A print command is ended, by
-  // a signal, before its input ends, so that nothing of the report is printed.
+  // End of the program after a failure: lets the host device go. A print command, which only a
+  // complete report starts, is not started: nothing of the report is printed.
   virtual void abandon() = 0;
   virtual PortDevice device() const = 0;
 };

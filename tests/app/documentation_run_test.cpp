@@ -21,26 +21,7 @@ namespace fs = std::filesystem;
 // the one above it.
 TEST(Documentation, QuotedErrorLinesAreThoseThatTheProgramWrites) {
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-  // The literal lines of the manual page, the page's escapes undone, and of the README.
-  std::vector<std::string> quoted;
-  bool literal = false, in_block = false;
-  for (const std::string& line : lines_of(read_source_file("docs/bwlogsum.1"))) {
-    if (line == ".nf" || line == ".fi") {
-      literal = line == ".nf";
-      in_block = false;
-    } else if (literal) {
-      const std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-      if (in_block && text.starts_with("  ")) {
-        quoted.back() += " " + text.substr(text.find_first_not_of(' '));
-      } else {
-        quoted.push_back(text);
-      }
-      in_block = true;
-    }
-  }
-  for (const std::string& line : lines_of(read_source_file("README.md"))) {
-    if (line.starts_with("    ")) quoted.push_back(line.substr(4));
-  }
+  const std::vector<std::string> quoted = quoted_in_the_documents();
 
   // A run that fails with each number quoted.
   struct Failure {

@@ -363,6 +363,22 @@ TEST(FaultRuns, SerialPorts) {
   });
 }
 
+// A FIFO without a reader is a line whose far side never answers: the program, which opens it
+// write-only, does not take its own report back.
+TEST(FaultRuns, ASerialPortOnAFifoThatNobodyReadsIs24AfterTheTimeOut) {
+  Scene s;
+  ASSERT_EQ(mkfifo((s.dir / "com1.fifo").c_str(), 0600), 0);
+  s.options.environment["BWLOGSUM_COM1"] = (s.dir / "com1.fifo").string();
+  s.options.port_time_out_ms = kShortPortTimeOutMs;
+  const ProgramRun result = s.run({"FCOM1:"});
+  expect_failed(s, result, 24);
+  expect_error_line(result, s.dir,
+                    "bwlogsum: error 24: device time-out (program location L); the serial port "
+                    "COM1: is @/com1.fifo (from BWLOGSUM_COM1): it is a named pipe that nobody "
+                    "reads");
+  EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW.LOG", "com1.fifo"}));
+}
+
 TEST(FaultRuns, ASerialLineOnAPseudoTerminalTakesTheReportAndGetsItsSettingsBack) {
   // The report compared is of the fixed day.
   if (fake_clock_library().empty()) GTEST_SKIP() << "libfaketime is not installed";

@@ -81,6 +81,14 @@ TEST(PrintCommand, RealCommandsTakeTheReportAndTheirOutcomeIsThePrintsOutcome) {
          EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
          EXPECT_EQ(run.signal, 0);
        }},
+      // Its whole process group is ended before the run ends, its background child too.
+      {"a command that fails with a child in the background",
+       "|sleep 30 & echo $! > '@/child'; cat >/dev/null; exit 3", kSampleLog,
+       [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
+         expect_failure(run, command, "it exited with status 3");
+         EXPECT_TRUE(process_ended(std::stoi(dir.read("child"))));
+         EXPECT_EQ(dir.names(), (std::vector<std::string>{"BW.LOG", "child"}));
+       }},
       {"a command that is not there", "|no-such-spooler-command", kSampleLog,
        [](const ScratchDir& dir, const ProgramRun& run, const std::string& command) {
          expect_failure(run, command,
@@ -213,6 +221,16 @@ class Spooler {
   }
 
   const std::string& socket() const { return socket_; }
+  // Every job the queue has had, pending, held or done, as lpstat lists them.
+  std::string jobs() const {
+    const std::string all = "CUPS_SERVER='" + socket_ + "' lpstat -W all -o office 2>&1";
+    std::string listed;
+    if (FILE* out = ::popen(all.c_str(), "r")) {
+      for (int c; (c = std::fgetc(out)) != EOF;) listed += static_cast<char>(c);
+      ::pclose(out);
+    }
+    return listed;
+  }
   // What the queue printed, once the spooler has no job left (or after 30 s).
   std::string printed() const {
     const std::string pending = "CUPS_SERVER='" + socket_ + "' lpstat -o office 2>/dev/null";
@@ -248,8 +266,15 @@ TEST(PrintCommand, ThroughARealSpooler) {
   options.environment = {{"BWLOGSUM_LPT1", "|lp -d office"}, {"CUPS_SERVER", spooler.socket()}};
   const ProgramRun run = run_program(board.path(), options);
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
-  // lp's job number reaches standard error, not the transcript.
-  EXPECT_TRUE(std::regex_search(run.errors, std::regex("request id is office-\\d+"))) << run.errors;
+  // lp's job number reaches standard error, not the transcript; the job is its standard input.
+  EXPECT_TRUE(
+      std::regex_match(run.errors, std::regex("request id is office-\\d+ \\(0 file\\(s\\)\\)\n")))
+      << run.errors;
+  // The README quotes it as lp says it.
+  const std::string said = std::regex_replace(run.errors, std::regex("office-\\d+"), "office-12");
+  EXPECT_NE(read_source_file("README.md").find('"' + said.substr(0, said.size() - 1) + '"'),
+            std::string::npos)
+      << said;
   EXPECT_EQ(board.names(), std::vector<std::string>{"BW140691.LOG"});
   EXPECT_EQ(spooler.printed(), kSampleReport);
 
@@ -271,6 +296,39 @@ TEST(PrintCommand, ThroughARealSpooler) {
       << refused.errors;
   EXPECT_NE(refused.errors.find("lp: "), std::string::npos) << refused.errors;
   EXPECT_EQ(other.names(), std::vector<std::string>{"BW.LOG"});
+}
+
+// A run that a signal ends while its report is made, SIGKILL included, never starts lp: the
+// spooler holds no job of it, not even an empty one.
+TEST(PrintCommand, ASignalWhileTheReportIsMadeLeavesNoJobInTheSpooler) {
+  ScratchDir spool_root;
+  Spooler spooler(spool_root.path());
+  if (const std::string cannot = spooler.start(); !cannot.empty()) GTEST_SKIP() << cannot;
+  const std::string log = many_calls(100000);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    ScratchDir board;
+    board.write("BW.LOG", log);
+    RunOptions options{{"NP"}};
+    options.environment = {{"BWLOGSUM_LPT1", "|lp -d office"}, {"CUPS_SERVER", spooler.socket()}};
+    bool sent = false;
+    options.while_running = [&](int pid) {
+      // Once the log has been read, the report is made.
+      bool read = false;
+      const auto making_the_report = [&] {
+        if (has_open(pid, "/BW.LOG")) read = true;
+        return read && !has_open(pid, "/BW.LOG");
+      };
+      if (wait_until(making_the_report)) sent = ::kill(pid, signal_number) == 0;
+    };
+    const ProgramRun run = run_program(board.path(), options);
+    ASSERT_TRUE(sent) << "the log was read before the test looked";
+    EXPECT_EQ(run.signal, signal_number) << run.exit_status << run.errors;
+    EXPECT_EQ(run.errors.find("request id"), std::string::npos) << run.errors;
+    EXPECT_EQ(board.read("BW.LOG"), log);
+  }
+  EXPECT_EQ(spooler.jobs(), "");
+  EXPECT_FALSE(fs::exists(spool_root / "out" / "office.prn"));
 }
 
 }  // namespace

@@ -165,6 +165,71 @@ TEST_F(ReportOnStandardOutput, NeverWritesTheLogOrAnArchive) {
   }
 }
 
+// Started with standard output closed, the program has nobody to take a report there, by any
+// name: it refuses the report at its open, before anything is written, and keeps the log.
+TEST_F(ReportOnStandardOutput, ClosedIsRefusedAtTheReportsOpen) {
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    // The real clock: the fixed clock's library would take the closed descriptor first.
+    RunOptions options{{"F" + name}};
+    options.closed_descriptors = {1};
+    const ProgramRun result = run_program(dir.path(), options);
+    EXPECT_EQ(result.exit_status, 51) << result.errors;
+    std::string shown = name;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(std::regex_search(
+        result.errors,
+        std::regex(error_line_pattern(51, "internal error", "\\d+",
+                                      "; " + shown + " \\(" + name +
+                                          "\\): standard output was closed when the program "
+                                          "started, so the report would reach nobody") +
+                   "$")))
+        << result.errors;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  }
+}
+
+// A reader that goes away before the end of the report is a device that failed, named in the
+// hint: standard output's, or that of a FIFO named as the report file. The log keeps its name.
+TEST_F(ReportOnStandardOutput, AReaderThatGoesAwayIs57AndSaidSo) {
+  const struct {
+    const char* what;
+    std::string script;  // its standard error, then its exit status, in the files of those names
+    std::string hint;
+  } cases[] = {
+      {"standard output",
+       "{ " + program_on_run_day("F/dev/stdout") +
+           " 2>errors; echo $? > status; } | head -c 100 >/dev/null",
+       "/DEV/STDOUT \\(/dev/stdout\\): the reader of standard output went away before the end of "
+       "the report"},
+      {"a FIFO",
+       "mkfifo report.fifo; head -c 100 report.fifo >/dev/null & " +
+           program_on_run_day("Freport.fifo") + " 2>errors; echo $? > status",
+       "REPORT.FIFO \\(report.fifo\\): its reader went away before the end of the report"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string log = many_calls(3000);  // a report far larger than a pipe holds
+    dir.write("BW.LOG", log);
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", c.script};
+    run_program(dir.path(), options);
+    EXPECT_EQ(dir.read("status"), "57\n");
+    const std::string errors = dir.read("errors");
+    EXPECT_TRUE(std::regex_search(
+        errors,
+        std::regex(error_line_pattern(57, "device I/O error", "\\d+", "; " + c.hint) + "$")))
+        << errors;
+    EXPECT_EQ(dir.read("BW.LOG"), log);
+    for (const auto& name : dir.names()) EXPECT_NE(name.rfind("BW1", 0), 0u) << name;
+  }
+}
+
 // On the terminal that is its standard output, the report shows as it is, CR LF and all; the
 // console is not drawn there but written to standard error, and the terminal's modes stay.
 TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
@@ -186,6 +251,34 @@ TEST_F(ReportOnStandardOutput, OnTheTerminalTheReportAloneIsShown) {
   const std::string screen = terminal.capture();
   EXPECT_NE(screen.find("----- User: *Sam Birch\nShell to DOS\n$"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("BW-Logsum down at"), std::string::npos) << screen;
+}
+
+// A report on a terminal is shown, never obeyed, by whatever name the terminal is reached: a
+// caller's name that holds escape sequences shows as their glyphs, and the window keeps its
+// title and colours. The console, never drawn there, is the transcript on standard error.
+TEST_F(ReportOnStandardOutput, OnATerminalTheReportIsShownNotObeyed) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  for (const std::string name : {"/dev/stdout", "/dev/tty", "$(tty)"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write("BW.LOG",
+              "> Jun 14 09:12:00 Nd1  \x1b]0;owned\x07\x1b[2J\x1b[31mRed on-line at 2400 baud\r\n"
+              "> Jun 14 09:13:00 Nd1  User off-line\r\n");
+    TmuxSession terminal(program_on_run_day("NF" + name) + " 2> err; echo $? > status", dir.path());
+    ASSERT_TRUE(wait_until([&] { return !dir.read("status").empty(); }, 20000))
+        << terminal.capture();
+    EXPECT_EQ(dir.read("status"), "0\n");
+    const std::string screen = terminal.capture();
+    EXPECT_NE(screen.find("\u2190]0;owned\u2022\u2190[2J\u2190[31mRed09:12 for 0 hrs 1 mins"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(terminal.display("#{pane_title}"), "owned");
+    for (const auto& row : decode_capture(terminal.capture(true))) {
+      for (const auto& cell : row) EXPECT_NE(cell.foreground, 4) << "a colour set by the log";
+    }
+    EXPECT_EQ(screen.find("BW-Logsum down at"), std::string::npos) << screen;
+    EXPECT_NE(dir.read("err").find(kBullet + " Reading BW.LOG... done!"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "pty_line.h"
 #include "sample_runs.h"
 #include "std_regex.h"
+#include "texts.h"
 #include "tmux.h"
 
 namespace bw::testing {
@@ -132,28 +133,33 @@ TEST_F(SignalledOnATerminal, TheDrawingThreadLeavesSignalsToTheProgramButItsOwnF
 }
 
 // What a print command says is kept off the drawn screen, and told once the screen is given
-// back.
+// back, with no temporary directory to be had too.
 TEST_F(SignalledOnATerminal, APrintCommandSaysItsWordsAfterTheScreen) {
-  ScratchDir dir;
-  dir.write("BW.LOG", kSampleLog);
-  const std::string says = "echo request id is office-13 \\(0 file\\(s\\)\\)";
-  TmuxSession terminal("BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program_on_run_day("NP"),
-                       dir.path());
-  ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
-  const auto rows = terminal.rows();
-  const auto farewell = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
-    return row.find("We hope you've registered") != std::string::npos;
-  });
-  ASSERT_NE(farewell, rows.end()) << terminal.capture();
-  // The farewell fills its row and is followed by an empty one: then the command's words.
-  ASSERT_LT(farewell + 2, rows.end());
-  EXPECT_EQ(*(farewell + 1), "");
-  EXPECT_EQ(*(farewell + 2), "request id is office-13 (0 file(s))") << terminal.capture();
-  EXPECT_EQ(std::count_if(
-                rows.begin(), rows.end(),
-                [](const std::string& row) { return row.find("request id") != std::string::npos; }),
-            1);
-  EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  for (const std::string temporary : {"", "TMPDIR=/nonexistent "}) {
+    SCOPED_TRACE(temporary);
+    ScratchDir dir;
+    dir.write("BW.LOG", kSampleLog);
+    const std::string says = "echo request id is office-13 \\(0 file\\(s\\)\\)";
+    TmuxSession terminal(
+        temporary + "BWLOGSUM_LPT1='|cat >/dev/null; " + says + "' " + program_on_run_day("NP"),
+        dir.path());
+    ASSERT_EQ(terminal.wait_exit(), 0) << terminal.capture();
+    const auto rows = terminal.rows();
+    const auto farewell = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+      return row.find("We hope you've registered") != std::string::npos;
+    });
+    ASSERT_NE(farewell, rows.end()) << terminal.capture();
+    // The farewell fills its row and is followed by an empty one: then the command's words.
+    ASSERT_LT(farewell + 2, rows.end());
+    EXPECT_EQ(*(farewell + 1), "");
+    EXPECT_EQ(*(farewell + 2), "request id is office-13 (0 file(s))") << terminal.capture();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const std::string& row) {
+                              return row.find("request id") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(dir.read("BW.LOG"), kSampleLog);
+  }
 }
 
 // A terminal that takes nothing (its reader has stopped, its output is held): the program's
@@ -625,34 +631,139 @@ TEST_F(EndedWithoutATerminal, SigtermWhileTheReportGoesToStandardOutputTellsOnSt
   expect_log_kept(s);
 }
 
-// The print command, its own process group's leader, is ended with the run, before it sees the
-// end of its input; one that ignores SIGTERM gets SIGKILL.
-TEST_F(EndedWithoutATerminal, ASignalWhilePrintingEndsThePrintCommandWithNoPartialJob) {
+// A signal while the report is made, SIGKILL included, ends the run before the print command
+// could start: it never runs, and so no job and no file of its own are left.
+TEST_F(EndedWithoutATerminal, ASignalWhileTheReportIsMadeNeverStartsThePrintCommand) {
   const struct {
     int signal_number;
-    std::string name;
-    std::string command;
+    std::string stop_line;
   } cases[] = {
-      {SIGUSR1, "SIGUSR1", kRecordsTheEnd},
-      {SIGTERM, "SIGTERM", "|trap '' TERM; " + kRecordsTheEnd.substr(1)},
+      {SIGTERM, "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name\n"},
+      {SIGINT, "bwlogsum: stopped by SIGINT; BW.LOG keeps its name\n"},
+      {SIGKILL, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE("signal " + std::to_string(c.signal_number));
     Scene s({"P"});
     s.log = big_log();
+    s.print_through(kRecordsTheEnd);
+    // Once the log has been read, the report is made.
+    bool read = false;
+    s.signal_when(c.signal_number, [&read](Scene&, int pid) {
+      if (has_open(pid, "/BW.LOG")) read = true;
+      return read && !has_open(pid, "/BW.LOG");
+    });
+    const ProgramRun run = s.run();
+    EXPECT_EQ(run.signal, c.signal_number) << run.exit_status << run.errors;
+    EXPECT_LT(s.ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+    EXPECT_EQ(run.errors, c.stop_line);
+    expect_log_kept(s);
+    EXPECT_EQ(s.dir.names(), std::vector<std::string>{"BW.LOG"});
+  }
+}
+
+// A signal while the print command runs, once the report was complete: a command that has not
+// taken the whole report is ended, its group leader's SIGKILL two seconds later should it ignore
+// SIGTERM; one that has taken it all is left to print it, and the stop line says so.
+TEST_F(EndedWithoutATerminal, ASignalWhileThePrintCommandRunsEndsItUnlessItHadTakenAll) {
+  const std::string takes_a_part =
+      "echo $$ > @/pid; head -c 100 > @/job; sleep 10; cat >/dev/null && echo saw-the-end > "
+      "@/ended";
+  const std::string kept = "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name\n";
+  const struct {
+    const char* what;
+    std::string command;
+    std::string stop_line;
+    bool left_to_print;
+  } cases[] = {
+      {"a part taken", "|" + takes_a_part, kept, false},
+      {"a part taken, SIGTERM ignored", "|trap '' TERM; " + takes_a_part, kept, false},
+      {"all taken", "|cat > @/job; echo $$ > @/pid; sleep 1; echo saw-the-end > @/ended",
+       "bwlogsum: stopped by SIGTERM; the print command had taken the whole report, which may be "
+       "printed; BW.LOG keeps its name\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({"P"});
+    s.log = many_calls_log();
     s.print_through(c.command);
-    s.signal_when(c.signal_number, [](Scene& scene, int) {
+    s.signal_when(SIGTERM, [](Scene& scene, int) {
       std::error_code ignored;
-      const bool printing = fs::file_size(scene.dir / "job", ignored) > 0 && !ignored &&
-                            !scene.dir.read("pid").empty();
-      if (!printing) return false;
+      const bool running = !scene.dir.read("pid").empty() &&
+                           fs::file_size(scene.dir / "job", ignored) >= 100 && !ignored;
+      if (!running) return false;
       EXPECT_TRUE(leads_its_own_group(scene.command_pid()));
       return true;
     });
     const ProgramRun run = s.run();
-    expect_stopped(s, run, c.signal_number, c.name, "BW.LOG keeps its name");
+    EXPECT_EQ(run.signal, SIGTERM) << run.exit_status << run.errors;
+    EXPECT_LT(s.ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+    EXPECT_EQ(run.errors, c.stop_line);
+    // The manual page quotes the line as the program writes it.
+    const std::vector<std::string> quoted = quoted_in_the_documents();
+    EXPECT_NE(
+        std::find(quoted.begin(), quoted.end(), c.stop_line.substr(0, c.stop_line.size() - 1)),
+        quoted.end());
     expect_log_kept(s);
-    expect_no_job(s, full_report(s.log));
+    if (c.left_to_print) {
+      EXPECT_TRUE(wait_until([&] { return fs::exists(s.dir / "ended"); }, 10000));
+      EXPECT_EQ(s.dir.read("job"), full_report(s.log));
+    } else {
+      expect_no_job(s, full_report(s.log));
+    }
+  }
+}
+
+// Progress is what the command has taken: one that takes 64 bytes every 0.1 s for a second,
+// twice the time-out, and then the rest, prints the whole report.
+TEST_F(EndedWithoutATerminal, APrintCommandThatReadsSlowlyIsNotTimedOut) {
+  Scene s({"P"});
+  s.log = many_calls_log();  // a report far larger than a pipe holds
+  s.print_through(
+      "|{ for i in 1 2 3 4 5 6 7 8 9 10; do dd bs=64 count=1 2>/dev/null; sleep 0.1; done; cat; "
+      "} > @/job");
+  s.options.port_time_out_ms = 500;
+  const ProgramRun run = s.run();
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(s.dir.read("job"), full_report(s.log));
+  EXPECT_GE(seconds(s.ended - s.started), 1.0);
+  EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"BW140691.LOG", "job"}));
+}
+
+// A command that stops, its shell or a child the shell waits for, is continued once; stopped
+// again, it ends the run with 24 at once, and is ended.
+TEST_F(EndedWithoutATerminal, AStoppedPrintCommandIsContinuedOnceAndEndedWhenItStopsAgain) {
+  const struct {
+    const char* what;
+    std::string command;
+    int error;
+  } cases[] = {
+      {"its shell stops once", "|echo $$ > @/pid; cat > @/job; kill -STOP $$", 0},
+      {"its shell stops twice", "|echo $$ > @/pid; cat > @/job; kill -STOP $$; kill -STOP $$", 24},
+      {"a child stops twice", "|echo $$ > @/pid; cat > @/job; sh -c 'kill -STOP $$; kill -STOP $$'",
+       24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s({"P"});
+    s.print_through(c.command);
+    s.options.port_time_out_ms = kShortPortTimeOutMs;
+    const ProgramRun run = s.run();
+    EXPECT_LT(seconds(s.ended - s.started), kShortPortTimeOutMs / 1000.0 + 3.0);
+    EXPECT_EQ(s.dir.read("job"), kSampleReport);
+    if (c.error == 0) {
+      EXPECT_EQ(run.exit_status, 0) << run.errors;
+      EXPECT_EQ(s.dir.read("BW140691.LOG"), s.log);
+      continue;
+    }
+    expect_failure(s, run, c.error);
+    EXPECT_TRUE(
+        run.errors.ends_with(" (from BWLOGSUM_LPT1): it was stopped again after it had "
+                             "been continued\n"))
+        << run.errors;
+    EXPECT_TRUE(process_ended(s.command_pid()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "port_fixture.h"
 #include "process.h"
 #include "status_print.h"
 #include "texts.h"
@@ -235,6 +237,38 @@ TEST_F(PosixFilesTest, AFullDiskShortensTheWrite) {
   EXPECT_EQ(files_.close(handle), Status::ok());
 }
 
+// A report file that is a terminal is shown the report as the console shows text: each byte as
+// its code page 437 glyph, control bytes included, and a CR LF pair as the line end it is.
+TEST_F(PosixFilesTest, ATerminalIsShownTheGlyphsOfTheReport) {
+  const bw::testing::PtyLine line;
+  if (!line.opened()) GTEST_SKIP() << "no pty";
+  termios raw{};  // the terminal passes on what it gets, as it got it
+  ASSERT_EQ(::tcgetattr(line.far_side(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(line.far_side(), TCSANOW, &raw), 0);
+  std::string escapes, arrows;  // longer than one round of the conversion
+  for (int i = 0; i < 5000; ++i) escapes += '\x1b', arrows += "\u2190";
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"\x1b]0;owned\x07\x1b[2J", "\u2190]0;owned\u2022\u2190[2J"},
+      {"Red\r\n", "Red\r\n"},
+      {"a\rb\nc\n\r", "a\u266Ab\u25D9c\u25D9\u266A"},
+      {std::string("\0\x7f\xfe\xff", 4), " \u2302\u25A0\u00A0"},
+      {escapes + "\r\n", arrows + "\r\n"},
+  };
+  int handle = -1;
+  ASSERT_EQ(files_.create(line.name(), handle), Status::ok());
+  for (const auto& c : cases) {
+    std::size_t written = 0;
+    EXPECT_EQ(files_.write(handle, c.bytes.data(), c.bytes.size(), written), Status::ok());
+    EXPECT_EQ(written, c.bytes.size());
+    EXPECT_EQ(testing::drain(line.far_side(), c.shown.size()), c.shown);
+  }
+  EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
 // Each refusal with its code, and a hint that names the file (as the program gives it, and the
 // host path where that differs) and the system's reason. "D" is the current directory.
 TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {
@@ -385,7 +419,8 @@ TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {
 // directory. Each operation then fails with that cause and touches nothing; taking the name for
 // missing would read the wrong file or make a second one beside it.
 TEST_F(PosixFilesTest, LookUpsThatCannotReadTheDirectoryFail) {
-  if (testing::sanitized()) GTEST_SKIP() << "the sanitizers' runtime needs descriptors to check";
+  if (bw::testing::sanitized())
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors to check";
   scratch_.write("bw.log", "the log");
   scratch_.write("bw140691.log", "an older day");
   scratch_.write("report.txt", "kept");

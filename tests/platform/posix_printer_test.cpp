@@ -1,6 +1,8 @@
 #include "platform/posix_printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,11 +113,12 @@ TEST_F(PrinterPortTest, PrinterRefusalsBecomeStatusBits) {
   EXPECT_EQ(print(*printer, "y"), Sent(0, printer_status::io_error));
 }
 
-// "|" and a command: /bin/sh runs it, and its standard input takes the printer's bytes.
+// "|" and a command: /bin/sh runs it once the report is complete, with the whole report as its
+// standard input.
 TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
   const fs::path started = scratch_ / "started";
   const fs::path out = scratch_ / "out.prn";
-  // Nothing runs before the first byte: a channel opened and closed on the port starts nothing.
+  // Nothing runs without a byte: a channel opened and closed on the port starts nothing.
   point("BWLOGSUM_LPT1", "|touch '" + started.string() + "'");
   auto idle = make_posix_printer(1);
   EXPECT_EQ(idle->open(), PortOutcome());
@@ -129,7 +132,8 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
   const std::string report = "Log for June 14\r\n" + std::string(200000, 'r');
   EXPECT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
   EXPECT_EQ(print(*printer, "\x0c"), Sent(1, kPrinted));
-  // The close gives the command the end of its input and waits for it to write the file.
+  EXPECT_FALSE(fs::exists(out)) << "started before the report was complete";
+  // The close starts the command on the whole report and waits for it to write the file.
   EXPECT_EQ(printer->close(), PortOutcome());
   EXPECT_EQ(file_text(out), report + "\x0c");
   // The next byte starts it again.
@@ -141,51 +145,74 @@ TEST_F(PrinterPortTest, APrintCommandTakesTheBytesAndItsExitIsTheOutcome) {
   for (const std::string command : {"|false", "|cat >/dev/null; exit 3", "|kill -9 $$"}) {
     point("BWLOGSUM_LPT1", command);
     auto failing = make_posix_printer(1);
-    const Sent sent = print(*failing, "page\r\n");
-    // It may be gone before the bytes are written: then the write is refused.
-    EXPECT_TRUE(sent == Sent(6, kPrinted) || sent == Sent(0, printer_status::io_error)) << command;
+    EXPECT_EQ(print(*failing, "page\r\n"), Sent(6, kPrinted)) << command;
     EXPECT_EQ(failing->close(), PortOutcome(Status::device(device_code::general_failure)))
         << command;
   }
 }
 
-TEST_F(PrinterPortTest, APrintCommandThatGoesAwayRefusesTheNextBytes) {
-  point("BWLOGSUM_LPT1", "|head -c 10 >/dev/null");
-  auto printer = make_posix_printer(1);
-  // More than the pipe holds: the bytes after head has gone meet a closed pipe, and no signal
-  // ends the program.
-  const std::string report(1 << 20, 'r');
-  const Sent sent = print(*printer, report);
-  EXPECT_LT(sent.first, report.size());
-  EXPECT_EQ(sent.second, printer_status::io_error);
-  EXPECT_EQ(print(*printer, "more"), Sent(0, printer_status::io_error));
-  printer->abandon();
-}
-
-// A command that records its process id in `pid` and `then` what it does after its sleep.
-std::string sleeps_then(const fs::path& pid, const std::string& then) {
-  return "|echo $$ > '" + pid.string() + "'; sleep 1; " + then;
-}
-
-TEST_F(PrinterPortTest, APrintCommandThatNeverReadsTimesOutAndIsEndedBeforeItsInput) {
-  const fs::path pid = scratch_ / "pid";
-  const fs::path done = scratch_ / "done";
-  point("BWLOGSUM_LPT1", sleeps_then(pid, "cat >/dev/null; touch '" + done.string() + "'"));
+// A report let go before its close, after a failure, never starts the command, however much of
+// it was kept.
+TEST_F(PrinterPortTest, AnAbandonedReportNeverStartsThePrintCommand) {
+  const fs::path started = scratch_ / "started";
+  point("BWLOGSUM_LPT1", "|touch '" + started.string() + "'; cat >/dev/null");
   auto printer = make_posix_printer(1, 200ms);
   const std::string report(1 << 20, 'r');
-  EXPECT_EQ(print(*printer, report).second, printer_status::time_out);
-  // After a failure the command is ended by a signal: it never sees the end of its input.
-  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(print(*printer, report), Sent(report.size(), kPrinted));
   printer->abandon();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
-  ASSERT_TRUE(fs::exists(pid));
-  EXPECT_TRUE(bw::testing::wait_until(
-      [&] { return bw::testing::process_ended(std::stoi(file_text(pid))); }));
-  EXPECT_FALSE(fs::exists(done));
+  EXPECT_EQ(printer->close(), PortOutcome());  // nothing left to print
+  EXPECT_FALSE(fs::exists(started));
 }
 
-// At the close a command must take what is still in its pipe: the time-out counts from the
-// last byte it took.
+// The report is kept in memory, which the file-size limit bounds as it bounds a file: what fits
+// is kept, and the rest is out of paper, as on a full capture file.
+TEST_F(PrinterPortTest, AReportThatCannotBeKeptWholeIsOutOfPaper) {
+  point("BWLOGSUM_LPT1", "|cat >/dev/null");
+  auto printer = make_posix_printer(1);
+  ASSERT_EQ(printer->open(), PortOutcome());  // SIGXFSZ is ignored from here on
+  rlimit found{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &found), 0);
+  const rlimit small{1024, found.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Sent sent = print(*printer, std::string(2048, 'r'));
+  ::setrlimit(RLIMIT_FSIZE, &found);
+  EXPECT_EQ(sent, Sent(1024, printer_status::out_of_paper));
+  EXPECT_EQ(printer->device().trouble.words(), "file too large");
+  printer->abandon();
+}
+
+// A failed command's whole process group is ended, its background children with it, before the
+// close returns; a command that printed keeps what it left running.
+TEST_F(PrinterPortTest, AFailedPrintCommandLeavesNoProcessBehind) {
+  const fs::path pid = scratch_ / "pid";
+  const struct {
+    const char* what;
+    std::string command;
+    PortOutcome closed;
+    bool child_left;
+  } cases[] = {
+      {"fails", "|sleep 30 & echo $! > '" + pid.string() + "'; cat >/dev/null; exit 3",
+       Status::device(device_code::general_failure), false},
+      {"times out",
+       "|sleep 30 & echo $! > '" + pid.string() + "'; sleep 30",
+       {Status::ok(), printer_status::time_out},
+       false},
+      {"prints", "|sleep 30 & echo $! > '" + pid.string() + "'; cat >/dev/null", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    point("BWLOGSUM_LPT1", c.command);
+    auto printer = make_posix_printer(1, 200ms);
+    ASSERT_EQ(print(*printer, "page\r\n"), Sent(6, kPrinted));
+    EXPECT_EQ(printer->close(), c.closed);
+    const int child = std::stoi(file_text(pid));
+    EXPECT_EQ(bw::testing::process_ended(child), !c.child_left);
+    if (c.child_left) ::kill(child, SIGKILL);
+  }
+}
+
+// At the close a command must take the whole report: the time-out counts from the last byte it
+// took, and a command that stops is continued once.
 TEST_F(PrinterPortTest, AtTheCloseAPrintCommandTakesTheWholeReportOrFails) {
   const struct {
     const char* what;
@@ -197,6 +224,19 @@ TEST_F(PrinterPortTest, AtTheCloseAPrintCommandTakesTheWholeReportOrFails) {
       {"reads it slowly, a line every 50 ms", "|while read -r line; do sleep 0.05; done", {}},
       {"reads a part and stops",
        "|dd bs=50 count=1 of=/dev/null 2>/dev/null; sleep 20",
+       {Status::ok(), printer_status::time_out}},
+      {"reads a part and exits with 0", "|head -c 10 >/dev/null",
+       Status::device(device_code::general_failure)},
+      // Continued once, it goes on to its end.
+      {"stops itself once", "|cat >/dev/null; kill -STOP $$", {}},
+      {"stops itself twice",
+       "|cat >/dev/null; kill -STOP $$; kill -STOP $$",
+       {Status::ok(), printer_status::time_out}},
+      {"stops itself twice before it reads",
+       "|kill -STOP $$; kill -STOP $$; cat >/dev/null",
+       {Status::ok(), printer_status::time_out}},
+      {"a child of it stops itself twice, its shell waiting for it",
+       "|cat >/dev/null; sh -c 'kill -STOP $$; kill -STOP $$'",
        {Status::ok(), printer_status::time_out}},
   };
   std::string report;
@@ -231,6 +271,8 @@ TEST_F(PrinterPortTest, TheDeviceTellsWhyItFailed) {
       {"no command", "|  ", At::open, printer_status::time_out, "it names no command"},
       {"a command that ends with the report unread", "|sleep 0.2; exit 3", At::close, 0,
        "it exited with status 3 before it had read the whole report"},
+      {"a command that reads a part and exits with 0", "|head -c 2 >/dev/null", At::close, 0,
+       "it exited with status 0 before it had read the whole report"},
       {"a command that fails", "|cat >/dev/null; exit 3", At::close, 0, "it exited with status 3"},
       {"a command that a signal ends", "|cat >/dev/null; kill -TERM $$", At::close, 0,
        "it was ended by SIGTERM"},

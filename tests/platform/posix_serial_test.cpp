@@ -1,12 +1,16 @@
 #include "platform/posix_serial.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "port_fixture.h"
 #include "texts.h"
@@ -136,6 +140,33 @@ TEST_F(SerialPortTest, SerialLineNobodyReadsTimesOut) {
   ASSERT_EQ(port->open({}), SerialPort::Result::ok);
   const std::string report(1 << 20, 'r');  // more than the line can buffer
   EXPECT_EQ(port->send(report), SerialPort::Result::time_out);
+}
+
+// A FIFO is a line whose far side answers once it is read: the port waits for a reader until the
+// time-out, and never reads its own bytes back.
+TEST_F(SerialPortTest, SerialPortOnAFifoWaitsForItsReaderUntilTheTimeOut) {
+  const fs::path fifo = scratch_ / "com1.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  point("BWLOGSUM_COM1", fifo);
+  auto port = make_posix_serial(1, 200ms);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(port->open({}), SerialPort::Result::time_out);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 200ms);
+  EXPECT_EQ(port->device().trouble.words(), "it is a named pipe that nobody reads");
+
+  int reader = -1;
+  std::thread far_side([&] {
+    std::this_thread::sleep_for(50ms);
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  });
+  auto answered = make_posix_serial(1, 2s);
+  EXPECT_EQ(answered->open({}), SerialPort::Result::ok);
+  far_side.join();
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(answered->send("report\r\n"), SerialPort::Result::ok);
+  EXPECT_FALSE(answered->close().failed);
+  EXPECT_EQ(testing::drain(reader, 8), "report\r\n");
+  ::close(reader);
 }
 
 TEST_F(SerialPortTest, SerialCaptureToAPlainFile) {

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "process.h"
+#include "std_regex.h"
+
 namespace bw::testing {
 
 std::string file_text(const std::filesystem::path& path) {
@@ -76,6 +79,29 @@ std::string visible(std::string_view bytes) {
          << actual_expression << " and " << expected_expression << " differ first at byte " << at
          << " (from 0); their sizes are " << actual.size() << " and " << expected.size()
          << around(actual_expression, actual) << around(expected_expression, expected);
+}
+
+std::vector<std::string> quoted_in_the_documents() {
+  std::vector<std::string> quoted;
+  bool literal = false, in_block = false;
+  for (const std::string& line : lines_of(read_source_file("docs/bwlogsum.1"))) {
+    if (line == ".nf" || line == ".fi") {
+      literal = line == ".nf";
+      in_block = false;
+    } else if (literal) {
+      const std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+      if (in_block && text.starts_with("  ")) {
+        quoted.back() += " " + text.substr(text.find_first_not_of(' '));
+      } else {
+        quoted.push_back(text);
+      }
+      in_block = true;
+    }
+  }
+  for (const std::string& line : lines_of(read_source_file("README.md"))) {
+    if (line.starts_with("    ")) quoted.push_back(line.substr(4));
+  }
+  return quoted;
 }
 
 }  // namespace bw::testing

@@ -30,4 +30,9 @@ std::size_t characters(const std::string& utf8);
                                       const char* expected_expression, const std::string& actual,
                                       const std::string& expected);
 
+// The lines that the manual page and the README quote as the program's own: the manual page's
+// literal lines, its escapes undone, a line that begins with two blanks joined to the one above
+// it (the page breaks a long line so to fit its width), and the README's indented lines.
+std::vector<std::string> quoted_in_the_documents();
+
 }  // namespace bw::testing
