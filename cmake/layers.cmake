@@ -4,8 +4,9 @@
 # read it.
 #   base        failures and their numbers, program locations, Status, the text rules
 #   console     the 80x25 screen model and its rules, the terminal and transcript views, keys
-#   platform    the host's interfaces, and their POSIX implementations (the only system calls)
+#   platform    the host's interfaces
+#   posix       their implementations on this machine (the only system calls)
 #   channels    the log reader, the report channel and its devices, the archive, the error report
 #   summariser  the steps of a run, the call table, the phrase search, the usage
 #   app         main
-set(BWLOGSUM_LAYERS base console platform channels summariser app)
+set(BWLOGSUM_LAYERS base console platform posix channels summariser app)

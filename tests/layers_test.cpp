@@ -33,7 +33,7 @@ std::string folder_of(const std::string& include) {
   return slash == std::string::npos ? std::string() : include.substr(0, slash);
 }
 
-bool is_posix_header(const std::string& include) { return include.starts_with("platform/posix_"); }
+bool is_posix_header(const std::string& include) { return include.starts_with("posix/"); }
 
 // Every quoted include of every file under `src`, checked against `layers`.
 Findings check_tree(const fs::path& src, const std::vector<std::string>& layers) {
@@ -69,8 +69,8 @@ Findings check_tree(const fs::path& src, const std::vector<std::string>& layers)
         findings.push_back(where + "not a header of a layer");
       } else if (rank(theirs) > rank(own)) {
         findings.push_back(where + theirs + " lies above " + own);
-      } else if (is_posix_header(include) && own != "platform" && own != "app") {
-        findings.push_back(where + "only the platform and main use the POSIX implementations");
+      } else if (is_posix_header(include) && own != "posix" && own != "app") {
+        findings.push_back(where + "only main uses the POSIX implementations");
       }
     }
   }
@@ -97,16 +97,16 @@ TEST(Layers, NamesEachIncludeThatBreaksTheOrder) {
        "#pragma once\n#include \"channels/console.h\"\n",
        {"base/a.h:2: includes \"channels/console.h\": channels lies above base"}},
       {"channels/a.cpp",
-       "#include \"platform/files.h\"\n#include \"platform/posix_files.h\"\n",
-       {"channels/a.cpp:2: includes \"platform/posix_files.h\": only the platform and main use "
-        "the POSIX implementations"}},
-      {"app/main.cpp", "#include \"platform/posix_io.h\"\n", {}},
+       "#include \"platform/files.h\"\n#include \"posix/files.h\"\n",
+       {"channels/a.cpp:2: includes \"posix/files.h\": only main uses the POSIX implementations"}},
+      {"app/main.cpp", "#include \"posix/io.h\"\n", {}},
       {"channels/a.cpp",
        "#include \"support/fake_host.h\"\n",
        {"channels/a.cpp:1: includes \"support/fake_host.h\": not a header of a layer"}},
       {"extra/a.h", "", {"extra/a.h: extra/ is no layer of the build"}},
   };
-  const std::vector<std::string> layers = {"base", "console", "platform", "channels", "app"};
+  const std::vector<std::string> layers = {"base",  "console",  "platform",
+                                           "posix", "channels", "app"};
   for (const Case& c : cases) {
     const testing::ScratchDir scratch;
     fs::create_directories((scratch / "src" / c.file).parent_path());

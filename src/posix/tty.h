@@ -1,0 +1,81 @@
+#pragma once
+// The controlling terminal, when it is the program's standard output and the process is in its
+// foreground: it holds the terminal's own settings from the moment it takes the terminal over,
+// and gives them back at the end, at exit, on a deadly signal and whenever the job is stopped.
+// What it shares with its signal handlers, and in which order each side touches it, is written
+// down once, above SharedWithHandlers in tty.cpp.
+#include <signal.h>
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/terminal_keyboard.h"
+#include "console/terminal_view.h"
+
+namespace bw::platform {
+
+class Tty final : public TerminalOutput, public TerminalInput {
+ public:
+  // Null unless standard output is the controlling terminal and the process is in the
+  // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
+  // the terminal's modes are not touched.
+  static std::unique_ptr<Tty> open_standard_output();
+  // The terminal open on `fd`, which it then owns (and closes, as null, when `fd` is no
+  // terminal): how open_standard_output takes its own, and a test a pty's.
+  static std::unique_ptr<Tty> on_terminal(int fd);
+  // Whether standard output is such a terminal.
+  static bool standard_output_in_foreground();
+  ~Tty() override;
+
+  // Non-canonical, no echo, reads that never block; the break key still raises SIGINT.
+  // From here on a signal or the exit puts the saved settings back.
+  void take_over();
+  // What is to be written once the view has given the terminal back at its end.
+  void after_given_back(void (*then)()) { after_given_back_ = then; }
+  // The cursor's position as the terminal reports it, within `timeout_ms`; false when it does
+  // not answer. Keys typed before the answer are kept for the keyboard.
+  bool cursor_position(int& row, int& column, int timeout_ms);
+
+  void write(std::string_view bytes) override;
+  std::int64_t now_ms() override;
+  void finished() override;
+  unsigned take_events() override;
+  bool size(int& rows, int& columns) override;
+  bool in_foreground() override;
+  void release_modes() override;
+  void take_modes() override;
+  void stop_job() override;
+  void stop_in_background() override;
+  void wait(int timeout_ms) override;
+  void wake() override;
+  void before_drawing_thread() override;
+  void after_drawing_thread() override;
+
+  void read_waiting(std::string& into) override;
+  void wait_for_input(int timeout_ms) override;
+  // The terminal hung up (or SIGHUP came): no key will come any more.
+  bool hung_up() const override;
+
+ private:
+  explicit Tty(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+
+  int fd_;
+  termios saved_;
+  termios raw_{};
+  bool taken_ = false;
+  bool hung_up_ = false;
+  // Writes fail: nobody is there to see them. Set by whichever thread writes, the program's
+  // or the drawing thread.
+  std::atomic<bool> gone_{false};
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  std::string typed_ahead_;
+  sigset_t mask_before_thread_{};
+  void (*after_given_back_)() = nullptr;
+};
+
+}  // namespace bw::platform
