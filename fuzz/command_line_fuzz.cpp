@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bw::Console console(host.video_, host.keyboard_);
   bw::Options options;
   try {
-    options = bw::start_up(console, host.clock_, tail);
+    options = bw::start_up(console, host.clock_, bw::parse_command_tail(tail));
   } catch (const bw::Failure& failure) {
     std::fprintf(stderr, "command line: error %d\n", failure.number);
     std::abort();

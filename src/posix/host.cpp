@@ -56,10 +56,8 @@ Status hold_current_directory(int& held) {
 
 class PosixHost : public Host {
  public:
-  PosixHost(std::string command_tail, bool report_on_standard_output)
-      : tail_(std::move(command_tail)),
-        console_(open_console_device(report_on_standard_output)),
-        files_(port_time_out()) {
+  explicit PosixHost(bool report_on_standard_output)
+      : console_(open_console_device(report_on_standard_output)), files_(port_time_out()) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -70,7 +68,6 @@ class PosixHost : public Host {
     for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port, time_out);
   }
 
-  std::string command_tail() override { return tail_; }
   Video& video() override { return *console_.video; }
   Keyboard& keyboard() override { return *console_.keyboard; }
   Files& files() override { return files_; }
@@ -97,7 +94,6 @@ class PosixHost : public Host {
   Status hold_directory() override { return hold_current_directory(held_directory_); }
 
  private:
-  std::string tail_;
   ConsoleDevice console_;
   PosixFiles files_;
   PosixClock clock_;
@@ -119,12 +115,12 @@ void open_standard_descriptors() {
   }
 }
 
-std::unique_ptr<Host> make_posix_host(std::string command_tail, bool report_on_standard_output) {
+std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
   open_standard_descriptors();
   // A closed pipe, or a file grown to the size limit, is the failure of that write (the
   // transcript stops, a report or printer reports its error), never the end of the run.
   ignore_pipe_and_file_size_signals();
-  return std::make_unique<PosixHost>(std::move(command_tail), report_on_standard_output);
+  return std::make_unique<PosixHost>(report_on_standard_output);
 }
 
 }  // namespace bw::platform

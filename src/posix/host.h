@@ -1,17 +1,15 @@
 #pragma once
 // The host of this machine, and what main needs of it before there is one.
 #include <memory>
-#include <string>
 
 #include "platform/host.h"
 
 namespace bw::platform {
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.
-// It first opens the standard descriptors that are closed. `command_tail` is the program's
-// arguments as one command tail (command_tail_from). When the report goes to standard output,
-// the console is the transcript on standard error.
-std::unique_ptr<Host> make_posix_host(std::string command_tail, bool report_on_standard_output);
+// It first opens the standard descriptors that are closed. When the report goes to standard
+// output, the console is the transcript on standard error.
+std::unique_ptr<Host> make_posix_host(bool report_on_standard_output);
 
 // Whether the console of a host made now would be drawn on a terminal: for the one message a
 // program gives that has no host.

@@ -10,11 +10,9 @@
 
 namespace bw {
 
-// Returns the exit status: 0 after a normal end, the error number after a fatal error. The
-// command line's options are those already read from the host's command tail, or read from it
-// after the banner.
+// Runs the program with the options that its command line gave, and returns the exit status: 0
+// after a normal end, the error number after a fatal error.
 int run_program(platform::Host& host, const Options& options);
-int run_program(platform::Host& host);
 
 // What a program tells that cannot have the memory it needs before the run begins (the host,
 // the tables), with exit status 7: the message on standard output and, when the console is not

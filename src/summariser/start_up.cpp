@@ -108,11 +108,4 @@ Options start_up(Console& console, platform::Clock& clock, const Options& option
   return options;
 }
 
-Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
-  show_banner(console, clock);
-  Options options = parse_command_tail(command_tail);
-  show_choices(console, options);
-  return options;
-}
-
 }  // namespace bw
