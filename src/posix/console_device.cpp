@@ -27,8 +27,7 @@ class SharedTerminalVideo : private TerminalHold, public TerminalVideo {
  public:
   SharedTerminalVideo(std::shared_ptr<Tty> shared, const TerminalLayout& layout,
                       CursorPosition start)
-      : TerminalHold{std::move(shared)},
-        TerminalVideo(layout, start, *this->tty, Drawing::own_thread) {}
+      : TerminalHold{std::move(shared)}, TerminalVideo(layout, start, *this->tty, *this->tty) {}
 };
 
 class SharedTerminalKeyboard : public Keyboard {

@@ -225,7 +225,7 @@ Tty::~Tty() {
   if (taken_) {
     // The run ended without finishing the console: put back at least the modes.
     write(kTerminalEmergencyRestore);
-    finished();
+    end_take_over();
   }
   g_shared.wake_fd.store(-1);
   for (const int fd : {wake_read_, wake_write_}) {
@@ -267,7 +267,7 @@ void Tty::release_modes() {
   g_shared.armed.store(false);
 }
 
-void Tty::finished() {
+void Tty::end_take_over() {
   if (!taken_) return;
   release_modes();
   release_terminal_signals();
@@ -305,12 +305,20 @@ void Tty::wait(int timeout_ms) {
 
 void Tty::wake() { wake_drawing(wake_write_); }
 
-void Tty::before_drawing_thread() {
+std::thread Tty::start(std::function<void()> draw) {
+  // The new thread begins with the mask of the thread that makes it.
   const sigset_t blocked = signals_a_platform_thread_blocks();
-  pthread_sigmask(SIG_BLOCK, &blocked, &mask_before_thread_);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &blocked, &mask);
+  try {
+    std::thread thread(std::move(draw));
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    return thread;
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    throw;
+  }
 }
-
-void Tty::after_drawing_thread() { pthread_sigmask(SIG_SETMASK, &mask_before_thread_, nullptr); }
 
 bool Tty::hung_up() const { return hung_up_ || g_shared.hang_up_signal.load(); }
 

@@ -14,11 +14,13 @@
 #include <string_view>
 
 #include "console/terminal_keyboard.h"
+#include "console/terminal_video.h"
 #include "console/terminal_view.h"
 
 namespace bw::platform {
 
-class Tty final : public TerminalOutput, public TerminalInput {
+// The terminal's own drawing thread too: the signals that ask it for something wake it.
+class Tty final : public TerminalOutput, public TerminalInput, public DrawingThread {
  public:
   // Null unless standard output is the controlling terminal and the process is in the
   // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
@@ -42,7 +44,7 @@ class Tty final : public TerminalOutput, public TerminalInput {
 
   void write(std::string_view bytes) override;
   std::int64_t now_ms() override;
-  void finished() override;
+  void end_take_over() override;
   unsigned take_events() override;
   bool size(int& rows, int& columns) override;
   bool in_foreground() override;
@@ -50,10 +52,12 @@ class Tty final : public TerminalOutput, public TerminalInput {
   void take_modes() override;
   void stop_job() override;
   void stop_in_background() override;
+
+  // Started with every signal blocked but the faults, so that a signal sent to the process is
+  // handled on the program's thread from the drawing thread's first instruction on.
+  std::thread start(std::function<void()> draw) override;
   void wait(int timeout_ms) override;
   void wake() override;
-  void before_drawing_thread() override;
-  void after_drawing_thread() override;
 
   void read_waiting(std::string& into) override;
   void wait_for_input(int timeout_ms) override;
@@ -74,7 +78,6 @@ class Tty final : public TerminalOutput, public TerminalInput {
   int wake_read_ = -1;
   int wake_write_ = -1;
   std::string typed_ahead_;
-  sigset_t mask_before_thread_{};
   void (*after_given_back_)() = nullptr;
 };
 

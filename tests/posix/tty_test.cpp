@@ -34,10 +34,10 @@ bool taken_over(int fd) {
          now.c_cc[VTIME] == 0;
 }
 
-enum class Way { finished, destroyed, exit, signal };
+enum class Way { ended, destroyed, exit, signal };
 
 // Every way a run leaves a terminal it took over gives the settings back as found; the ways
-// that do not finish the view also write the bytes that undo its modes. A child process takes
+// that do not end the take-over also write the bytes that undo its modes. A child process takes
 // a pty over and leaves it one way; the test holds the pty's other side.
 TEST(TtyTakeOver, EveryWayOutGivesTheTerminalBackAsFound) {
   const struct {
@@ -46,7 +46,7 @@ TEST(TtyTakeOver, EveryWayOutGivesTheTerminalBackAsFound) {
     int signal_number;  // that ends the child, 0 when it exits with 0
     bool restore_bytes;
   } cases[] = {
-      {"finished", Way::finished, 0, false},
+      {"its take-over ended", Way::ended, 0, false},
       {"let go unfinished", Way::destroyed, 0, true},
       {"at exit", Way::exit, 0, true},
       {"by SIGTERM", Way::signal, SIGTERM, true},
@@ -77,7 +77,7 @@ TEST(TtyTakeOver, EveryWayOutGivesTheTerminalBackAsFound) {
       const char seen = taken_over(terminal) ? 'r' : 'c';
       (void)!::write(told[1], &seen, 1);
       switch (c.way) {
-        case Way::finished: tty->finished(); break;
+        case Way::ended: tty->end_take_over(); break;
         case Way::destroyed: tty.reset(); break;
         case Way::exit: std::exit(0);
         case Way::signal: ::raise(c.signal_number); break;
