@@ -5,9 +5,7 @@
 #include "console/terminal_keyboard.h"
 #include "console/terminal_video.h"
 #include "console/transcript_view.h"
-#include "posix/host.h"
 #include "posix/print_command.h"
-#include "posix/signals.h"
 #include "posix/transcript.h"
 #include "posix/tty.h"
 
@@ -66,16 +64,12 @@ class SignalledTranscriptView final : public TranscriptView {
 
 }  // namespace
 
-bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
-
-ConsoleDevice open_console_device(bool report_on_standard_output) {
+ConsoleDevice open_console_device(std::unique_ptr<Tty> terminal, bool report_on_standard_output) {
   if (report_on_standard_output) send_transcript_to_standard_error();
-  std::shared_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_standard_output();
-  if (!tty) {
-    set_last_words(LastWordsSlot::transcript, transcript_last_words);
-    catch_deadly_signals();
+  if (!terminal) {
     return {std::make_unique<SignalledTranscriptView>(), std::make_unique<NoKeyboard>(), false};
   }
+  std::shared_ptr<Tty> tty = std::move(terminal);
   tty->take_over();
   // What print commands said while the screen was drawn comes after it, on standard error.
   tty->after_given_back(write_print_commands_output);

@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/video.h"
+#include "posix/tty.h"
 
 namespace bw::platform {
 
@@ -16,6 +17,8 @@ struct ConsoleDevice {
   bool on_terminal = false;  // drawn on a terminal, rather than written as the transcript
 };
 
-ConsoleDevice open_console_device(bool report_on_standard_output);
+// The console on `tty`, which the console then takes over, or, without one, the transcript: on
+// standard error when the report takes standard output.
+ConsoleDevice open_console_device(std::unique_ptr<Tty> tty, bool report_on_standard_output);
 
 }  // namespace bw::platform

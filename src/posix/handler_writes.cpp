@@ -8,17 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 
+#include "posix/signal_state.h"
+
 namespace bw::platform {
 
 namespace {
-
-std::atomic<std::int64_t> g_deadline{0};  // milliseconds of the monotonic clock
-static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
 std::int64_t now_ms() {
   timespec now{};
@@ -27,7 +25,7 @@ std::int64_t now_ms() {
 }
 
 int left_ms() {
-  const std::int64_t left = g_deadline.load() - now_ms();
+  const std::int64_t left = g_signal_state.deadline.at_ms.load() - now_ms();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -83,9 +81,11 @@ void descriptor_path(int fd, char (&path)[40]) {
 
 }  // namespace
 
-void begin_haste() { g_deadline.store(now_ms() + kHasteMilliseconds); }
+void start_handler_deadline() {
+  g_signal_state.deadline.at_ms.store(now_ms() + kHandlerDeadlineMilliseconds);
+}
 
-void write_in_haste(int fd, std::string_view bytes) {
+void write_by_deadline(int fd, std::string_view bytes) {
   struct stat info;
   if (fd < 0 || bytes.empty() || ::fstat(fd, &info) != 0) return;
   if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) {
@@ -115,7 +115,7 @@ void write_in_haste(int fd, std::string_view bytes) {
   write_in_pieces(fd, bytes, S_ISFIFO(info.st_mode) ? PIPE_BUF : 256);
 }
 
-void write_own_in_haste(int fd, std::string_view bytes) {
+void write_own_by_deadline(int fd, std::string_view bytes) {
   if (fd < 0 || bytes.empty()) return;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return;

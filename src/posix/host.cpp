@@ -20,6 +20,7 @@
 #include "posix/serial.h"
 #include "posix/signals.h"
 #include "posix/transcript.h"
+#include "posix/tty.h"
 
 namespace bw::platform {
 
@@ -56,8 +57,9 @@ Status hold_current_directory(int& held) {
 
 class PosixHost : public Host {
  public:
-  explicit PosixHost(bool report_on_standard_output)
-      : console_(open_console_device(report_on_standard_output)), files_(port_time_out()) {
+  PosixHost(std::unique_ptr<Tty> tty, bool report_on_standard_output)
+      : console_(open_console_device(std::move(tty), report_on_standard_output)),
+        files_(port_time_out()) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -115,12 +117,17 @@ void open_standard_descriptors() {
   }
 }
 
+bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
+
 std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
   open_standard_descriptors();
-  // A closed pipe, or a file grown to the size limit, is the failure of that write (the
-  // transcript stops, a report or printer reports its error), never the end of the run.
-  ignore_pipe_and_file_size_signals();
-  return std::make_unique<PosixHost>(report_on_standard_output);
+  // The console is drawn on the terminal, or written as the transcript: the handlers are
+  // installed for the one it is, once, before the terminal is taken over. A closed pipe, or a
+  // file grown to the size limit, is then the failure of that write (the transcript stops, a
+  // report or printer reports its error), never the end of the run.
+  std::unique_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_standard_output();
+  install_signal_handlers(tty != nullptr);
+  return std::make_unique<PosixHost>(std::move(tty), report_on_standard_output);
 }
 
 }  // namespace bw::platform

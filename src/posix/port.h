@@ -28,8 +28,8 @@ enum class Sent { all, timed_out, refused };
 
 // Writes all bytes to a non-blocking descriptor, waiting for room until the time-out has
 // passed since the device last took nothing. `taken` counts the bytes it took; `refusal`
-// holds the errno when the device refused the rest. A port ignores SIGPIPE from its open on, so
-// that a pipe whose reader has gone refuses with EPIPE.
+// holds the errno when the device refused the rest. The program ignores SIGPIPE from the host's
+// making on (signals.h), so that a pipe whose reader has gone refuses with EPIPE.
 Sent send_all(int fd, std::string_view bytes, std::chrono::milliseconds time_out,
               std::size_t& taken, int& refusal);
 

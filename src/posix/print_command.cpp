@@ -19,6 +19,7 @@
 
 #include "posix/errors.h"
 #include "posix/io.h"
+#include "posix/signal_state.h"
 #include "posix/signals.h"
 #include "posix/transcript.h"
 
@@ -34,7 +35,8 @@ constexpr int kLooksPerGroupLook = 10;  // looks at the command's process for on
 constexpr const char* kTakenWhole =
     "the print command had taken the whole report, which may be printed";
 
-// posix_spawn's own objects, given back however the start goes.
+// How the command's shell is started: posix_spawn's own objects, given back however the start
+// goes.
 struct SpawnSetup {
   posix_spawn_file_actions_t actions{};
   posix_spawnattr_t attributes{};
@@ -48,20 +50,39 @@ struct SpawnSetup {
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // Its standard input is the report. What it says (a spooler's job number) goes to `said`, the
+  // file that is written to standard error later, or, with -1, to standard error itself, out of
+  // the transcript.
+  void reads_and_says(int report, int said) {
+    posix_spawn_file_actions_adddup2(&actions, report, STDIN_FILENO);
+    if (said >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, said, STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, said, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    }
+  }
+
+  // The program's own signal mask and the signals it ignores are not the command's; its group
+  // is its own, so that it can be stopped whole.
+  void in_a_group_of_its_own() {
+    sigset_t none, ignored_here;
+    sigemptyset(&none);
+    sigemptyset(&ignored_here);
+    sigaddset(&ignored_here, SIGPIPE);
+    sigaddset(&ignored_here, SIGXFSZ);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &ignored_here);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  }
 };
 
-// The commands that run, for a deadly signal's handler: a port's command at a time, one slot
-// each. `report` and `size` are set before `group`, which the handler takes, so that it acts on
-// each command once. The command's standard input is `report` itself: its offset is what the
-// command has taken.
-struct RunningCommand {
-  std::atomic<pid_t> group{0};
-  std::atomic<int> report{-1};
-  std::atomic<off_t> size{0};
-};
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-static_assert(std::atomic<off_t>::is_always_lock_free);
-constinit RunningCommand g_running[3];
+// The commands that run, for a deadly signal's handler, and the order in which each side
+// touches them: signal_state.h.
+RunningCommand (&g_running)[kPrintCommandSlots] = g_signal_state.print_commands;
 
 // The files that hold what the commands said while the console was drawn.
 std::vector<int> g_held_output;
@@ -101,21 +122,6 @@ void kill_group_later(pid_t group) {
     ::kill(-group, SIGKILL);
   }
   ::_exit(0);
-}
-
-// The print commands' last words. A command that has taken the whole report is left to print
-// it, and the stop line says so; any other is ended, so that it prints nothing.
-void stop_print_commands(int) {
-  for (RunningCommand& command : g_running) {
-    const pid_t group = command.group.exchange(0);
-    if (group <= 0) continue;
-    if (::lseek(command.report.load(), 0, SEEK_CUR) >= command.size.load()) {
-      set_stop_clause(kTakenWhole);
-      continue;
-    }
-    terminate_group(group);
-    kill_group_later(group);
-  }
 }
 
 // Reaps what has ended of the group: the command's shell, and its orphans, which come to the
@@ -226,7 +232,74 @@ int held_output() {
   return said;
 }
 
+Hint output_not_kept(int err) {
+  return Hint::made([err] {
+    return "it could not be started: its output could not be kept: " + errno_words(err);
+  });
+}
+
+// A slot for one more command, or null when every port runs one.
+RunningCommand* free_slot() {
+  for (RunningCommand& slot : g_running) {
+    if (slot.group.load() == 0) return &slot;
+  }
+  return nullptr;
+}
+
+// Sealed, the report is read-only for everyone, the command included, whose standard input it
+// becomes from its first byte on. 0, or the errno that stopped it.
+int sealed_from_the_start(int report) {
+  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+  if (::fcntl(report, F_ADD_SEALS, kSeals) == 0 && ::lseek(report, 0, SEEK_SET) == 0) return 0;
+  return errno;
+}
+
+struct Spawned {
+  pid_t pid = -1;
+  int failed = 0;  // posix_spawn's error number
+};
+
+// The command's shell started by `setup`, and put in `slot` before any signal can come: a
+// deadly signal waits until the handler can find the command, which it must stop.
+Spawned spawn_for_the_handler(const SpawnSetup& setup, const std::string& command,
+                              RunningCommand& slot, int report, off_t size) {
+  char shell[] = "sh";
+  char dash_c[] = "-c";
+  std::string text = command;
+  char* arguments[] = {shell, dash_c, text.data(), nullptr};
+  sigset_t all, mask;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &mask);
+  Spawned spawned;
+  spawned.failed =
+      ::posix_spawn(&spawned.pid, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
+  if (spawned.failed == 0) {
+    slot.report.store(report);
+    slot.size.store(size);
+    slot.group.store(spawned.pid);
+  } else {
+    spawned.pid = -1;
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  return spawned;
+}
+
 }  // namespace
+
+// A command that has taken the whole report is left to print it, and the stop line says so; any
+// other is ended, so that it prints nothing.
+void print_commands_last_words(int) {
+  for (RunningCommand& command : g_running) {
+    const pid_t group = command.group.exchange(0);
+    if (group <= 0) continue;
+    if (::lseek(command.report.load(), 0, SEEK_CUR) >= command.size.load()) {
+      set_stop_clause(kTakenWhole);
+      continue;
+    }
+    terminate_group(group);
+    kill_group_later(group);
+  }
+}
 
 PortWrite PrintCommand::keep(std::string_view bytes) {
   trouble_ = {};
@@ -256,28 +329,19 @@ void PrintCommand::drop() {
 PortOutcome PrintCommand::print(const std::string& command, Output output,
                                 std::chrono::milliseconds time_out) {
   trouble_ = {};
-  int slot = 0;
-  while (slot < static_cast<int>(std::size(g_running)) && g_running[slot].group.load() != 0) {
-    ++slot;
-  }
-  // Sealed, the report is read-only for everyone, the command included, whose standard input it
-  // becomes from its first byte on.
-  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  const bool sealed =
-      ::fcntl(report_, F_ADD_SEALS, kSeals) == 0 && ::lseek(report_, 0, SEEK_SET) == 0;
-  const int err = errno;
+  RunningCommand* slot = free_slot();
   pid_t pid = -1;
-  if (slot == static_cast<int>(std::size(g_running))) {
+  if (slot == nullptr) {
     trouble_ = Hint::fixed("it could not be started: every port runs a command");
-  } else if (!sealed) {
+  } else if (const int err = sealed_from_the_start(report_); err != 0) {
     trouble_ = not_started(err);
   } else {
-    pid = start(command, output, slot);
+    pid = start(command, output, *slot);
   }
   PortOutcome outcome = Status::device(device_code::general_failure);
   if (pid > 0) {
     outcome = watch(pid, time_out);
-    g_running[slot].group.store(0);
+    slot->group.store(0);
     // Printed: a signal from now on leaves a line that says so.
     if (outcome == PortOutcome()) set_stop_clause(kTakenWhole);
   }
@@ -285,70 +349,21 @@ PortOutcome PrintCommand::print(const std::string& command, Output output,
   return outcome;
 }
 
-pid_t PrintCommand::start(const std::string& command, Output output, int slot) {
-  set_last_words(LastWordsSlot::print_command, stop_print_commands);
-  catch_deadly_signals();
-  // A parent that ignores SIGCHLD would have the command reaped unseen, and its exit status
-  // lost; the program has no children but its print commands.
-  struct sigaction child {};
-  if (::sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN) {
-    ::signal(SIGCHLD, SIG_DFL);
-  }
+pid_t PrintCommand::start(const std::string& command, Output output, RunningCommand& slot) {
   // The command's orphans, its background children, come to the program, which can then tell
   // when the last of them has gone.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const int said = output == Output::after_the_console ? held_output() : -1;
   if (output == Output::after_the_console && said < 0) {
-    const int err = errno;
-    trouble_ = Hint::made([err] {
-      return "it could not be started: its output could not be kept: " + errno_words(err);
-    });
+    trouble_ = output_not_kept(errno);
     return -1;
   }
   SpawnSetup setup;
-  // Its standard input is the report. What it says (a spooler's job number) goes to standard
-  // error, out of the transcript, or to the file that is written there later.
-  posix_spawn_file_actions_adddup2(&setup.actions, report_, STDIN_FILENO);
-  if (said >= 0) {
-    posix_spawn_file_actions_adddup2(&setup.actions, said, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, said, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_adddup2(&setup.actions, STDERR_FILENO, STDOUT_FILENO);
-  }
-  // The program's own signal mask and the signals it ignores are not the command's; its group
-  // is its own, so that it can be stopped whole.
-  sigset_t none, ignored_here;
-  sigemptyset(&none);
-  sigemptyset(&ignored_here);
-  sigaddset(&ignored_here, SIGPIPE);
-  sigaddset(&ignored_here, SIGXFSZ);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setsigdefault(&setup.attributes, &ignored_here);
-  posix_spawnattr_setpgroup(&setup.attributes, 0);
-  posix_spawnattr_setflags(&setup.attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  char shell[] = "sh";
-  char dash_c[] = "-c";
-  std::string text = command;
-  char* arguments[] = {shell, dash_c, text.data(), nullptr};
-  // A deadly signal waits until the handler can find the command, which it must stop.
-  sigset_t all, mask;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &mask);
-  pid_t pid = -1;
-  const int failed =
-      ::posix_spawn(&pid, "/bin/sh", &setup.actions, &setup.attributes, arguments, environ);
-  if (failed == 0) {
-    g_running[slot].report.store(report_);
-    g_running[slot].size.store(size_);
-    g_running[slot].group.store(pid);
-  }
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  if (failed != 0) {
-    trouble_ = not_started(failed);
-    return -1;
-  }
-  return pid;
+  setup.reads_and_says(report_, said);
+  setup.in_a_group_of_its_own();
+  const Spawned spawned = spawn_for_the_handler(setup, command, slot, report_, size_);
+  if (spawned.failed != 0) trouble_ = not_started(spawned.failed);
+  return spawned.pid;
 }
 
 PortOutcome PrintCommand::watch(pid_t pid, std::chrono::milliseconds time_out) {

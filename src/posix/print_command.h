@@ -19,6 +19,8 @@
 
 namespace bw::platform {
 
+struct RunningCommand;  // where a deadly signal's handler finds a running command
+
 // How long an ended command's group has after SIGTERM before SIGKILL.
 constexpr std::chrono::milliseconds kCommandEndWait{2000};
 
@@ -55,7 +57,9 @@ class PrintCommand {
   const Hint& trouble() const { return trouble_; }
 
  private:
-  pid_t start(const std::string& command, Output output, int slot);
+  // Starts the command on the kept report, its output where `output` says, and puts it in
+  // `slot`; -1 when it could not be started.
+  pid_t start(const std::string& command, Output output, RunningCommand& slot);
   PortOutcome watch(pid_t pid, std::chrono::milliseconds time_out);
   PortOutcome ended(pid_t pid, int status, bool taken_whole);
 

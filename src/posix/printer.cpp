@@ -11,7 +11,6 @@
 #include "posix/errors.h"
 #include "posix/io.h"
 #include "posix/report_target.h"
-#include "posix/signals.h"
 
 namespace bw::platform {
 
@@ -88,8 +87,6 @@ class PosixPrinter final : public PrinterPort {
   // A printer is only tested by printing: a device that cannot be opened is no failure here,
   // but a printer that never answers; it is tried again at the next byte.
   PortOutcome open_device() {
-    // A capture pipe or a print command that goes away refuses the bytes, and ends nothing.
-    ignore_pipe_and_file_size_signals();
     tried_ = port_device("LPT", port_, "/dev/lp");
     const std::string& path = tried_.device;
     has_lines_ = false;

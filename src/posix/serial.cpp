@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <termios.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -13,7 +12,7 @@
 #include "posix/errors.h"
 #include "posix/io.h"
 #include "posix/report_target.h"
-#include "posix/signals.h"
+#include "posix/signal_state.h"
 
 namespace bw::platform {
 
@@ -67,21 +66,9 @@ bool line_settings(const SerialSettings& settings, termios& line) {
 
 namespace {
 
-// The line whose settings a deadly signal puts back: one at a time, as the report channel
-// opens one device at a time. `found` is written before `fd` is set, and `fd` is cleared only
-// once the settings went back, so that a handler in between finds either nothing to do or
-// whole settings to put back (once more, which does no harm).
-struct LineToGiveBack {
-  std::atomic<int> fd{-1};
-  termios found{};
-};
-static_assert(std::atomic<int>::is_always_lock_free);
-constinit LineToGiveBack g_line;
-
-// Async-signal-safe: tcsetattr only, at once rather than after the bytes sent have left.
-void give_the_line_back(int) {
-  if (const int fd = g_line.fd.exchange(-1); fd >= 0) ::tcsetattr(fd, TCSANOW, &g_line.found);
-}
+// The line whose settings a deadly signal puts back, and the order in which each side touches
+// it: signal_state.h.
+SerialLineState& g_line = g_signal_state.serial_line;
 
 class PosixSerial final : public SerialPort {
  public:
@@ -90,8 +77,6 @@ class PosixSerial final : public SerialPort {
 
   Result open(const SerialSettings& settings) override {
     close();
-    // A capture pipe whose reader has gone refuses the bytes, and ends nothing.
-    ignore_pipe_and_file_size_signals();
     tried_ = port_device("COM", port_, "/dev/ttyS");
     bool unanswered = false;
     const ReportTarget target = open_line(unanswered);
@@ -109,8 +94,6 @@ class PosixSerial final : public SerialPort {
     if (found_line_) {
       g_line.found = found_;
       g_line.fd.store(fd_);
-      set_last_words(LastWordsSlot::serial_line, give_the_line_back);
-      catch_deadly_signals();
       termios line = found_;
       if (!line_settings(settings, line)) {
         close();
@@ -183,6 +166,11 @@ class PosixSerial final : public SerialPort {
 };
 
 }  // namespace
+
+// Async-signal-safe: tcsetattr only, at once rather than after the bytes sent have left.
+void serial_line_last_words(int) {
+  if (const int fd = g_line.fd.exchange(-1); fd >= 0) ::tcsetattr(fd, TCSANOW, &g_line.found);
+}
 
 std::unique_ptr<SerialPort> make_posix_serial(int port, std::chrono::milliseconds time_out) {
   return std::make_unique<PosixSerial>(port, time_out);

@@ -2,12 +2,12 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <iterator>
+#include <cstdlib>
 
 #include "posix/handler_writes.h"
+#include "posix/signal_state.h"
 
 namespace bw::platform {
 
@@ -27,25 +27,14 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int kThreadSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kTerminalSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH, SIGHUP};
 
-std::atomic<LastWords> g_last_words[4] = {};
-std::atomic<void (*)(int)> g_noted{nullptr};
-static_assert(std::atomic<LastWords>::is_always_lock_free);
-static_assert(std::atomic<void (*)(int)>::is_always_lock_free);
-static_assert(std::size(g_last_words) == static_cast<std::size_t>(LastWordsSlot::transcript) + 1);
-
-// The action each signal had before the program first caught it.
-struct sigaction g_before[NSIG];
-bool g_kept[NSIG] = {};
-bool g_deadly_caught = false;
-// Each signal's name, written once before any handler reads it.
-char g_names[NSIG][24] = {};
-
 bool is_one_of(int signal_number, const auto& signals) {
   for (const int s : signals) {
     if (s == signal_number) return true;
   }
   return false;
 }
+
+SignalsState& g_signals = g_signal_state.signals;
 
 void name_the_signals() {
   static constexpr struct {
@@ -64,35 +53,41 @@ void name_the_signals() {
                 {SIGSYS, "SIGSYS"},       {SIGPIPE, "SIGPIPE"}, {SIGKILL, "SIGKILL"}};
   for (int s = 1; s < NSIG; ++s) {
     if (s == SIGRTMIN) {
-      std::snprintf(g_names[s], sizeof g_names[s], "SIGRTMIN");
+      std::snprintf(g_signals.names[s], sizeof g_signals.names[s], "SIGRTMIN");
     } else if (s > SIGRTMIN && s <= SIGRTMAX) {
-      std::snprintf(g_names[s], sizeof g_names[s], "SIGRTMIN+%d", s - SIGRTMIN);
+      std::snprintf(g_signals.names[s], sizeof g_signals.names[s], "SIGRTMIN+%d", s - SIGRTMIN);
     } else {
-      std::snprintf(g_names[s], sizeof g_names[s], "signal %d", s);
+      std::snprintf(g_signals.names[s], sizeof g_signals.names[s], "signal %d", s);
     }
   }
   for (const auto& entry : kNames) {
-    std::snprintf(g_names[entry.number], sizeof g_names[entry.number], "%s", entry.name);
+    std::snprintf(g_signals.names[entry.number], sizeof g_signals.names[entry.number], "%s",
+                  entry.name);
   }
 }
 
+// The names are made as the program starts, before any handler (or a print command's hint)
+// reads them.
+[[maybe_unused]] const bool g_signals_named = (name_the_signals(), true);
+
 void on_signal(int signal_number, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  if (void (*noted)(int) = g_noted.load();
-      noted != nullptr && is_one_of(signal_number, kTerminalSignals)) {
-    noted(signal_number);
+  if (g_signals.terminal_taken.load() && is_one_of(signal_number, kTerminalSignals)) {
+    note_terminal_signal(signal_number);
     errno = saved_errno;
     return;
   }
   // Every signal is held back while this runs, so that the last words run once; a second
-  // signal acts once the first has ended the process, or not at all.
-  begin_haste();
-  for (const auto& slot : g_last_words) {
-    if (const LastWords words = slot.load()) words(signal_number);
-  }
+  // signal acts once the first has ended the process, or not at all. In the order that
+  // signal_state.h gives.
+  start_handler_deadline();
+  print_commands_last_words(signal_number);
+  terminal_last_words(signal_number);
+  serial_line_last_words(signal_number);
+  if (g_signal_state.transcript.is_the_console) transcript_last_words(signal_number);
   // The signal then does what it did before: its default action, or the handler that was there
   // (a sanitizer's).
-  sigaction(signal_number, &g_before[signal_number], nullptr);
+  sigaction(signal_number, &g_signals.before[signal_number], nullptr);
   // A fault of the program's own comes again when this handler returns, at the same
   // instruction; any other signal is sent again, and acts once this handler returns.
   const bool fault =
@@ -103,11 +98,11 @@ void on_signal(int signal_number, siginfo_t* info, void*) {
 
 // Saves the signal's action the first time; false when the program started with it ignored.
 bool keep_before(int signal_number) {
-  if (!g_kept[signal_number]) {
-    sigaction(signal_number, nullptr, &g_before[signal_number]);
-    g_kept[signal_number] = true;
+  if (!g_signals.kept[signal_number]) {
+    sigaction(signal_number, nullptr, &g_signals.before[signal_number]);
+    g_signals.kept[signal_number] = true;
   }
-  return g_before[signal_number].sa_handler != SIG_IGN;
+  return g_signals.before[signal_number].sa_handler != SIG_IGN;
 }
 
 void catch_signal(int signal_number) {
@@ -135,27 +130,38 @@ void ignore_pipe_and_file_size_signals() {
   ignore(SIGXFSZ);
 }
 
-void set_last_words(LastWordsSlot slot, LastWords words) {
-  g_last_words[static_cast<int>(slot)].store(words);
-}
-
-void catch_deadly_signals() {
-  if (g_deadly_caught) return;
-  g_deadly_caught = true;
-  name_the_signals();
+void install_signal_handlers(bool terminal) {
+  ignore_pipe_and_file_size_signals();
+  // A parent that ignores SIGCHLD would have a print command reaped unseen, and its exit status
+  // lost; the program has no children but its print commands.
+  struct sigaction child {};
+  if (::sigaction(SIGCHLD, nullptr, &child) == 0 && child.sa_handler == SIG_IGN) {
+    ::signal(SIGCHLD, SIG_DFL);
+  }
+  g_signal_state.transcript.is_the_console = !terminal;
   for (const int s : kDeadlySignals) {
     if (keep_before(s)) catch_signal(s);
   }
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
     if (keep_before(s)) catch_signal(s);
   }
+  if (!terminal) return;
+  // Noted from the first one caught on.
+  g_signals.terminal_taken.store(true);
+  for (const int s : kTerminalSignals) {
+    // SIGCONT continues the process whatever its action; SIGWINCH's default is to be ignored.
+    // A stop signal the program started with ignored stays ignored.
+    const bool wanted = keep_before(s) || s == SIGCONT || s == SIGWINCH;
+    if (wanted) catch_signal(s);
+  }
+  std::atexit(terminal_at_exit);
 }
 
 const char* signal_name(int signal_number) {
-  if (signal_number <= 0 || signal_number >= NSIG || g_names[signal_number][0] == '\0') {
+  if (signal_number <= 0 || signal_number >= NSIG || g_signals.names[signal_number][0] == '\0') {
     return "a signal";
   }
-  return g_names[signal_number];
+  return g_signals.names[signal_number];
 }
 
 sigset_t signals_a_platform_thread_blocks() {
@@ -165,22 +171,12 @@ sigset_t signals_a_platform_thread_blocks() {
   return blocked;
 }
 
-void take_terminal_signals(void (*noted)(int signal_number)) {
-  g_noted.store(noted);
-  for (const int s : kTerminalSignals) {
-    // SIGCONT continues the process whatever its action; SIGWINCH's default is to be ignored.
-    // A stop signal the program started with ignored stays ignored.
-    const bool wanted = keep_before(s) || s == SIGCONT || s == SIGWINCH;
-    if (wanted) catch_signal(s);
-  }
-}
-
 void release_terminal_signals() {
-  g_noted.store(nullptr);
+  g_signals.terminal_taken.store(false);
   for (const int s : kTerminalSignals) {
-    // SIGHUP goes back to being deadly when it was caught as such.
-    if (s == SIGHUP && g_deadly_caught) continue;
-    if (g_kept[s]) sigaction(s, &g_before[s], nullptr);
+    // SIGHUP was caught as a deadly signal before the terminal took it: it stays so.
+    if (s == SIGHUP) continue;
+    if (g_signals.kept[s]) sigaction(s, &g_signals.before[s], nullptr);
   }
 }
 

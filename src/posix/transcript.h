@@ -30,10 +30,9 @@ void show_screen_on_signal(const Frame* frame);
 // the program runs. Async-signal-safe.
 void set_stop_clause(const char* words);
 
-// The transcript's last words, for a signal handler: async-signal-safe, and it may interrupt
-// hold_transcript. The rows held, the screen, and then one line on standard error, such as
-// "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name", where what follows the signal's name is
-// what the directory holds of the log then (log_watch.h). None of it waits for long.
-void transcript_last_words(int signal_number);
+// A deadly signal's handler writes the rows held, the screen, and then one line on standard
+// error, such as "bwlogsum: stopped by SIGTERM; BW.LOG keeps its name", where what follows the
+// signal's name is what the directory holds of the log then (log_watch.h); none of it waits past
+// the handler's deadline (transcript_last_words, signal_state.h).
 
 }  // namespace bw::platform

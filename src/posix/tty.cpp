@@ -8,97 +8,19 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 
 #include "posix/handler_writes.h"
+#include "posix/signal_state.h"
 #include "posix/signals.h"
 
 namespace bw::platform {
 
 namespace {
 
-// What the tty shares with its signal handlers and with the exit, in one place.
-//
-// Who runs where:
-//   P  the program's own thread: takes the terminal over (take_over), reads keys, draws when
-//      there is no drawing thread, and finishes.
-//   D  the drawing thread: draws and acts on job control, under TerminalVideo's lock, as P
-//      does without it. It is started with every signal blocked but the faults (P blocks them
-//      around its start, so that D has them blocked from its first instruction on): a signal
-//      sent to the process is handled on P, and only a fault of D's own runs H on D.
-//   H  a signal handler, and the exit hook (on_exit), which P runs at exit. H interrupts P
-//      anywhere; a deadly signal's handler blocks every other signal while it runs, so it runs
-//      once, but a fault of D's may run it on D while it runs on P.
-//
-// What H may touch: a field below that is a lock-free atomic, or one that P wrote once before
-// any handler or the exit hook could read it and never writes again; and only
-// async-signal-safe calls (write, poll, nanosleep, fcntl, tcsetattr, pthread_sigmask).
-// Nothing here takes a lock or memory. The atomics keep their default, sequentially consistent
-// order: the order of the steps below is part of the protocol.
-//
-// Taking the terminal over (P, take_over), in this order: the wake pipe's write end into
-// `wake_fd`; `fd` and `saved`; then the handlers are installed (the last words, the deadly
-// signals, the terminal signals, the exit hook once); then `armed` is set and the view's modes
-// go on.
-//
-// Giving the modes back in the run's course (P or D, release_modes): the saved modes go on
-// first, and only then is `armed` cleared. A signal in between gives them back once more,
-// which does no harm; in the other order it would find nothing to give back and leave the
-// terminal raw.
-//
-// Giving it back in haste (H, give_back_in_haste), in this order: `armed` is cleared, and
-// nothing more is done unless it was set, so that of two handlers one alone goes on and later
-// signals and the exit leave the terminal alone; `in_haste` is set; the draw under way is
-// waited for until `writes_under_way` is 0, for at most kDrawFinishWait (the count may be that
-// of the very write H interrupted); then the restore bytes are written to `fd`, made
-// non-blocking (the description is the program's own, opened afresh: no other process shares
-// it), for as long as the handler's deadline allows, and `saved` is put back.
-//
-// Writing (P or D, Tty::write): `writes_under_way` goes up before `in_haste` is first looked
-// at, and `in_haste` is looked at again before every write(2); the count goes down after the
-// last. So either the writer sees `in_haste` and stops, or H sees the count and waits for it.
-struct SharedWithHandlers {
-  // The terminal, and its settings as they were found. Written by P in take_over() before any
-  // handler can run; read by H.
-  int fd = -1;
-  termios saved{};
-
-  // The terminal has the view's modes, so that a deadly signal or the exit must give it back.
-  // Set by P or D just before the view's modes go on (take_modes), cleared just after the
-  // saved ones went back (release_modes), and by H when it gives the terminal back.
-  std::atomic<bool> armed{false};
-
-  // The exit hook is registered: P alone, once per process, whatever number of take-overs.
-  bool exit_hook = false;
-
-  // Set by H once it has given the terminal back, and never cleared: nothing more is drawn.
-  // Read by P and D before each write.
-  std::atomic<bool> in_haste{false};
-  // The writes of P and D that are under way; H waits for none to be left.
-  std::atomic<int> writes_under_way{0};
-
-  // What the terminal signals asked for (terminal_event bits), until the view takes it: H sets
-  // bits; the thread that draws, P or D, takes them all and clears them at once, under the
-  // video's lock (take_events), so that a bit that comes meanwhile waits for the next draw.
-  std::atomic<unsigned> events{0};
-  // The signal that asked for the latest stop (SIGTSTP, SIGTTIN, SIGTTOU), which the job then
-  // stops with. Set by H before the stop bit; read by the thread that stops the job.
-  std::atomic<int> stop_signal{SIGTSTP};
-  // SIGHUP came while the terminal signals were taken. Set by H, never cleared; read by P for
-  // the keyboard (hung_up).
-  std::atomic<bool> hang_up_signal{false};
-  // The write end of the pipe that wakes D for an event, or -1. Set by P in take_over() before
-  // the terminal signals are taken, and back to -1 by P before the pipe is closed; H writes a
-  // byte to it after noting an event.
-  std::atomic<int> wake_fd{-1};
-};
-static_assert(std::atomic<bool>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<unsigned>::is_always_lock_free);
-
-// Only one terminal is ever taken over in a run.
-constinit SharedWithHandlers g_shared;
+// What the terminal shares with the signal handlers and the exit hook, and the order in which
+// each side touches it: signal_state.h. Only one terminal is ever taken over in a run.
+TerminalState& g_terminal = g_signal_state.terminal;
 
 constexpr int kDrawFinishWait = 100;  // milliseconds, at the most
 
@@ -129,51 +51,10 @@ void set_modes(int fd, int when, const termios& modes) {
   tcsetattr(fd, when, &modes);
 }
 
-// Async-signal-safe: write(2), poll, nanosleep, fcntl and tcsetattr only.
-void give_back_in_haste(int) {
-  if (!g_shared.armed.exchange(false)) return;
-  g_shared.in_haste.store(true);
-  // The count may be that of the write this handler interrupted: the wait is bounded.
-  for (int waited = 0; g_shared.writes_under_way.load() > 0 && waited < kDrawFinishWait; ++waited) {
-    const timespec millisecond{0, 1000000};
-    nanosleep(&millisecond, nullptr);
-  }
-  // A terminal that takes nothing (its reader has stopped) gets what it takes in time.
-  write_own_in_haste(g_shared.fd, kTerminalEmergencyRestore);
-  set_modes(g_shared.fd, TCSANOW, g_shared.saved);
-}
-
-void on_exit() {
-  begin_haste();
-  give_back_in_haste(0);
-}
-
 void wake_drawing(int fd) {
   if (fd < 0) return;
   const char byte = 1;
   (void)!::write(fd, &byte, 1);  // a full pipe already wakes it
-}
-
-// Async-signal-safe: noted for the view, which acts on it in its own time.
-void note_terminal_signal(int signal_number) {
-  switch (signal_number) {
-    case SIGTSTP:
-    case SIGTTIN:
-    case SIGTTOU:
-      g_shared.stop_signal.store(signal_number);
-      g_shared.events.fetch_or(terminal_event::stop);
-      break;
-    case SIGCONT:
-      // As the system drops the stop signals still pending when a job is continued, a stop
-      // noted before the continue is not acted on after it.
-      g_shared.events.fetch_and(~terminal_event::stop);
-      g_shared.events.fetch_or(terminal_event::continued);
-      break;
-    case SIGWINCH: g_shared.events.fetch_or(terminal_event::resized); break;
-    case SIGHUP: g_shared.hang_up_signal.store(true); break;
-    default: break;
-  }
-  wake_drawing(g_shared.wake_fd.load());
 }
 
 // "ESC [ row ; column R" at `at`: its length, or 0.
@@ -196,6 +77,49 @@ std::size_t cursor_report_at(const std::string& text, std::size_t at, int& row, 
 }
 
 }  // namespace
+
+// Gives the terminal back as it was found. Async-signal-safe: write(2), poll, nanosleep, fcntl
+// and tcsetattr only.
+void terminal_last_words(int) {
+  if (!g_terminal.armed.exchange(false)) return;
+  g_terminal.given_back.store(true);
+  // The count may be that of the write this handler interrupted: the wait is bounded.
+  for (int waited = 0; g_terminal.writes_under_way.load() > 0 && waited < kDrawFinishWait;
+       ++waited) {
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
+  // A terminal that takes nothing (its reader has stopped) gets what it takes in time.
+  write_own_by_deadline(g_terminal.fd, kTerminalEmergencyRestore);
+  set_modes(g_terminal.fd, TCSANOW, g_terminal.saved);
+}
+
+void terminal_at_exit() {
+  start_handler_deadline();
+  terminal_last_words(0);
+}
+
+// Async-signal-safe: noted for the view, which acts on it in its own time.
+void note_terminal_signal(int signal_number) {
+  switch (signal_number) {
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+      g_terminal.stop_signal.store(signal_number);
+      g_terminal.events.fetch_or(terminal_event::stop);
+      break;
+    case SIGCONT:
+      // As the system drops the stop signals still pending when a job is continued, a stop
+      // noted before the continue is not acted on after it.
+      g_terminal.events.fetch_and(~terminal_event::stop);
+      g_terminal.events.fetch_or(terminal_event::continued);
+      break;
+    case SIGWINCH: g_terminal.events.fetch_or(terminal_event::resized); break;
+    case SIGHUP: g_terminal.hang_up_signal.store(true); break;
+    default: break;
+  }
+  wake_drawing(g_terminal.wake_fd.load());
+}
 
 bool Tty::standard_output_in_foreground() {
   // Standard output is the terminal that controls this session, and this process is in its
@@ -227,7 +151,7 @@ Tty::~Tty() {
     write(kTerminalEmergencyRestore);
     end_take_over();
   }
-  g_shared.wake_fd.store(-1);
+  g_terminal.wake_fd.store(-1);
   for (const int fd : {wake_read_, wake_write_}) {
     if (fd >= 0) ::close(fd);
   }
@@ -245,47 +169,43 @@ void Tty::take_over() {
   if (::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_ = pipe_ends[0];
     wake_write_ = pipe_ends[1];
-    g_shared.wake_fd.store(wake_write_);
+    g_terminal.wake_fd.store(wake_write_);
   }
-  g_shared.fd = fd_;
-  g_shared.saved = saved_;
-  set_last_words(LastWordsSlot::terminal, give_back_in_haste);
-  catch_deadly_signals();
-  take_terminal_signals(note_terminal_signal);
-  if (!g_shared.exit_hook) g_shared.exit_hook = std::atexit(on_exit) == 0;
+  // Published to the handlers by `armed`, which take_modes sets.
+  g_terminal.fd = fd_;
+  g_terminal.saved = saved_;
   taken_ = true;
   take_modes();
 }
 
 void Tty::take_modes() {
-  g_shared.armed.store(true);
+  g_terminal.armed.store(true);
   set_modes(fd_, TCSANOW, raw_);
 }
 
 void Tty::release_modes() {
   set_modes(fd_, TCSADRAIN, saved_);
-  g_shared.armed.store(false);
+  g_terminal.armed.store(false);
 }
 
 void Tty::end_take_over() {
   if (!taken_) return;
   release_modes();
   release_terminal_signals();
-  set_last_words(LastWordsSlot::terminal, nullptr);
   taken_ = false;
   if (after_given_back_) after_given_back_();
 }
 
 unsigned Tty::take_events() {
   // A plain load first: this is asked at every draw.
-  return g_shared.events.load(std::memory_order_relaxed) == 0 ? 0 : g_shared.events.exchange(0);
+  return g_terminal.events.load(std::memory_order_relaxed) == 0 ? 0 : g_terminal.events.exchange(0);
 }
 
 bool Tty::in_foreground() { return tcgetpgrp(fd_) == getpgrp(); }
 
 // With the signal that asked for it: the shell tells a stop for the terminal's input or output
 // as such.
-void Tty::stop_job() { stop_this_process(g_shared.stop_signal.exchange(SIGTSTP)); }
+void Tty::stop_job() { stop_this_process(g_terminal.stop_signal.exchange(SIGTSTP)); }
 
 // As the terminal itself stops a background job that writes to it.
 void Tty::stop_in_background() { stop_this_process(SIGTTOU); }
@@ -320,7 +240,7 @@ std::thread Tty::start(std::function<void()> draw) {
   }
 }
 
-bool Tty::hung_up() const { return hung_up_ || g_shared.hang_up_signal.load(); }
+bool Tty::hung_up() const { return hung_up_ || g_terminal.hang_up_signal.load(); }
 
 bool Tty::size(int& rows, int& columns) {
   winsize window{};
@@ -359,8 +279,9 @@ void Tty::write(std::string_view bytes) {
   // A write from the background (the job put there a moment ago, TOSTOP set) does not stop the
   // job here, with the video's lock held: the view stops it at its next draw.
   const TerminalStopsHeld held;
-  g_shared.writes_under_way.fetch_add(1);
-  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) && !g_shared.in_haste.load()) {
+  g_terminal.writes_under_way.fetch_add(1);
+  while (!bytes.empty() && !gone_.load(std::memory_order_relaxed) &&
+         !g_terminal.given_back.load()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -369,7 +290,7 @@ void Tty::write(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  g_shared.writes_under_way.fetch_sub(1);
+  g_terminal.writes_under_way.fetch_sub(1);
 }
 
 std::int64_t Tty::now_ms() {

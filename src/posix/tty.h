@@ -2,9 +2,8 @@
 // The controlling terminal, when it is the program's standard output and the process is in its
 // foreground: it holds the terminal's own settings from the moment it takes the terminal over,
 // and gives them back at the end, at exit, on a deadly signal and whenever the job is stopped.
-// What it shares with its signal handlers, and in which order each side touches it, is written
-// down once, above SharedWithHandlers in tty.cpp.
-#include <signal.h>
+// What it shares with the signal handlers, and in which order each side touches it, is written
+// down once, in signal_state.h.
 #include <termios.h>
 
 #include <atomic>
@@ -34,7 +33,8 @@ class Tty final : public TerminalOutput, public TerminalInput, public DrawingThr
   ~Tty() override;
 
   // Non-canonical, no echo, reads that never block; the break key still raises SIGINT.
-  // From here on a signal or the exit puts the saved settings back.
+  // From here on a signal or the exit puts the saved settings back (the handlers were installed
+  // for a terminal when the host was made).
   void take_over();
   // What is to be written once the view has given the terminal back at its end.
   void after_given_back(void (*then)()) { after_given_back_ = then; }

@@ -137,7 +137,7 @@ bool make(Kind kind, Ends& ends, const bw::testing::ScratchDir& dir) {
 // A handler's write on each kind of descriptor: it comes back by the deadline, leaves the
 // description it shares with other processes as it found it (blocking or not), and where
 // there is room everything arrives.
-TEST(Haste, AWriteEndsByTheDeadlineLeavesTheFlagsAndDeliversWhereThereIsRoom) {
+TEST(HandlerWrites, AWriteEndsByTheDeadlineLeavesTheFlagsAndDeliversWhereThereIsRoom) {
   const struct {
     const char* what;
     Kind kind;
@@ -176,15 +176,16 @@ TEST(Haste, AWriteEndsByTheDeadlineLeavesTheFlagsAndDeliversWhereThereIsRoom) {
       std::optional<NoDescriptorFree> taken;
       if (c.no_descriptor_free) taken.emplace();
       started = Clock::now();
-      begin_haste();
-      write_in_haste(ends.write, words);
+      start_handler_deadline();
+      write_by_deadline(ends.write, words);
       ended = Clock::now();
     }
-    EXPECT_LT(ended - started, milliseconds(kHasteMilliseconds + 200));
+    EXPECT_LT(ended - started, milliseconds(kHandlerDeadlineMilliseconds + 200));
     EXPECT_EQ(::fcntl(ends.write, F_GETFL), flags) << "the shared description's flags";
     const std::string arrived = waiting_at(ends.read);
     if (c.full) {
-      EXPECT_GE(ended - started, milliseconds(kHasteMilliseconds - 50)) << "gave up early";
+      EXPECT_GE(ended - started, milliseconds(kHandlerDeadlineMilliseconds - 50))
+          << "gave up early";
       EXPECT_EQ(arrived.find("stopped by"), std::string::npos) << "more than the room";
     } else {
       EXPECT_EQ(arrived, words);

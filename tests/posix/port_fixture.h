@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "posix/signals.h"
 #include "process.h"
 #include "pty_line.h"
 
@@ -32,8 +33,11 @@ inline std::string drain(int fd, std::size_t want) {
 }
 
 // A scratch directory for the ports' host files, and the ports' variables unset after each test.
+// A pipe whose reader has gone refuses the bytes, as it does in the program, whose host ignores
+// SIGPIPE from its start.
 class PortFixture : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { ignore_pipe_and_file_size_signals(); }
   void TearDown() override {
     for (const char* name : {"BWLOGSUM_LPT1", "BWLOGSUM_LPT2", "BWLOGSUM_COM1"}) ::unsetenv(name);
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/terminal_view.h"
+#include "posix/signals.h"
 #include "process.h"
 
 namespace bw::platform {
@@ -73,6 +74,7 @@ TEST(TtyTakeOver, EveryWayOutGivesTheTerminalBackAsFound) {
       const int own = ::dup(terminal);
       std::unique_ptr<Tty> tty = Tty::on_terminal(own);
       if (!tty) ::_exit(90);
+      install_signal_handlers(true);  // as the host does before it takes a terminal over
       tty->take_over();
       const char seen = taken_over(terminal) ? 'r' : 'c';
       (void)!::write(told[1], &seen, 1);
