@@ -98,7 +98,7 @@ void TerminalVideo::start_late_draws() {
 void TerminalVideo::draw_late() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    // Idle until a change or a signal wakes it; a due draw first waits out the interval, so
+    // Idle until a change or the terminal wakes it; a due draw first waits out the interval, so
     // that the changes within it are drawn as one. Only an idle thread is woken for a change,
     // so a due draw is not cut short by one.
     const bool due = late_draw_due_;
@@ -115,7 +115,7 @@ void TerminalVideo::draw_late() {
       if (late_draw_due_) {
         draw(*latest_);
       } else {
-        attend(*latest_);  // a signal woke it: a stop, a continue, a resize
+        attend(*latest_);  // the terminal woke it: a stop, a continue, a resize
         view_.draw(*latest_);
       }
     } catch (...) {

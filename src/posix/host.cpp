@@ -125,7 +125,7 @@ std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
   // installed for the one it is, once, before the terminal is taken over. A closed pipe, or a
   // file grown to the size limit, is then the failure of that write (the transcript stops, a
   // report or printer reports its error), never the end of the run.
-  std::unique_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_standard_output();
+  std::unique_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_controlling_terminal();
   install_signal_handlers(tty != nullptr);
   return std::make_unique<PosixHost>(std::move(tty), report_on_standard_output);
 }

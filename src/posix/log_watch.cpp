@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "base/log_names.h"
 #include "posix/signal_state.h"
 
 namespace bw::platform {
@@ -13,7 +14,12 @@ namespace {
 // signal_state.h.
 LogWatchState& g_watch = g_signal_state.log_watch;
 
-constexpr std::string_view kKeptAtStart = "BW.LOG keeps its name";
+// The words for a log that keeps its name.
+void set_kept(FixedText& words, std::string_view log) { words.set({log, " keeps its name"}); }
+
+// Made as the program starts, before any handler can read them.
+[[maybe_unused]] const bool g_kept_at_start_made =
+    (set_kept(g_watch.kept_at_start, kLogName), true);
 
 // A path kept for the handler: cut to leave room for its NUL, which fstatat needs.
 void set_path(FixedText& text, const std::string& path) {
@@ -36,7 +42,7 @@ void watch_log_names(std::string_view log, const std::string& log_path, std::str
   LogWatchState::Watched& next = g_watch.watched[spare];
   set_path(next.log_path, log_path);
   set_path(next.archive_path, archive_path);
-  next.kept.set({log, " keeps its name"});
+  set_kept(next.kept, log);
   next.renamed.set({log, " is now ", archive});
   next.neither.set({"the log it read is under neither ", log, " nor ", archive});
   g_watch.in_use.store(spare);
@@ -51,7 +57,7 @@ void watch_log_file(std::uint64_t device, std::uint64_t inode) {
 
 std::string_view log_state_words() {
   const int in_use = g_watch.in_use.load();
-  if (in_use < 0) return kKeptAtStart;
+  if (in_use < 0) return g_watch.kept_at_start.view();
   const LogWatchState::Watched& watched = g_watch.watched[in_use];
   // Nothing has been read, so nothing can have been renamed.
   if (!g_watch.read_known.load() || is_the_file_read(watched.log_path)) return watched.kept.view();

@@ -13,26 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text.h"
+#include "base/log_names.h"
 #include "posix/errors.h"
 #include "posix/io.h"
 
 namespace bw::platform {
 
 namespace {
-
-// The name in any letter case, with a digit wherever `form` has '#'.
-bool has_form(std::string_view name, std::string_view form) {
-  if (name.size() != form.size()) return false;
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    const char c = name[i];
-    if (form[i] == '#' ? !(c >= '0' && c <= '9') : upper_cased_byte(c) != form[i]) return false;
-  }
-  return true;
-}
-
-bool is_log_name(std::string_view name) { return has_form(name, "BW.LOG"); }
-bool is_archive_name(std::string_view name) { return has_form(name, "BW######.LOG"); }
 
 std::string_view last_component(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
@@ -340,7 +327,8 @@ Refusal refused_stream(int fd, std::string_view stream, std::optional<std::vecto
   };
   if (looked.failed) return refusal(" is a file, and " + std::string(looked.hint.words()));
   if (const KeptFile* file = kept_as(*kept, identity_of(info))) {
-    return refusal(file->log ? " is BW.LOG, the log" : " is " + name + ", an archive of the log");
+    return refusal(file->log ? " is " + std::string(kLogName) + ", the log"
+                             : " is " + name + ", an archive of the log");
   }
   if (is_archive_name(last_component(name))) {
     return refusal(" is " + name + ", which has the name of an archive of the log");

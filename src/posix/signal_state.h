@@ -188,9 +188,11 @@ struct FixedText {
 
 // What the stop line says of the log (log_watch.cpp). Two sets of names, paths and words: P
 // fills the one not in use and then sets `in_use` to it, so that H always finds a whole one;
-// before the first is filled none is in use (-1). The file read: P writes its device and inode
-// before it sets `read_known`, and clears that before it writes them again.
+// before the first is filled none is in use (-1), and H says `kept_at_start`, written as the
+// program starts. The file read: P writes its device and inode before it sets `read_known`, and
+// clears that before it writes them again.
 struct LogWatchState {
+  FixedText kept_at_start;  // nothing has been read, so nothing can have been renamed
   struct Watched {
     FixedText log_path, archive_path;  // host paths, each ended by a NUL within its room
     FixedText kept, renamed, neither;

@@ -128,7 +128,7 @@ bool Tty::standard_output_in_foreground() {
          tcgetpgrp(STDOUT_FILENO) == getpgrp();
 }
 
-std::unique_ptr<Tty> Tty::open_standard_output() {
+std::unique_ptr<Tty> Tty::open_controlling_terminal() {
   if (!standard_output_in_foreground()) return nullptr;
   // Opened afresh for reading too: standard output may be open for writing only.
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -21,12 +21,12 @@ namespace bw::platform {
 // The terminal's own drawing thread too: the signals that ask it for something wake it.
 class Tty final : public TerminalOutput, public TerminalInput, public DrawingThread {
  public:
-  // Null unless standard output is the controlling terminal and the process is in the
-  // terminal's foreground: a job in the background, a pipe or a file gets the transcript, and
-  // the terminal's modes are not touched.
-  static std::unique_ptr<Tty> open_standard_output();
+  // The controlling terminal (/dev/tty), opened afresh; null unless standard output is that
+  // terminal and the process is in its foreground: a job in the background, a pipe or a file
+  // gets the transcript, and the terminal's modes are not touched.
+  static std::unique_ptr<Tty> open_controlling_terminal();
   // The terminal open on `fd`, which it then owns (and closes, as null, when `fd` is no
-  // terminal): how open_standard_output takes its own, and a test a pty's.
+  // terminal): how open_controlling_terminal takes its own, and a test a pty's.
   static std::unique_ptr<Tty> on_terminal(int fd);
   // Whether standard output is such a terminal.
   static bool standard_output_in_foreground();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/log_names.h"
 #include "channels/fatal_error.h"
 #include "channels/log_reader.h"
 #include "channels/report_channel.h"
@@ -88,7 +89,7 @@ int run_program(platform::Host& host, const Options& options) {
     start_up(held->console, host.clock(), options);
     const SummaryDate date = day_before(host.clock().now());
     const std::string archive = archive_name(date);
-    host.watch_log("BW.LOG", archive);
+    host.watch_log(kLogName, archive);
     const bool event_line_met = scan_log(held->log, held->console, held->calls, archive);
     warning = warning_about(held->log, event_line_met);
     write_report(held->report, held->console, held->calls, date, options);
@@ -99,7 +100,8 @@ int run_program(platform::Host& host, const Options& options) {
   } catch (const Failure& raised) {
     failure = raised;  // its hint is shared, not copied: this takes no memory
   } catch (const std::bad_alloc&) {
-    // Memory that no step asked for by name: still error 14, at a place of its own.
+    // Memory that ran out where no failure of the run's own was raised: still error 14, at a
+    // place of its own.
     failure = Failure{error::out_of_string_space, BW_HERE, {}};
   }
   // Memory may have run out: the table's room is given back first, and nothing here may end

@@ -1,6 +1,7 @@
 #pragma once
 // The whole program on a host: the tables made at once (an allocation failure there ends the run
-// before the banner), the five steps in order, the fatal error report and the end of the program.
+// before the banner); the banner and the choices, the summary date, the scan of the log, the
+// report and the archive; the fatal error report, and the end of the program.
 #include <new>
 #include <string_view>
 

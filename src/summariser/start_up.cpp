@@ -19,7 +19,8 @@ void show_choices(Console& console, const Options& options) {
     case Options::Output::printer: console.write_line("\xFE Printer output requested."); break;
     case Options::Output::screen: console.write_line("\xFE Screen output requested."); break;
     case Options::Output::file:
-      // Three texts, each under the console's fit rule: a long name starts a line of its own.
+      // Three texts, each written on a new row when it does not fit in the rest of the row
+      // (Console::write): a long name starts a line of its own.
       console.write("\xFE Output to file (");
       console.write(options.device_name);
       console.write_line(") requested.");

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "base/log_names.h"
 
 namespace bw {
 
@@ -49,6 +50,6 @@ SummaryDate day_before(const platform::DateTime& run_date) {
   return {day, month, full_year, std::move(archive_date)};
 }
 
-std::string archive_name(const SummaryDate& date) { return "BW" + date.archive_date + ".LOG"; }
+std::string archive_name(const SummaryDate& date) { return archive_name_for(date.archive_date); }
 
 }  // namespace bw

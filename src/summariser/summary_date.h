@@ -16,7 +16,7 @@ struct SummaryDate {
 
 SummaryDate day_before(const platform::DateTime& run_date);
 
-// "BW", the archive date, ".LOG".
+// The name the log is archived under: the archive of the date's day (base/log_names.h).
 std::string archive_name(const SummaryDate& date);
 
 }  // namespace bw

@@ -101,14 +101,14 @@ Outcome outcome_of(FakeHost& host, int status) {
   return out;
 }
 
-Outcome run_with(const std::string& tail, int fail_at = 0, Status fail_with = Status::ok(),
+Outcome run_with(const std::string& typed, int fail_at = 0, Status fail_with = Status::ok(),
                  bool short_write = false) {
   FakeHost host;
   prepare(host);
   host.plan.fail_at = fail_at;
   host.plan.fail_with = fail_with;
   host.plan.short_write = short_write;
-  const int status = run_program(host, parse_command_tail(tail));
+  const int status = run_program(host, parse_command_tail(typed));
   return outcome_of(host, status);
 }
 

@@ -60,7 +60,7 @@ TEST_F(WholeRunTest, WithNTheReportGoesToItsFileAndTheLogKeepsItsName) {
 TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
   const struct {
     const char* what;
-    const char* tail;
+    const char* typed;  // the arguments
     std::function<void(FakeHost&)> fail;
     std::function<std::string(FakeHost&)> delivered;
     int number;
@@ -85,7 +85,7 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
     FakeHost fresh;
     set_up_the_day(fresh);
     c.fail(fresh);
-    EXPECT_EQ(run_program(fresh, parse_command_tail(c.tail)), c.number);
+    EXPECT_EQ(run_program(fresh, parse_command_tail(c.typed)), c.number);
     EXPECT_EQ(c.delivered(fresh), golden("empty_frame.txt"));
     EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 1u);
     EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 0u);
@@ -105,14 +105,14 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
 TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
   const struct {
     const char* what;
-    const char* tail;
+    const char* typed;  // the arguments
   } cases[] = {{"archived", " FNULL:"}, {"kept by N", " NFNULL:"}, {"a failed report", " FKYBD:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
     fresh.plan.keep_journal = true;
-    run_program(fresh, parse_command_tail(c.tail));
+    run_program(fresh, parse_command_tail(c.typed));
     ASSERT_GE(fresh.plan.journal.size(), 3u);
     EXPECT_EQ(fresh.plan.journal[0].kind, "open_read");
     EXPECT_EQ(fresh.plan.journal[1].kind, "identity");
@@ -210,7 +210,7 @@ TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
 TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
   const struct {
     const char* what;
-    const char* tail;
+    const char* typed;  // the arguments
     std::function<void(FakeHost&)> set_up;
     int number;        // 0 for a run that ends well
     std::string line;  // "L" stands for the program location
@@ -279,7 +279,7 @@ TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
       set_up_the_day(fresh);
       fresh.on_terminal = on_terminal;
       if (c.set_up) c.set_up(fresh);
-      EXPECT_EQ(run_program(fresh, parse_command_tail(c.tail)), c.number);
+      EXPECT_EQ(run_program(fresh, parse_command_tail(c.typed)), c.number);
       const auto error = testing::final_error(cursor_row(fresh));  // the console's error line
       std::string line = c.line;
       if (c.number == 0) {
