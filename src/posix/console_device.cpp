@@ -64,8 +64,7 @@ class SignalledTranscriptView final : public TranscriptView {
 
 }  // namespace
 
-ConsoleDevice open_console_device(std::unique_ptr<Tty> terminal, bool report_on_standard_output) {
-  if (report_on_standard_output) send_transcript_to_standard_error();
+ConsoleDevice open_console_device(std::unique_ptr<Tty> terminal) {
   if (!terminal) {
     return {std::make_unique<SignalledTranscriptView>(), std::make_unique<NoKeyboard>(), false};
   }

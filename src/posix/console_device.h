@@ -17,8 +17,7 @@ struct ConsoleDevice {
   bool on_terminal = false;  // drawn on a terminal, rather than written as the transcript
 };
 
-// The console on `tty`, which the console then takes over, or, without one, the transcript: on
-// standard error when the report takes standard output.
-ConsoleDevice open_console_device(std::unique_ptr<Tty> tty, bool report_on_standard_output);
+// The console on `tty`, which the console then takes over, or, without one, the transcript.
+ConsoleDevice open_console_device(std::unique_ptr<Tty> tty);
 
 }  // namespace bw::platform

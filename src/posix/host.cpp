@@ -57,9 +57,8 @@ Status hold_current_directory(int& held) {
 
 class PosixHost : public Host {
  public:
-  PosixHost(std::unique_ptr<Tty> tty, bool report_on_standard_output)
-      : console_(open_console_device(std::move(tty), report_on_standard_output)),
-        files_(port_time_out()) {
+  explicit PosixHost(std::unique_ptr<Tty> tty)
+      : console_(open_console_device(std::move(tty))), files_(port_time_out()) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -121,13 +120,16 @@ bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
 
 std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
   open_standard_descriptors();
+  // A report on standard output takes it alone: the console is the transcript, on standard
+  // error.
+  if (report_on_standard_output) send_transcript_to_standard_error();
   // The console is drawn on the terminal, or written as the transcript: the handlers are
   // installed for the one it is, once, before the terminal is taken over. A closed pipe, or a
   // file grown to the size limit, is then the failure of that write (the transcript stops, a
   // report or printer reports its error), never the end of the run.
   std::unique_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_controlling_terminal();
   install_signal_handlers(tty != nullptr);
-  return std::make_unique<PosixHost>(std::move(tty), report_on_standard_output);
+  return std::make_unique<PosixHost>(std::move(tty));
 }
 
 }  // namespace bw::platform

@@ -14,15 +14,20 @@
 //   H  a signal handler (on_signal, signals.cpp). It interrupts P anywhere. A deadly signal's
 //      handler blocks every other signal while it runs, so it runs once, but a fault of D's may
 //      run it on D while it runs on P. A terminal signal's handler only notes what it asks for.
-//   X  the exit hook, which P runs at exit while the terminal is taken over: as H does, on P.
+//   X  the exit hook, registered with the handlers when the console is on a terminal, which P
+//      runs at exit: as H does, on P.
 //
-// What H and X may touch: the fields below and nothing else of the program; of them, a field that
-// is a lock-free atomic, or one that P wrote before the atomic that publishes it (each part says
-// which) and does not write again while that atomic says it is in use. Only async-signal-safe
-// calls: read, write, poll, nanosleep, fcntl, fstat(at), lseek, open, close, kill, _Fork,
-// tcsetattr, sigaction, pthread_sigmask, clock_gettime. Nothing here takes a lock or memory. The
-// atomics keep their default, sequentially consistent order: the order of the steps each part
-// gives is part of the protocol.
+// What H and X may touch: the fields below; of them, a field that is a lock-free atomic, or one
+// that P wrote before the atomic that publishes it (each part says which) and does not write
+// again while that atomic says it is in use. Beyond them, only what never changes once made: the
+// constant tables of signals.cpp, the transcript's table of glyphs (made by P's first call of
+// put_transcript_rows, before `transcript.screen` is set), and the console's own frame that
+// `transcript.screen` points to, which P may be changing when H comes: H shows it as it stands.
+// Only async-signal-safe calls: read, write, send, poll, nanosleep, open, close, close_range,
+// fcntl, fstat, fstatat, lseek, kill, _Fork, _exit, raise, tcsetattr, sigaction,
+// pthread_sigmask, clock_gettime. Nothing here takes a lock or memory. The atomics keep their
+// default, sequentially consistent order: the order of the steps each part gives is part of the
+// protocol.
 //
 // A deadly signal's handler, in this order:
 //   1. the deadline of its writes starts (deadline): none of them waits past it;
@@ -35,7 +40,7 @@
 //      with what the directory holds of the log (transcript, log_watch);
 //   6. the signal then does what it did before the program caught it (signals.before).
 // A terminal signal while the terminal is taken over only notes what it asks for and wakes D.
-// The exit hook gives the terminal back (3.), within the same deadline.
+// The exit hook gives the terminal back (3.), by a deadline of its own.
 #include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -156,7 +161,9 @@ struct TranscriptState {
   std::atomic<std::size_t> sent{0};  // of those, bytes written
   // Standard output refused a write: nothing more is held or written.
   std::atomic<bool> stopped{false};
-  std::atomic<int> stream{1};  // standard output, or standard error when the report takes that
+  // Standard output, or standard error when the report takes that: set by P before the handlers
+  // are installed.
+  std::atomic<int> stream{1};
   // The console's screen, from the transcript view's first change to the end of the run, which
   // writes it itself; P puts its rows in `screen_bytes` once before it sets `screen`, so that H
   // finds the table of glyphs made.
