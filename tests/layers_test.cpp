@@ -123,8 +123,8 @@ TEST(Layers, NamesEachIncludeThatBreaksTheOrder) {
       // Beside each other: channels and posix both build on the platform, and neither sees
       // the other.
       {"channels/a.cpp",
-       "#include \"platform/files.h\"\n#include \"posix/files.h\"\n",
-       {"channels/a.cpp:2: includes \"posix/files.h\": channels does not build on posix"}},
+       "#include \"platform/files.h\"\n#include \"posix/file_system.h\"\n",
+       {"channels/a.cpp:2: includes \"posix/file_system.h\": channels does not build on posix"}},
       {"posix/a.cpp",
        "#include \"console/c.h\"\n#include \"channels/d.h\"\n",
        {"posix/a.cpp:2: includes \"channels/d.h\": posix does not build on channels"}},

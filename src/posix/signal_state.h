@@ -138,7 +138,7 @@ struct TerminalState {
   std::atomic<int> wake_fd{-1};
 };
 
-// The serial line whose settings a deadly signal puts back (serial.cpp): one at a time, as the
+// The serial line whose settings a deadly signal puts back (serial_port.cpp): one at a time, as the
 // report channel opens one device at a time. P writes `found` before it sets `fd`, which
 // publishes it, and clears `fd` only once the settings went back, so that a handler in between
 // finds either nothing to do or whole settings to put back (once more, which does no harm). H
@@ -237,7 +237,7 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 // the handler in the order written there. All async-signal-safe.
 void print_commands_last_words(int signal_number);  // print_command.cpp
 void terminal_last_words(int signal_number);        // tty.cpp
-void serial_line_last_words(int signal_number);     // serial.cpp
+void serial_line_last_words(int signal_number);     // serial_port.cpp
 void transcript_last_words(int signal_number);      // transcript.cpp
 // A terminal signal while the terminal is taken over (tty.cpp).
 void note_terminal_signal(int signal_number);

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "posix/console_script.h"
-#include "posix/host.h"
+#include "posix/machine.h"
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";

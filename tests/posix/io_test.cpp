@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "posix/files.h"
+#include "posix/file_system.h"
 #include "status_print.h"
 
 namespace bw::platform {

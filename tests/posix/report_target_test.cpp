@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "posix/printer.h"
-#include "posix/serial.h"
+#include "posix/printer_port.h"
+#include "posix/serial_port.h"
 #include "process.h"
 
 namespace bw::platform {

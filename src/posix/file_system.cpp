@@ -1,4 +1,4 @@
-#include "posix/files.h"
+#include "posix/file_system.h"
 
 #include <fcntl.h>
 #include <poll.h>

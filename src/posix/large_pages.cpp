@@ -1,4 +1,4 @@
-#include "posix/memory.h"
+#include "posix/large_pages.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "posix/printer.h"
+#include "posix/printer_port.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

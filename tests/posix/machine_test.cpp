@@ -1,4 +1,4 @@
-#include "posix/host.h"
+#include "posix/machine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "posix/printer.h"
+#include "posix/printer_port.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>

@@ -1,4 +1,4 @@
-#include "posix/serial.h"
+#include "posix/serial_port.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "posix/host.h"
+#include "posix/machine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "posix/console_device.h"
-#include "posix/files.h"
+#include "posix/file_system.h"
 #include "posix/io.h"
+#include "posix/large_pages.h"
 #include "posix/log_watch.h"
-#include "posix/memory.h"
-#include "posix/printer.h"
+#include "posix/printer_port.h"
 #include "posix/report_target.h"
-#include "posix/serial.h"
+#include "posix/serial_port.h"
 #include "posix/signals.h"
 #include "posix/transcript.h"
 #include "posix/tty.h"
