@@ -107,6 +107,33 @@ tails = {
 }
 
 
+def arguments(*parts):
+    """A command line of several arguments: the target splits its input at NUL bytes."""
+    return b"\0".join(parts)
+
+
+tails.update({
+    "log-archive-name": arguments(b"--log", b"BW140691.LOG", b"NS"),
+    "log-standard-input-and-date": arguments(b"--log=-", b"--date", b"1991-06-14", b"FR.TXT"),
+    "quiet-screen": arguments(b"-q", b"S"),
+    "quiet-screen-device": arguments(b"--quiet", b"NFSCRN:"),
+    "json": arguments(b"--json", b"-", b"FNULL:"),
+    "options-ended": arguments(b"--", b"-q", b"--help"),
+    "option-after-letters": arguments(b"S", b"-q"),
+    "unknown-option": b"-n",
+    "grouped-options": b"-qh",
+    "value-missing": b"--log",
+    "value-empty": arguments(b"--date=", b"S"),
+    "value-not-taken": b"--quiet=yes",
+    "help-among-faults": arguments(b"--frob", b"--log", b"--help"),
+    "date-no-day": arguments(b"--date", b"1991-02-29"),
+    "date-out-of-range": arguments(b"--date", b"2080-01-01"),
+    "archive-name-no-day": arguments(b"--log", b"old/bw310691.log"),
+    "blank-after-n": arguments(b"N", b"S"),
+    "empty-arguments": arguments(b"", b"", b"S"),
+})
+
+
 def write(target, name, data):
     path = here / "corpus" / target / ("seed-" + name)
     path.parent.mkdir(parents=True, exist_ok=True)

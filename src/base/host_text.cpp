@@ -1,7 +1,9 @@
 #include "base/host_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace bw {
 
@@ -124,13 +126,18 @@ std::string utf8_to_cp437(std::string_view text) {
   return out;
 }
 
-std::string command_tail_from(int argc, char** argv) {
+std::string command_tail_of(std::span<const std::string_view> arguments) {
   std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
   }
   return utf8_to_cp437(tail);
+}
+
+std::string command_tail_from(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  return command_tail_of(arguments);
 }
 
 }  // namespace bw

@@ -1,5 +1,6 @@
 #pragma once
 // Text at the host boundary: the program works in code page 437; the host speaks UTF-8.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,9 @@ std::string cp437_to_utf8(std::string_view text);
 // The glyphs of the control bytes (a smiley, a note) give "?" too: typed text never turns into
 // a line end or a beep that way.
 std::string utf8_to_cp437(std::string_view text);
-// The program's arguments as one command tail: joined by single blanks, nothing dropped.
+// Arguments as one command tail: joined by single blanks, nothing dropped, in code page 437.
+std::string command_tail_of(std::span<const std::string_view> arguments);
+// The same of the program's arguments after its name.
 std::string command_tail_from(int argc, char** argv);
 
 }  // namespace bw

@@ -33,4 +33,9 @@ std::string archive_name_for(std::string_view ddmmyy) {
 bool is_log_name(std::string_view name) { return has_form(name, kLogName); }
 bool is_archive_name(std::string_view name) { return has_form(name, kArchiveForm); }
 
+std::string_view last_component(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace bw

@@ -57,6 +57,10 @@ std::string_view report_file_name(std::string_view device_name) {
   return device_named(name).kind == DeviceKind::file ? name : std::string_view();
 }
 
+bool names_screen(std::string_view device_name) {
+  return device_named(channel_name(device_name)).kind == DeviceKind::screen;
+}
+
 ReportChannel::ReportChannel(const ReportOutlets& outlets, Console& console)
     : outlets_(outlets), console_(console) {}
 

@@ -15,6 +15,8 @@ class ReportDevice;
 // The file that a report opened on `device_name` goes to: the name as the channel takes it, or
 // empty for a device and for no name at all.
 std::string_view report_file_name(std::string_view device_name);
+// Whether a report opened on `device_name` is shown on the screen.
+bool names_screen(std::string_view device_name);
 
 class ReportChannel {
  public:

@@ -21,11 +21,6 @@ namespace bw::platform {
 
 namespace {
 
-std::string_view last_component(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 struct Identity {
   dev_t device;
   ino_t inode;

@@ -39,11 +39,22 @@ Hint no_file_name(std::string_view letter) {
   });
 }
 
-// Only the letter is read: the rest of the word does not matter.
-Hint no_such_letter(std::string_view remaining) {
+// Only the letter is read: the rest of the word does not matter. A blank right after the N is
+// that letter ("N S"): where a device's letter follows the blanks, the hint writes it at the N.
+Hint no_such_letter(std::string_view remaining, bool after_n) {
   return Hint::made([&] {
-    return "the letter \"" + cp437_to_utf8(remaining.substr(0, 1)) +
-           "\" is none of P, S, F and D (see bwlogsum --help)";
+    std::string words =
+        "the letter \"" + cp437_to_utf8(remaining.substr(0, 1)) + "\" is none of P, S, F and D";
+    const std::size_t next = remaining.find_first_not_of(' ');
+    if (after_n && next != 0 && next != std::string_view::npos) {
+      const char letter = remaining[next];
+      if (std::string_view("PSFD").find(letter) != std::string_view::npos) {
+        const bool file = letter == 'F' || letter == 'D';
+        words += ": type N" + std::string(1, letter) + (file ? "report.txt" : "") +
+                 ", with no blank after the N";
+      }
+    }
+    return words + " (see bwlogsum --help)";
   });
 }
 
@@ -80,7 +91,9 @@ Options parse_command_tail(std::string_view tail) {
       options.device_name = std::string(remaining.substr(1));
       if (options.device_name.empty()) options.no_device = no_file_name(remaining);
       break;
-    default: options.output = Options::Output::none; options.no_device = no_such_letter(remaining);
+    default:
+      options.output = Options::Output::none;
+      options.no_device = no_such_letter(remaining, !options.archive_log);
   }
   return options;
 }

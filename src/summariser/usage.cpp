@@ -9,7 +9,7 @@ BW_LOCATION_RANGE(20000);
 namespace {
 
 constexpr std::string_view kUsage =
-    R"(Usage: bwlogsum [N][P | S | Fname | Dname]
+    R"(Usage: bwlogsum [OPTION]... [N][P | S | Fname | Dname]
        bwlogsum --help | -h | --version
 
 Summarises the bulletin board's activity log BW.LOG, in the current directory,
@@ -30,6 +30,24 @@ LPT1: LPT2: LPT3: the printer ports, COM1: COM2: the serial ports
 Only the first letter of a word counts, in either case: "bwlogsum status" is
 S, the report on the screen, and archives the log; "bwlogsum now" is N and
 then O, which names no device (error 64).
+
+Options, before the letters ("--" ends them):
+  --log FILE         read FILE instead of BW.LOG, and keep it under its name;
+                     "-" reads standard input
+  --date YYYY-MM-DD  the day the log is of, 1980 to 2079; without it, a log
+                     named BWDDMMYY.LOG is of the day in its name, any other
+                     of the day before the run
+  -q, --quiet        no transcript and no screen, on a terminal or not: only
+                     warnings and errors, on standard error (not with S)
+  -h, --help         this text
+  --version          the name and version
+
+Examples:
+  bwlogsum --log BW140691.LOG NS
+      the report of 14 June 1991 again, from its archive, on the screen
+  15 6 * * * cd /srv/bbs && bwlogsum -q Freport.txt
+      a crontab line: the report each morning at 6:15, and a mail from cron
+      only for a warning or an error
 
 Environment:
   BWLOGSUM_LPT1..3  the printer ports' host devices (default /dev/lp0..2): a

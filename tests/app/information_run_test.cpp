@@ -52,10 +52,10 @@ TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
   }
 
   for (const std::string& line : lines_of(usage)) EXPECT_LE(characters(line), 80u) << line;
-  // The grammar as the README and the manual page write it, every device, the variables, the
-  // first-letter warning and where to read more.
+  // The grammar as the README writes it, every device, the options and their two examples, the
+  // variables, the first-letter warning and where to read more.
   const std::string readme = read_source_file("README.md");
-  const std::string grammar = "bwlogsum [N][P | S | Fname | Dname]";
+  const std::string grammar = "bwlogsum [OPTION]... [N][P | S | Fname | Dname]";
   ASSERT_NE(readme.find("    " + grammar + "\n"), std::string::npos);
   const std::vector<std::string> parts = {grammar,
                                           "KYBD:",
@@ -66,6 +66,11 @@ TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
                                           "LPT3:",
                                           "COM1:",
                                           "COM2:",
+                                          "--log FILE",
+                                          "--date YYYY-MM-DD",
+                                          "-q, --quiet",
+                                          "bwlogsum --log BW140691.LOG NS",
+                                          "bwlogsum -q F",
                                           "BWLOGSUM_LPT1..3",
                                           "BWLOGSUM_COM1..2",
                                           "'|lp -s -d office'",

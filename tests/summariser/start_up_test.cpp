@@ -87,7 +87,8 @@ TEST(StartUp, CommandLineExamples) {
 // A command line that chooses no device says what it gave instead, for the failure of the
 // report's open: the letter read as the output letter, or a file letter with no name after it.
 TEST(StartUp, ACommandLineThatNamesNoDeviceSaysWhatItGave) {
-  const std::string none = " is none of P, S, F and D (see bwlogsum --help)";
+  const std::string see_help = " (see bwlogsum --help)";
+  const std::string none = " is none of P, S, F and D" + see_help;
   const struct {
     std::string typed;
     std::string hint;
@@ -95,7 +96,21 @@ TEST(StartUp, ACommandLineThatNamesNoDeviceSaysWhatItGave) {
       {"X", "the letter \"X\"" + none},
       {"now", "the letter \"O\"" + none},  // only the letter after the N is read
       {"NN", "the letter \"N\"" + none},
-      {"N S", "the letter \" \"" + none},
+      // A blank right after the N: the device's letter that follows is shown at the N.
+      {"N S",
+       "the letter \" \" is none of P, S, F and D: type NS, with no blank after the N" + see_help},
+      {"n  p",
+       "the letter \" \" is none of P, S, F and D: type NP, with no blank after the N" + see_help},
+      {"N Freport.txt",
+       "the letter \" \" is none of P, S, F and D: type NFreport.txt, with no blank after the N" +
+           see_help},
+      {"N D",
+       "the letter \" \" is none of P, S, F and D: type NDreport.txt, with no blank after "
+       "the N" +
+           see_help},
+      {"N X", "the letter \" \"" + none},
+      {"N ", "the letter \" \"" + none},
+      {"X S", "the letter \"X\"" + none},
       {"\xE1", "the letter \"\xC3\x9F\"" + none},  // shown in UTF-8
       {"F", "F names no report file: put the name right after it, as in Freport.txt"},
       {"nd", "D names no report file: put the name right after it, as in Dreport.txt"},
