@@ -17,7 +17,7 @@ struct ConsoleDevice {
   bool on_terminal = false;  // drawn on a terminal, rather than written as the transcript
 };
 
-// The console on `tty`, which the console then takes over, or, without one, the transcript.
-ConsoleDevice open_console_device(std::unique_ptr<Tty> tty);
+// The console on `terminal`, which the console then takes over, or, without one, the transcript.
+ConsoleDevice open_console_device(std::unique_ptr<Tty> terminal);
 
 }  // namespace bw::platform
