@@ -19,8 +19,8 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/transcript_view.h"
-#include "platform/posix_files.h"
-#include "platform/posix_memory.h"
+#include "posix/file_system.h"
+#include "posix/large_pages.h"
 #include "summariser/call_table.h"
 #include "summariser/scan.h"
 

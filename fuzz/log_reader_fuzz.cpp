@@ -1,4 +1,4 @@
-// Any bytes as BW.LOG: the log channel must give exactly the lines and end tests of the
+// Any bytes as BW.LOG: the log channel must give exactly the lines and at_end() answers of the
 // byte-by-byte reference reader, tell as it does whether a CR ended any of them, and never fail
 // on a file that reads.
 #include <cstdint>
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     reader.open("BW.LOG");
     for (std::size_t number = 1;; ++number) {
-      if (reader.at_end() != expected.at_end()) finding("end test differs", number);
+      if (reader.at_end() != expected.at_end()) finding("at_end differs", number);
       std::string_view line;
       const bool got = reader.read_line(line);
       const auto want = expected.read_line();

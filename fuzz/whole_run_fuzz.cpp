@@ -70,10 +70,9 @@ void call_row(std::string& out, std::string_view line, std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string log(reinterpret_cast<const char*>(data), size);
   bw::testing::FakeHost host;
-  host.tail = "NFREPORT.TXT";
   host.files_.files["BW.LOG"] = log;
   host.keyboard_.is_present = false;
-  const int status = bw::run_program(host);
+  const int status = bw::run_program(host, bw::parse_command_tail("NFREPORT.TXT"));
   if (status != 0) {
     std::fprintf(stderr, "whole run: exit status %d\n", status);
     std::abort();

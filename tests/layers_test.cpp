@@ -1,11 +1,13 @@
 // The layers of src/ as the build has them: a file includes headers of its own layer and of the
-// layers below it only, and above the platform only main sees the POSIX implementations. The
-// order comes from the top CMakeLists.txt, the one place it is written.
+// layers below it only, those its layer builds on and theirs in turn. The layers and what each
+// builds on come from cmake/layers.cmake, the one place they are written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +19,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> layer_order() {
-  std::vector<std::string> layers;
+// Each layer and the layers it builds on directly.
+using Layers = std::map<std::string, std::vector<std::string>>;
+
+// From "base: console:base ... app:summariser,posix". A layer names only layers written before
+// it, so that the layers cannot build on each other in a circle.
+Layers layers_of_the_build() {
+  Layers layers;
   std::stringstream list(BWLOGSUM_LAYERS);
-  for (std::string layer; std::getline(list, layer, ',');) layers.push_back(layer);
+  for (std::string entry; list >> entry;) {
+    const std::size_t colon = entry.find(':');
+    std::vector<std::string>& below = layers[entry.substr(0, colon)];
+    std::stringstream names(entry.substr(colon + 1));
+    for (std::string name; std::getline(names, name, ',');) {
+      EXPECT_TRUE(layers.contains(name)) << entry << ": " << name << " is not written before it";
+      below.push_back(name);
+    }
+  }
   return layers;
+}
+
+// The layers that `layer` builds on, directly or through another.
+std::set<std::string> below(const Layers& layers, const std::string& layer) {
+  std::set<std::string> found;
+  std::vector<std::string> next = {layer};
+  while (!next.empty()) {
+    const std::string at = next.back();
+    next.pop_back();
+    for (const std::string& under : layers.at(at)) {
+      if (found.insert(under).second) next.push_back(under);
+    }
+  }
+  return found;
 }
 
 // One include that breaks the layering, as "file:line: what is wrong".
@@ -33,15 +62,9 @@ std::string folder_of(const std::string& include) {
   return slash == std::string::npos ? std::string() : include.substr(0, slash);
 }
 
-bool is_posix_header(const std::string& include) { return include.starts_with("platform/posix_"); }
-
 // Every quoted include of every file under `src`, checked against `layers`.
-Findings check_tree(const fs::path& src, const std::vector<std::string>& layers) {
+Findings check_tree(const fs::path& src, const Layers& layers) {
   Findings findings;
-  const auto rank = [&](const std::string& layer) {
-    return std::find(layers.begin(), layers.end(), layer) - layers.begin();
-  };
-  const auto known = [&](const std::string& layer) { return rank(layer) < std::ssize(layers); };
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
@@ -50,10 +73,11 @@ Findings check_tree(const fs::path& src, const std::vector<std::string>& layers)
   for (const fs::path& file : files) {
     const std::string name = fs::relative(file, src).generic_string();
     const std::string own = folder_of(name);
-    if (!known(own)) {
+    if (!layers.contains(own)) {
       findings.push_back(name + ": " + own + "/ is no layer of the build");
       continue;
     }
+    const std::set<std::string> seen = below(layers, own);
     std::ifstream in(file);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -65,12 +89,12 @@ Findings check_tree(const fs::path& src, const std::vector<std::string>& layers)
       const std::string where =
           name + ":" + std::to_string(number) + ": includes \"" + include + "\": ";
       const std::string theirs = folder_of(include);
-      if (!known(theirs)) {
+      if (!layers.contains(theirs)) {
         findings.push_back(where + "not a header of a layer");
-      } else if (rank(theirs) > rank(own)) {
-        findings.push_back(where + theirs + " lies above " + own);
-      } else if (is_posix_header(include) && own != "platform" && own != "app") {
-        findings.push_back(where + "only the platform and main use the POSIX implementations");
+      } else if (theirs != own && !seen.contains(theirs)) {
+        findings.push_back(where + (below(layers, theirs).contains(own)
+                                        ? theirs + " lies above " + own
+                                        : own + " does not build on " + theirs));
       }
     }
   }
@@ -78,7 +102,7 @@ Findings check_tree(const fs::path& src, const std::vector<std::string>& layers)
 }
 
 TEST(Layers, EveryIncludeRunsDownward) {
-  const std::vector<std::string> layers = layer_order();
+  const Layers layers = layers_of_the_build();
   ASSERT_GE(layers.size(), 2u);
   EXPECT_EQ(check_tree(fs::path(BWLOGSUM_SOURCE_DIR) / "src", layers), Findings{});
 }
@@ -96,17 +120,29 @@ TEST(Layers, NamesEachIncludeThatBreaksTheOrder) {
       {"base/a.h",
        "#pragma once\n#include \"channels/console.h\"\n",
        {"base/a.h:2: includes \"channels/console.h\": channels lies above base"}},
+      // Beside each other: channels and posix both build on the platform, and neither sees
+      // the other.
       {"channels/a.cpp",
-       "#include \"platform/files.h\"\n#include \"platform/posix_files.h\"\n",
-       {"channels/a.cpp:2: includes \"platform/posix_files.h\": only the platform and main use "
-        "the POSIX implementations"}},
-      {"app/main.cpp", "#include \"platform/posix_io.h\"\n", {}},
+       "#include \"platform/files.h\"\n#include \"posix/file_system.h\"\n",
+       {"channels/a.cpp:2: includes \"posix/file_system.h\": channels does not build on posix"}},
+      {"posix/a.cpp",
+       "#include \"console/c.h\"\n#include \"channels/d.h\"\n",
+       {"posix/a.cpp:2: includes \"channels/d.h\": posix does not build on channels"}},
+      {"posix/a.cpp",
+       "#include \"app/main.h\"\n",
+       {"posix/a.cpp:1: includes \"app/main.h\": app lies above posix"}},
+      {"app/main.cpp", "#include \"posix/io.h\"\n#include \"channels/d.h\"\n", {}},
       {"channels/a.cpp",
        "#include \"support/fake_host.h\"\n",
        {"channels/a.cpp:1: includes \"support/fake_host.h\": not a header of a layer"}},
       {"extra/a.h", "", {"extra/a.h: extra/ is no layer of the build"}},
   };
-  const std::vector<std::string> layers = {"base", "console", "platform", "channels", "app"};
+  const Layers layers = {{"base", {}},
+                         {"console", {"base"}},
+                         {"platform", {"console"}},
+                         {"channels", {"platform"}},
+                         {"posix", {"platform"}},
+                         {"app", {"channels", "posix"}}};
   for (const Case& c : cases) {
     const testing::ScratchDir scratch;
     fs::create_directories((scratch / "src" / c.file).parent_path());

@@ -2,16 +2,16 @@
 #include <new>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "base/host_text.h"
 #include "base/location.h"
 #include "channels/fatal_error.h"
 #include "channels/report_channel.h"
 #include "platform/host.h"
-#include "platform/posix_files.h"
-#include "platform/posix_io.h"
-#include "platform/posix_report_target.h"
+#include "posix/file_system.h"
+#include "posix/io.h"
+#include "posix/machine.h"
+#include "posix/report_target.h"
 #include "summariser/run.h"
 #include "summariser/start_up.h"
 #include "summariser/usage.h"
@@ -85,14 +85,13 @@ int main(int argc, char** argv) {
   try {
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.
-    std::string tail = bw::command_tail_from(argc, argv);
-    options = bw::parse_command_tail(tail);
+    options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
     const std::string_view report_file = bw::report_file_name(options.device_name);
     // So does a report on the terminal that the console would be drawn on.
     const bool report_on_standard_output =
         bw::platform::names_standard_output(report_file) ||
         bw::platform::names_the_controlling_terminal(report_file);
-    host = bw::platform::make_posix_host(std::move(tail), report_on_standard_output);
+    host = bw::platform::make_posix_host(report_on_standard_output);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }

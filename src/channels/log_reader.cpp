@@ -100,7 +100,7 @@ void LogReader::pass_over_line_feeds(Location where) {
   }
 }
 
-bool LogReader::at_end_at_edge(Location where) {
+bool LogReader::at_end_the_long_way(Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
   // Right after a cut on the boundary, no byte is looked at: a Ctrl-Z there is not the end.
@@ -109,7 +109,7 @@ bool LogReader::at_end_at_edge(Location where) {
   return begin_ == end_;
 }
 
-bool LogReader::read_line_at_edge(std::string_view& line, Location where) {
+bool LogReader::read_line_the_long_way(std::string_view& line, Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
   end_by_size_ = false;

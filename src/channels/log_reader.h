@@ -3,11 +3,11 @@
 // is LF; the LF bytes after an ending CR are passed over; the first Ctrl-Z ends the data; a
 // line holds at most 255 bytes, and the rest of a longer one is read as the next line.
 //
-// The end test is true at a Ctrl-Z and at the file's end, but for one case: right after a line
-// cut at 255 bytes that leaves the reading position at a multiple of 128 bytes, it only compares
+// at_end() is true at a Ctrl-Z and at the file's end, but for one case: right after a line cut
+// at 255 bytes that leaves the reading position at a multiple of 128 bytes, it only compares
 // that position with the file's size at the open, so a Ctrl-Z that comes next does not count.
-// That is how a reader that keeps the file in a 128-byte buffer, and does not refill it for the
-// test, sees the end. This one fetches far larger blocks, and keeps of that buffer no more than
+// That is how a reader that keeps the file in a 128-byte buffer, and does not refill it to
+// answer, sees the end. This one fetches far larger blocks, and keeps of that buffer no more than
 // the position in the file and whether the last cut fell on such a boundary.
 #include <algorithm>
 #include <bit>
@@ -26,7 +26,7 @@ class LogReader {
  public:
   static constexpr std::size_t kMaxLine = 255;
   // After the view of a line, this many bytes may be read, whatever they hold, until the next
-  // read or end test: a search may take a line in whole blocks.
+  // read_line() or at_end(): a search may take a line in whole blocks.
   static constexpr std::size_t kReadAhead = 64;
 
   // `opened` is told which file each open met, as soon as it is open.
@@ -41,14 +41,15 @@ class LogReader {
   const platform::FileIdentity& identity() const { return identity_; }
   // True when the data has ended, by the rule above.
   bool at_end(Location where = BW_HERE) {
-    // Most tests stand inside fetched bytes, where the answer is plain.
+    // Most calls stand inside fetched bytes, where the answer is plain.
     if (handle_ >= 0 && begin_ < end_ && !line_feeds_pending_ && !end_by_size_) return false;
-    return at_end_at_edge(where);
+    return at_end_the_long_way(where);
   }
-  // The next line, or false for "no more data". The view lives until the next read or end test.
+  // The next line, or false for "no more data". The view lives until the next read_line() or
+  // at_end().
   bool read_line(std::string_view& line, Location where = BW_HERE) {
     if (handle_ >= 0 && !line_feeds_pending_ && whole_line_fetched(line)) return true;
-    return read_line_at_edge(line, where);
+    return read_line_the_long_way(line, where);
   }
   void close(Location where = BW_HERE);
   // End of the program: closes what is open; a failure here is ignored.
@@ -61,15 +62,17 @@ class LogReader {
   bool was_empty() const { return size_at_open_ == 0 && position_ == 0; }
 
  private:
-  // A cut line that leaves the position at a multiple of this leaves the end test to the size.
+  // A cut line that leaves the position at a multiple of this leaves at_end() to the size.
   static constexpr std::size_t kCutBoundary = 128;
   static constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
   // The bits of the CR bytes of the buffer, one per byte, 64 to a word.
   static constexpr std::size_t kCrWords = (kBlock + kMaxLine + 63) / 64;
 
-  bool at_end_at_edge(Location where);
-  bool read_line_at_edge(std::string_view& line, Location where);
+  // Where the bytes fetched do not tell: the log not open, line feeds still to pass over, the
+  // last cut on the boundary, a line that runs past what is fetched, the file's end.
+  bool at_end_the_long_way(Location where);
+  bool read_line_the_long_way(std::string_view& line, Location where);
   // The common line: its ending CR and the LF bytes after it all fetched.
   bool whole_line_fetched(std::string_view& line);
   // Fetches the next block behind the bytes not yet taken; returns the bytes added.

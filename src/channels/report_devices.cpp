@@ -12,23 +12,28 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-// A port's name as a hint gives it: "the printer LPT1:", "the serial port COM2:".
-std::string port_name(std::string_view kind, int number) {
-  return std::string(kind) + std::to_string(number) + ":";
+// A kind of port: what a hint calls it, and the device names of its ports.
+struct PortKind {
+  std::string_view called;  // "the printer"
+  std::string_view device;  // "LPT", before the port's number and the colon
+};
+constexpr PortKind kPrinter{"the printer", "LPT"};
+constexpr PortKind kSerialPort{"the serial port", "COM"};
+
+// A port as a hint names it: "the printer LPT1:", "the serial port COM2:".
+std::string port_called(const PortKind& kind, int number) {
+  return std::string(kind.called) + " " + std::string(kind.device) + std::to_string(number) + ":";
 }
 
 // Ends the run with error `failure`, unless it is 0, and names the port's device as the port
 // tells it now, right after the failure.
 template <typename Port>
-void check_on_port(int failure, const Port& port, std::string_view kind, int number,
+void check_on_port(int failure, const Port& port, const PortKind& kind, int number,
                    Location where) {
   if (failure == 0) return;
   raise_failure(failure, where,
-                Hint::made([&] { return port_hint(port_name(kind, number), port.device()); }));
+                Hint::made([&] { return port_hint(port_called(kind, number), port.device()); }));
 }
-
-constexpr std::string_view kPrinter = "the printer LPT";
-constexpr std::string_view kSerialPort = "the serial port COM";
 
 // A printer port taken up or let go: the host's refusal first, then a port that does not
 // answer; either names the port's device.

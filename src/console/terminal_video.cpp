@@ -3,8 +3,8 @@
 namespace bw {
 
 TerminalVideo::TerminalVideo(const TerminalLayout& layout, CursorPosition start,
-                             TerminalOutput& output, Drawing drawing)
-    : view_(layout, start, output), output_(output), drawing_(drawing) {}
+                             TerminalOutput& output, DrawingThread& thread)
+    : view_(layout, start, output), output_(output), thread_(thread) {}
 
 TerminalVideo::~TerminalVideo() { stop_late_draws(); }
 
@@ -16,15 +16,15 @@ void TerminalVideo::change(const Frame& frame, ModelChange change) {
     latest_ = &frame;
     if (!drawn_) {
       draw(frame);  // the first screen at once
-      if (drawing_ == Drawing::own_thread) start_late_draws();
-    } else if (drawing_ == Drawing::own_thread) {
+      start_late_draws();
+    } else if (own_thread_) {
       wake = drawer_idle_ && !late_draw_due_;
       late_draw_due_ = true;
     } else if (output_.now_ms() - last_draw_ >= kDrawInterval) {
       draw(frame);
     }
   }
-  if (wake) output_.wake();
+  if (wake) thread_.wake();
 }
 
 void TerminalVideo::flush(const Frame& frame) {
@@ -88,25 +88,23 @@ void TerminalVideo::take_again(const Frame& frame) {
 }
 
 void TerminalVideo::start_late_draws() {
-  output_.before_drawing_thread();
   try {
-    drawer_ = std::thread([this] { draw_late(); });
+    drawer_ = thread_.start([this] { draw_late(); });
   } catch (...) {
-    drawing_ = Drawing::program_thread;  // no thread to be had (limits, memory): this one draws
+    own_thread_ = false;  // no thread to be had (limits, memory): this one draws
   }
-  output_.after_drawing_thread();
 }
 
 void TerminalVideo::draw_late() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    // Idle until a change or a signal wakes it; a due draw first waits out the interval, so
+    // Idle until a change or the terminal wakes it; a due draw first waits out the interval, so
     // that the changes within it are drawn as one. Only an idle thread is woken for a change,
     // so a due draw is not cut short by one.
     const bool due = late_draw_due_;
     drawer_idle_ = !due;
     lock.unlock();
-    output_.wait(due ? static_cast<int>(kDrawInterval) : -1);
+    thread_.wait(due ? static_cast<int>(kDrawInterval) : -1);
     lock.lock();
     drawer_idle_ = false;
     if (stopping_ || latest_ == nullptr) continue;
@@ -117,7 +115,7 @@ void TerminalVideo::draw_late() {
       if (late_draw_due_) {
         draw(*latest_);
       } else {
-        attend(*latest_);  // a signal woke it: a stop, a continue, a resize
+        attend(*latest_);  // the terminal woke it: a stop, a continue, a resize
         view_.draw(*latest_);
       }
     } catch (...) {
@@ -133,7 +131,7 @@ void TerminalVideo::stop_late_draws() {
     latest_ = nullptr;
   }
   if (drawer_.joinable()) {
-    output_.wake();
+    thread_.wake();
     drawer_.join();
   }
 }

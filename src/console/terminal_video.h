@@ -2,6 +2,7 @@
 // The console's video memory shown on a terminal, and the one place that decides when a change
 // of the model is drawn, and when the terminal is given back and taken again.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -10,13 +11,26 @@
 
 namespace bw {
 
+// What the platform does around the drawing thread: it starts the thread, as the platform wants
+// its threads, and lets it sleep until a change or the terminal wakes it.
+class DrawingThread {
+ public:
+  virtual ~DrawingThread() = default;
+  // Runs `draw` on a thread of its own; throws when no thread can be had (limits, memory).
+  virtual std::thread start(std::function<void()> draw) = 0;
+  // Waits until woken or until `timeout_ms` passed (-1: until woken). What the terminal asks
+  // for (terminal_event) wakes it too.
+  virtual void wait(int timeout_ms) = 0;
+  virtual void wake() = 0;
+};
+
 // The first change is drawn at once, later ones at most once per drawing interval, and always
 // before a key wait and at the end, so that thousands of console writes cost a lock each.
 //
-// With a drawing thread, the late draws are that thread's: the screen then never stays behind
-// while the program works without writing to the console (a slow printer, a long report to a
-// file). Without one (none could be started), a change is drawn by the program's own thread
-// once the interval has passed since the last draw.
+// The late draws are the drawing thread's, which `thread` starts at the first change: the screen
+// then never stays behind while the program works without writing to the console (a slow
+// printer, a long report to a file). Where no thread can be had, a change is drawn by the
+// program's own thread once the interval has passed since the last draw.
 //
 // Job control and resizing are acted on at each draw, under the same lock, so that no draw is
 // ever mixed with another or made while the terminal is given back: the drawing thread wakes
@@ -25,10 +39,9 @@ namespace bw {
 class TerminalVideo : public Video {
  public:
   static constexpr std::int64_t kDrawInterval = 30;  // milliseconds
-  enum class Drawing { own_thread, program_thread };
 
   TerminalVideo(const TerminalLayout& layout, CursorPosition start, TerminalOutput& output,
-                Drawing drawing);
+                DrawingThread& thread);
   ~TerminalVideo() override;
   TerminalVideo(const TerminalVideo&) = delete;
   TerminalVideo& operator=(const TerminalVideo&) = delete;
@@ -53,7 +66,8 @@ class TerminalVideo : public Video {
 
   TerminalView view_;
   TerminalOutput& output_;
-  Drawing drawing_;
+  DrawingThread& thread_;
+  bool own_thread_ = true;  // until none can be had
   std::mutex mutex_;
   std::thread drawer_;
   const Frame* latest_ = nullptr;  // the model's own frame, read only under the lock

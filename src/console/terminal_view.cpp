@@ -215,7 +215,7 @@ void TerminalView::finish(const Frame& frame) {
   if (finished_) return;
   give_back(frame);
   finished_ = true;
-  output_.finished();
+  output_.end_take_over();
 }
 
 void TerminalView::give_back(const Frame& frame) {

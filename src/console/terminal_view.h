@@ -74,37 +74,31 @@ constexpr unsigned continued = 2;  // the job was continued, in the foreground o
 constexpr unsigned resized = 4;
 }  // namespace terminal_event
 
-// The device under a terminal view.
+// The terminal device that a view draws on: its bytes, and what becomes of the terminal around
+// them (its modes, its size, the job that holds it). A device does all of it; a fake in a test
+// too.
 class TerminalOutput {
  public:
   virtual ~TerminalOutput() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual std::int64_t now_ms() = 0;  // monotonic
-  // The view has drawn its last and written the restore bytes: the terminal's modes go back.
-  virtual void finished() = 0;
+  // The view has drawn its last and written the restore bytes: the device's take-over of the
+  // terminal ends, and the terminal goes back to its owner with its modes as they were found.
+  virtual void end_take_over() = 0;
 
   // What happened since the last call (terminal_event bits); asked at every draw.
-  virtual unsigned take_events() { return 0; }
+  virtual unsigned take_events() = 0;
   // The terminal's size now; false when it does not tell.
-  virtual bool size(int& /*rows*/, int& /*columns*/) { return false; }
-  virtual bool in_foreground() { return true; }
+  virtual bool size(int& rows, int& columns) = 0;
+  virtual bool in_foreground() = 0;
   // The terminal's modes as they were found, and the view's again (raw keys).
-  virtual void release_modes() {}
-  virtual void take_modes() {}
+  virtual void release_modes() = 0;
+  virtual void take_modes() = 0;
   // Stops the process as job control does, returning once it is continued.
-  virtual void stop_job() {}
+  virtual void stop_job() = 0;
   // Stops a process that was continued in the background, as a background job that writes to
   // its terminal is stopped, until it is continued again.
-  virtual void stop_in_background() {}
-  // For a drawing thread: waits until woken or until `timeout_ms` passed (-1: until woken). A
-  // signal that changes the events wakes it too.
-  virtual void wait(int timeout_ms) = 0;
-  virtual void wake() = 0;
-  // Called by the program's thread right before and right after it starts the drawing thread,
-  // which begins with the signals its maker has blocked: so signals stay with the program's
-  // thread from the drawing thread's first instruction on.
-  virtual void before_drawing_thread() {}
-  virtual void after_drawing_thread() {}
+  virtual void stop_in_background() = 0;
 };
 
 // Draws the model on a terminal: each draw sends only what changed since the last one. When to

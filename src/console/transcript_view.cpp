@@ -12,7 +12,8 @@ namespace bw {
 
 namespace {
 
-// Both show as an empty cell.
+// A blank or a NUL, either of which shows as an empty cell: the transcript leaves them out at
+// the end of a row, and a row of nothing else below the cursor is not shown.
 bool blank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0x00; }
 
 // Each glyph's UTF-8 in four bytes, and its length: a row is put together by fixed-size copies.

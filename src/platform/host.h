@@ -1,8 +1,6 @@
 #pragma once
 // Everything the program takes from the machine it runs on, as one bundle that the tests
 // replace with fakes.
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "console/keyboard.h"
@@ -18,8 +16,6 @@ namespace bw::platform {
 class Host {
  public:
   virtual ~Host() = default;
-  // The arguments as typed after the program's name, joined by single blanks, in code page 437.
-  virtual std::string command_tail() = 0;
   virtual Video& video() = 0;
   virtual Keyboard& keyboard() = 0;
   virtual Files& files() = 0;
@@ -34,7 +30,7 @@ class Host {
   virtual bool console_on_terminal() = 0;
   virtual void write_standard_error(std::string_view text) = 0;
   // Where the call table's blocks come from.
-  virtual Memory& memory() { return free_store_memory(); }
+  virtual Memory& memory() = 0;
   // A run that a signal ends without a terminal says on its line on standard error what the
   // directory holds of the log at that instant, looked at then: until the log is open, that it
   // keeps its name; then whether the file read is under the log's name `log`, under its archive
@@ -47,19 +43,5 @@ class Host {
   // held at all (a file system without locks), the run goes on without.
   virtual Status hold_directory() = 0;
 };
-
-// The real host: terminal (or a transcript without one), files, ports and clock of this machine.
-// It first opens the standard descriptors that are closed. `command_tail` is the program's
-// arguments as one command tail (command_tail_from). When the report goes to standard output,
-// the console is the transcript on standard error.
-std::unique_ptr<Host> make_posix_host(std::string command_tail, bool report_on_standard_output);
-
-// Whether the console of a host made now would be drawn on a terminal: for the one message a
-// program gives that has no host.
-bool console_would_be_drawn();
-
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file opened later
-// takes its place: a report or capture file on descriptor 1 would get the transcript too.
-void open_standard_descriptors();
 
 }  // namespace bw::platform

@@ -20,7 +20,7 @@ class Memory {
   virtual void give_back(void* block, std::size_t bytes, bool large_pages) noexcept = 0;
 };
 
-// Plain memory from the free store: the default, and what the tests' hosts give.
+// Plain memory from the free store: what the tests' hosts give, and a table made without a host.
 class FreeStoreMemory final : public Memory {
  public:
   void* take(std::size_t bytes, bool) override { return ::operator new(bytes); }

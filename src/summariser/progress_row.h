@@ -15,8 +15,8 @@ class ProgressRow {
   // The row that the console's cursor stands on.
   explicit ProgressRow(Console& console);
 
-  // "(", the name, ")" and 15 blanks, four texts each under the console's fit rule; the blanks
-  // wipe a longer name shown before.
+  // "(", the name, ")" and 15 blanks, four texts, each written on a new row when it does not fit
+  // in the rest of the row (Console::write); the blanks wipe a longer name shown before.
   //
   // The usual name, with its parenthesis and blanks, ends inside the row and holds no byte
   // below 20h, where every control byte lies. Such texts go first to a copy of the row: one

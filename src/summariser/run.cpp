@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/log_names.h"
 #include "channels/fatal_error.h"
 #include "channels/log_reader.h"
 #include "channels/report_channel.h"
@@ -67,14 +68,9 @@ std::string_view warning_about(const LogReader& log, bool event_line_met) {
   return log.was_empty() ? kEmptyLog : kNoEventLine;
 }
 
-// A run that archives the log holds the directory from before its banner (or, with the command
-// tail read after the banner, from before the scan) to its end: a second one ends at once.
-void hold_the_directory(platform::Host& host, const Options& options) {
-  if (options.archive_log) check(host.hold_directory(), BW_HERE);
-}
+}  // namespace
 
-// `parsed` is null when the command tail is to be read after the banner.
-int run(platform::Host& host, const Options* parsed) {
+int run_program(platform::Host& host, const Options& options) {
   std::unique_ptr<Held> held;
   try {
     held = std::make_unique<Held>(host);
@@ -87,14 +83,13 @@ int run(platform::Host& host, const Options* parsed) {
   std::optional<Failure> failure;
   std::string_view warning;
   try {
-    if (parsed != nullptr) hold_the_directory(host, *parsed);
-    const Options options = parsed != nullptr
-                                ? start_up(held->console, host.clock(), *parsed)
-                                : start_up(held->console, host.clock(), host.command_tail());
-    if (parsed == nullptr) hold_the_directory(host, options);
+    // A run that archives the log holds the directory from before its banner to its end: a
+    // second one ends at once.
+    if (options.archive_log) check(host.hold_directory(), BW_HERE);
+    start_up(held->console, host.clock(), options);
     const SummaryDate date = day_before(host.clock().now());
     const std::string archive = archive_name(date);
-    host.watch_log("BW.LOG", archive);
+    host.watch_log(kLogName, archive);
     const bool event_line_met = scan_log(held->log, held->console, held->calls, archive);
     warning = warning_about(held->log, event_line_met);
     write_report(held->report, held->console, held->calls, date, options);
@@ -105,7 +100,8 @@ int run(platform::Host& host, const Options* parsed) {
   } catch (const Failure& raised) {
     failure = raised;  // its hint is shared, not copied: this takes no memory
   } catch (const std::bad_alloc&) {
-    // Memory that no step asked for by name: still error 14, at a place of its own.
+    // Memory that ran out where no failure of the run's own was raised: still error 14, at a
+    // place of its own.
     failure = Failure{error::out_of_string_space, BW_HERE, {}};
   }
   // Memory may have run out: the table's room is given back first, and nothing here may end
@@ -130,11 +126,5 @@ int run(platform::Host& host, const Options* parsed) {
   }
   return failure ? failure->number : 0;
 }
-
-}  // namespace
-
-int run_program(platform::Host& host, const Options& options) { return run(host, &options); }
-
-int run_program(platform::Host& host) { return run(host, nullptr); }
 
 }  // namespace bw

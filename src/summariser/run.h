@@ -1,6 +1,7 @@
 #pragma once
 // The whole program on a host: the tables made at once (an allocation failure there ends the run
-// before the banner), the five steps in order, the fatal error report and the end of the program.
+// before the banner); the banner and the choices, the summary date, the scan of the log, the
+// report and the archive; the fatal error report, and the end of the program.
 #include <new>
 #include <string_view>
 
@@ -10,11 +11,9 @@
 
 namespace bw {
 
-// Returns the exit status: 0 after a normal end, the error number after a fatal error. The
-// command line's options are those already read from the host's command tail, or read from it
-// after the banner.
+// Runs the program with the options that its command line gave, and returns the exit status: 0
+// after a normal end, the error number after a fatal error.
 int run_program(platform::Host& host, const Options& options);
-int run_program(platform::Host& host);
 
 // What a program tells that cannot have the memory it needs before the run begins (the host,
 // the tables), with exit status 7: the message on standard output and, when the console is not

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_names.h"
 #include "base/text.h"
 #include "summariser/event_fields.h"
 #include "summariser/progress_row.h"
@@ -134,7 +135,7 @@ bool scan_log(LogReader& log, Console& console, CallTable& calls, std::string_vi
   console.set_colour(colour::light_red, colour::black);
   console.write("\xFE Reading BW.LOG... ");
   ProgressRow progress(console);  // on the row of that message
-  log.open("BW.LOG", archive);
+  log.open(kLogName, archive);
 
   Scan scan(calls, progress);
   std::string_view line;

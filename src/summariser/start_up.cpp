@@ -19,7 +19,8 @@ void show_choices(Console& console, const Options& options) {
     case Options::Output::printer: console.write_line("\xFE Printer output requested."); break;
     case Options::Output::screen: console.write_line("\xFE Screen output requested."); break;
     case Options::Output::file:
-      // Three texts, each under the console's fit rule: a long name starts a line of its own.
+      // Three texts, each written on a new row when it does not fit in the rest of the row
+      // (Console::write): a long name starts a line of its own.
       console.write("\xFE Output to file (");
       console.write(options.device_name);
       console.write_line(") requested.");
@@ -117,13 +118,6 @@ void show_banner(Console& console, platform::Clock& clock) {
 
 Options start_up(Console& console, platform::Clock& clock, const Options& options) {
   show_banner(console, clock);
-  show_choices(console, options);
-  return options;
-}
-
-Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail) {
-  show_banner(console, clock);
-  Options options = parse_command_tail(command_tail);
   show_choices(console, options);
   return options;
 }

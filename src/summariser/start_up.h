@@ -37,7 +37,5 @@ Options parse_command_tail(std::string_view tail);
 // Writes the banner and shows the choices of the command line, read before the run began. The
 // console is left in bright white with its last line ended.
 Options start_up(Console& console, platform::Clock& clock, const Options& options);
-// The same, with the command tail read after the banner.
-Options start_up(Console& console, platform::Clock& clock, std::string_view command_tail);
 
 }  // namespace bw

@@ -144,6 +144,6 @@ std::optional<SummaryDate> date_given(const std::optional<std::string>& date_opt
   return archive_name_read(log_name);
 }
 
-std::string archive_name(const SummaryDate& date) { return "BW" + date.archive_date + ".LOG"; }
+std::string archive_name(const SummaryDate& date) { return archive_name_for(date.archive_date); }
 
 }  // namespace bw

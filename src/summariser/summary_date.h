@@ -28,7 +28,7 @@ SummaryDate day_before(const platform::DateTime& run_date);
 std::optional<SummaryDate> date_given(const std::optional<std::string>& date_option,
                                       std::string_view log_name);
 
-// "BW", the archive date, ".LOG".
+// The name the log is archived under: the archive of the date's day (base/log_names.h).
 std::string archive_name(const SummaryDate& date);
 
 }  // namespace bw

@@ -2,18 +2,13 @@
 
 #include <string>
 
+#include "base/log_names.h"
 #include "channels/archive.h"
 #include "summariser/clock_text.h"
 
 namespace bw {
 
 BW_LOCATION_RANGE(6000);
-
-namespace {
-
-constexpr std::string_view kLogName = "BW.LOG";
-
-}  // namespace
 
 void wrap_up(platform::Files& files, platform::Clock& clock, Console& console,
              const SummaryDate& date, bool archive_log, const platform::FileIdentity& log_read) {

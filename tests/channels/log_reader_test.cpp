@@ -35,7 +35,7 @@ std::string shown(std::string_view bytes) {
   return out;
 }
 
-// The end test before every read, then the read: "-" or "E" for the test, the line in brackets,
+// at_end() before every read, then the read: "-" or "E" for at_end(), the line in brackets,
 // and "none" when the read gives no more data.
 std::string trace(LogReader& reader) {
   std::string out;
@@ -105,7 +105,7 @@ TEST(LogReader, LineAndEndRules) {
        "- [" + x(255) + "] - [] - [ab] E none"},
       {"the rest of a long line is a line of its own", x(300) + "\r\n",
        "- [" + x(255) + "] - [" + x(45) + "] E none"},
-      // A cut that leaves the position at a multiple of 128: the end test compares the bytes
+      // A cut that leaves the position at a multiple of 128: at_end() compares the bytes
       // taken with the size at the open instead of looking at the next byte.
       {"cut at a 128-byte boundary, file ends there", "\r" + x(255),
        "- [] - [" + x(255) + "] E none"},

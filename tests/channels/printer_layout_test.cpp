@@ -63,7 +63,7 @@ struct TakenCase {
 
 TEST(PrinterLayout, ThePortTakingOnlySomeBytesLeavesTheCountWhereTheyStopped) {
   const TakenCase cases[] = {
-      {"the fit rule's line end, cut after its CR, has not ended the line",
+      {"the line end before a text that does not fit, cut after its CR, has not ended the line",
        75,
        "012345",
        {75, 75, 0, 1, 2, 3, 4, 5, 6}},

@@ -101,9 +101,9 @@ TEST_F(ReportDeviceTest, APrinterStatusFailsAtTheFirstRefusedByte) {
   }
 }
 
-// Texts and line ends that meet every part of the rule: the fit rule (for a text of a whole
-// line too), a text longer than a line, a text that fills one, a line end right after, a lone
-// CR among the text's own bytes.
+// Texts and line ends that meet every part of the rule: a text that does not fit in the rest of
+// the line (a text of a whole line too), a text longer than a line, a text that fills one, a
+// line end right after, a lone CR among the text's own bytes.
 const std::vector<std::string> kPrinterScript = {
     std::string(75, 'a'),
     "0123456789",

@@ -293,8 +293,8 @@ TEST_F(ConsoleTest, OtherControlBytesAreShownAsGlyphs) {
   EXPECT_EQ(column(), 9);
 }
 
-// Text from the log is shown, never obeyed: every byte one glyph cell, laid out (fit rule, wrap,
-// scroll) exactly as a text of letters of the same length would be.
+// Text from the log is shown, never obeyed: every byte one glyph cell, laid out (a new row for a
+// text that does not fit, wrap, scroll) exactly as a text of letters of the same length would be.
 TEST(ConsoleGlyphs, EveryByteTakesOneCellAndTheLayoutOfAnyText) {
   std::string every_byte;
   for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);

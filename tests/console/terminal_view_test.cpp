@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,12 +45,19 @@ void expect_shows(const TinyTerminal& terminal, const Frame& model, const Termin
   }
 }
 
+// Who draws the changes that come within the interval: the test's own thread, as where no
+// drawing thread can be had, or a drawing thread.
+enum class Drawing { program_thread, own_thread };
+
 // The console on the tiny terminal, drawn in the test's own thread by default, with a clock the
 // test moves.
-struct ViewFixture : TerminalOutput {
+struct ViewFixture : TerminalOutput, DrawingThread {
   explicit ViewFixture(TerminalLayout layout = {}, int rows = kRows, int columns = kColumns,
-                       TerminalVideo::Drawing drawing = TerminalVideo::Drawing::program_thread)
-      : terminal(rows, columns), video(layout, {1, 1}, *this, drawing), console(video, keyboard) {
+                       Drawing who_draws = Drawing::program_thread)
+      : drawing(who_draws),
+        terminal(rows, columns),
+        video(layout, {1, 1}, *this, *this),
+        console(video, keyboard) {
     terminal.feed(terminal_setup(layout, 1, 1));
   }
   void write(std::string_view bytes) override {
@@ -62,7 +70,12 @@ struct ViewFixture : TerminalOutput {
     writes.fetch_add(1, std::memory_order_release);  // after the bytes: a waiting test sees them
   }
   std::int64_t now_ms() override { return clock; }
-  void finished() override { ++finishes; }
+  void end_take_over() override { ++finishes; }
+  std::thread start(std::function<void()> draw) override {
+    if (drawing == Drawing::program_thread)
+      throw std::system_error(EAGAIN, std::generic_category());
+    return std::thread(std::move(draw));
+  }
   void wait(int timeout_ms) override {
     std::unique_lock lock(wake_mutex);
     const auto woken_up = [&] { return std::exchange(woken, false); };
@@ -97,6 +110,7 @@ struct ViewFixture : TerminalOutput {
     if (on_background_stop) on_background_stop();
   }
 
+  Drawing drawing;
   std::mutex wake_mutex;
   std::condition_variable wake_up;
   bool woken = false;
@@ -235,7 +249,7 @@ TEST(TerminalVideo, CoalescesChangesWithinTheInterval) {
 }
 
 TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
-  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  ViewFixture fixture({}, kRows, kColumns, Drawing::own_thread);
   constexpr int kChanges = 5000;
   for (int count = 0; count < kChanges; ++count) {
     fixture.console.place_cursor(24, 1);
@@ -257,7 +271,7 @@ TEST(TerminalVideo, DrawsALateChangeFromItsOwnThread) {
 // Changes that come one by one, each after the drawing thread went idle, are still drawn at
 // most about once per interval: a woken thread waits the interval out before it draws.
 TEST(TerminalVideo, ChangesThatComeSlowlyAreDrawnOncePerInterval) {
-  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  ViewFixture fixture({}, kRows, kColumns, Drawing::own_thread);
   const auto start = std::chrono::steady_clock::now();
   for (int count = 0; count < 1000; ++count) {
     fixture.console.place_cursor(24, 1);
@@ -381,7 +395,7 @@ TEST(TerminalVideo, DrawsTheModelAgainFittedToANewSize) {
 }
 
 TEST(TerminalVideo, TheDrawingThreadStopsTheJobWithoutTheProgram) {
-  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  ViewFixture fixture({}, kRows, kColumns, Drawing::own_thread);
   fixture.console.write("working");
   fixture.events = terminal_event::stop;
   fixture.wake();  // as the signal's handler does
@@ -407,7 +421,7 @@ TEST(TerminalVideo, ADrawThatFailsInTheProgramThreadHoldsNoLockAndIsDrawnWholeLa
 }
 
 TEST(TerminalVideo, ALateDrawThatFailsInItsOwnThreadHoldsNoLockAndIsDrawnWholeLater) {
-  ViewFixture fixture({}, kRows, kColumns, TerminalVideo::Drawing::own_thread);
+  ViewFixture fixture({}, kRows, kColumns, Drawing::own_thread);
   fixture.console.write("first");
   fixture.fail_at_write = 1;  // the drawing thread's first late draw
   fixture.console.write(" late");

@@ -70,8 +70,7 @@ struct Outcome {
   std::vector<Operation> journal;
 };
 
-void prepare(FakeHost& host, const std::string& tail) {
-  host.tail = tail;
+void prepare(FakeHost& host) {
   host.files_.files["BW.LOG"] = kLog;
   host.keyboard_.is_present = false;
   host.plan.keep_journal = true;
@@ -102,14 +101,14 @@ Outcome outcome_of(FakeHost& host, int status) {
   return out;
 }
 
-Outcome run_with(const std::string& tail, int fail_at = 0, Status fail_with = Status::ok(),
+Outcome run_with(const std::string& typed, int fail_at = 0, Status fail_with = Status::ok(),
                  bool short_write = false) {
   FakeHost host;
-  prepare(host, tail);
+  prepare(host);
   host.plan.fail_at = fail_at;
   host.plan.fail_with = fail_with;
   host.plan.short_write = short_write;
-  const int status = run_program(host);
+  const int status = run_program(host, parse_command_tail(typed));
   return outcome_of(host, status);
 }
 
@@ -251,9 +250,11 @@ struct MemoryRun {
 // services allocate nothing on the program's behalf.
 MemoryRun run_failing_allocation(long failing) {
   FakeHost host;
-  prepare(host, std::string(" F") + kReportName);
+  prepare(host);
+  // Read before the run, as main reads it: its allocations are main's, outside the count.
+  const Options options = parse_command_tail(std::string(" F") + kReportName);
   testing::start_counting(failing);
-  const int status = run_program(host);
+  const int status = run_program(host, options);
   const long allocations = testing::stop_counting();
   return {outcome_of(host, status), allocations};
 }
@@ -330,11 +331,10 @@ TEST(CallRecordsFaults, NoRoomForTheBlockIsOutOfStringSpace) {
 TEST(PrinterFaults, EveryByteOfAShortReportRefusedInTurn) {
   const auto print = [](std::map<int, std::uint8_t> status_at) {
     FakeHost host;
-    host.tail = "";  // the printer
     host.files_.files["BW.LOG"] = "";
     host.keyboard_.is_present = false;
     host.printers_[0].status_at = std::move(status_at);
-    const int status = run_program(host);
+    const int status = run_program(host, parse_command_tail(""));  // the printer
     return outcome_of(host, status);
   };
   const Outcome clean = print({});

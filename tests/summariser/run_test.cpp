@@ -41,8 +41,7 @@ class WholeRunTest : public ::testing::Test {
 };
 
 TEST_F(WholeRunTest, AQuietDayInAFileThenTheLogIsArchived) {
-  host.tail = " Fsummary.txt";
-  EXPECT_EQ(run_program(host), 0);
+  EXPECT_EQ(run_program(host, parse_command_tail(" Fsummary.txt")), 0);
   EXPECT_EQ(host.files_.files.at("SUMMARY.TXT"), golden("empty_frame.txt"));
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 0u);
   EXPECT_EQ(host.files_.files.count("BW050291.LOG"), 1u);
@@ -50,9 +49,7 @@ TEST_F(WholeRunTest, AQuietDayInAFileThenTheLogIsArchived) {
   EXPECT_TRUE(host.video_.finished);
 }
 
-// Options read before the run are the run's: the host's tail is not read again.
-TEST_F(WholeRunTest, OptionsReadBeforeTheRunAreTheOnesItFollows) {
-  host.tail = " S";
+TEST_F(WholeRunTest, WithNTheReportGoesToItsFileAndTheLogKeepsItsName) {
   EXPECT_EQ(run_program(host, parse_command_tail(" Nfsummary.txt")), 0);
   EXPECT_EQ(host.files_.files.at("SUMMARY.TXT"), golden("empty_frame.txt"));
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);  // N: the log keeps its name
@@ -63,7 +60,7 @@ TEST_F(WholeRunTest, OptionsReadBeforeTheRunAreTheOnesItFollows) {
 TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
   const struct {
     const char* what;
-    const char* tail;
+    const char* typed;  // the arguments
     std::function<void(FakeHost&)> fail;
     std::function<std::string(FakeHost&)> delivered;
     int number;
@@ -87,9 +84,8 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
-    fresh.tail = c.tail;
     c.fail(fresh);
-    EXPECT_EQ(run_program(fresh), c.number);
+    EXPECT_EQ(run_program(fresh, parse_command_tail(c.typed)), c.number);
     EXPECT_EQ(c.delivered(fresh), golden("empty_frame.txt"));
     EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 1u);
     EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 0u);
@@ -109,15 +105,14 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
 TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
   const struct {
     const char* what;
-    const char* tail;
+    const char* typed;  // the arguments
   } cases[] = {{"archived", " FNULL:"}, {"kept by N", " NFNULL:"}, {"a failed report", " FKYBD:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
-    fresh.tail = c.tail;
     fresh.plan.keep_journal = true;
-    run_program(fresh);
+    run_program(fresh, parse_command_tail(c.typed));
     ASSERT_GE(fresh.plan.journal.size(), 3u);
     EXPECT_EQ(fresh.plan.journal[0].kind, "open_read");
     EXPECT_EQ(fresh.plan.journal[1].kind, "identity");
@@ -192,8 +187,7 @@ TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
     FakeHost fresh;
     set_up_the_day(fresh);
     fresh.files_.files["BW.LOG"] = c.log;
-    fresh.tail = " FNULL:";
-    EXPECT_EQ(run_program(fresh), 0);
+    EXPECT_EQ(run_program(fresh, parse_command_tail(" FNULL:")), 0);
     EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 1u);
     if (c.warning.empty()) {
       EXPECT_EQ(fresh.standard_error, "");
@@ -205,8 +199,7 @@ TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
 }
 
 TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
-  host.tail = " FKYBD:";
-  EXPECT_EQ(run_program(host), error::bad_file_mode);
+  EXPECT_EQ(run_program(host, parse_command_tail(" FKYBD:")), error::bad_file_mode);
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);
   EXPECT_EQ(host.files_.files.size(), 1u);
 }
@@ -217,7 +210,7 @@ TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
 TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
   const struct {
     const char* what;
-    const char* tail;
+    const char* typed;  // the arguments
     std::function<void(FakeHost&)> set_up;
     int number;        // 0 for a run that ends well
     std::string line;  // "L" stands for the program location
@@ -285,9 +278,8 @@ TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
       FakeHost fresh;
       set_up_the_day(fresh);
       fresh.on_terminal = on_terminal;
-      fresh.tail = c.tail;
       if (c.set_up) c.set_up(fresh);
-      EXPECT_EQ(run_program(fresh), c.number);
+      EXPECT_EQ(run_program(fresh, parse_command_tail(c.typed)), c.number);
       const auto error = testing::final_error(cursor_row(fresh));  // the console's error line
       std::string line = c.line;
       if (c.number == 0) {

@@ -421,7 +421,8 @@ TEST(Scan, LongNamesFollowTheConsoleFitRule) {
 }
 
 // The console as the four texts "(", the name, ")" and 15 blanks of each name in turn, each
-// under the fit rule, leave it, after the scan's own start on `start_row` over a row of dots.
+// written by Console::write, leave it, after the scan's own start on `start_row` over a row of
+// dots.
 struct FourTexts {
   FakeHost host;
   Console console{host.video_, host.keyboard_};

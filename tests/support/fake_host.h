@@ -186,7 +186,6 @@ class FakeHost : public platform::Host {
   FakeHost() : files_(plan), printers_{FakePrinter(plan), FakePrinter(plan), FakePrinter(plan)} {}
 
   FaultPlan plan;
-  std::string tail;
   std::string standard_output;
   std::string standard_error;
   bool on_terminal = false;
@@ -197,7 +196,6 @@ class FakeHost : public platform::Host {
   FakePrinter printers_[3];
   FakeSerial serials_[2];
 
-  std::string command_tail() override { return tail; }
   Video& video() override { return video_; }
   Keyboard& keyboard() override { return keyboard_; }
   platform::Files& files() override { return files_; }
@@ -207,6 +205,7 @@ class FakeHost : public platform::Host {
   void write_standard_output(std::string_view text) override { standard_output.append(text); }
   bool console_on_terminal() override { return on_terminal; }
   void write_standard_error(std::string_view text) override { standard_error.append(text); }
+  platform::Memory& memory() override { return platform::free_store_memory(); }
   // What the host was told to watch of the log, in order, with the operation that came before:
   // "names BW.LOG BW050291.LOG after 0", "read 100 after 3".
   std::vector<std::string> watched;

@@ -1,0 +1,22 @@
+#pragma once
+// The host of this machine, and what main needs of it before there is one.
+#include <memory>
+
+#include "platform/host.h"
+
+namespace bw::platform {
+
+// The real host: terminal (or a transcript without one), files, ports and clock of this machine.
+// It first opens the standard descriptors that are closed. When the report goes to standard
+// output, the console is the transcript on standard error.
+std::unique_ptr<Host> make_posix_host(bool report_on_standard_output);
+
+// Whether the console of a host made now would be drawn on a terminal: for the one message a
+// program gives that has no host.
+bool console_would_be_drawn();
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file opened later
+// takes its place: a report or capture file on descriptor 1 would get the transcript too.
+void open_standard_descriptors();
+
+}  // namespace bw::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The serial ports of this machine. Port n's host device is the path in BWLOGSUM_COMn, else
+// /dev/ttyS0..1, opened at the channel's open with the line settings it asks for.
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/serial.h"
+#include "posix/port.h"
+
+namespace bw::platform {
+
+// A raw line with the settings' framing and speed, the modem lines not waited for, made from
+// `line` as found; false for settings that no line takes.
+bool line_settings(const SerialSettings& settings, termios& line);
+
+std::unique_ptr<SerialPort> make_posix_serial(int port,
+                                              std::chrono::milliseconds time_out = kPortTimeOut);
+
+}  // namespace bw::platform
