@@ -2,8 +2,9 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "base/host_text.h"
 #include "base/location.h"
 #include "channels/fatal_error.h"
 #include "channels/report_channel.h"
@@ -12,6 +13,7 @@
 #include "posix/io.h"
 #include "posix/machine.h"
 #include "posix/report_target.h"
+#include "summariser/command_line.h"
 #include "summariser/run.h"
 #include "summariser/start_up.h"
 #include "summariser/usage.h"
@@ -65,28 +67,42 @@ int refused_standard_streams() {
   }
 }
 
+// The usage or the version on standard output; a reader that went away is no failure.
+int information(std::string_view text) {
+  const bw::Status written = bw::platform::write_standard_output(text);
+  if (!written.failed) return 0;
+  const bw::Failure failure{bw::error_from_status(written), BW_HERE, {}};
+  bw::platform::write_standard_error(bw::diagnostic_line(failure));
+  return failure.number;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const int refused = refused_standard_streams(); refused != 0) return refused;
-  // Asked for its usage or version, the program reads, creates and renames nothing, and
-  // leaves the terminal alone: this is decided before the host takes up the console.
-  const std::span<char* const> arguments(argv, static_cast<std::size_t>(argc));
-  if (const auto text = bw::information_asked(arguments.subspan(1))) {
-    const bw::Status written = bw::platform::write_standard_output(*text);
-    if (!written.failed) return 0;
-    const bw::Failure failure{bw::error_from_status(written), BW_HERE, {}};
-    bw::platform::write_standard_error(bw::diagnostic_line(failure));
-    return failure.number;
-  }
   std::set_new_handler(when_no_memory);
+  bw::CommandLine line;
   std::unique_ptr<bw::platform::Host> host;
-  bw::Options options;
   try {
+    const std::span<char* const> given(argv, static_cast<std::size_t>(argc));
+    const std::vector<std::string_view> arguments(given.begin() + 1, given.end());
+    // A command line that does not read ends the run before anything else: no banner, no
+    // host, the terminal left alone; the one line on standard error says what to type.
+    try {
+      line = bw::read_command_line(arguments);
+    } catch (const bw::Failure& refused) {
+      bw::platform::write_standard_error(bw::diagnostic_line(refused));
+      return refused.number;
+    }
+    // Asked for its usage or version, the program reads, creates and renames nothing, and
+    // leaves the terminal alone.
+    if (line.asked != bw::CommandLine::Asked::run) {
+      return information(line.asked == bw::CommandLine::Asked::usage ? bw::usage_text()
+                                                                     : bw::version_text());
+    }
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.
-    options = bw::parse_command_tail(bw::command_tail_from(argc, argv));
-    const std::string_view report_file = bw::report_file_name(options.device_name);
+    const std::string_view report_file = bw::report_file_name(line.options.device_name);
     // So does a report on the terminal that the console would be drawn on.
     const bool report_on_standard_output =
         bw::platform::names_standard_output(report_file) ||
@@ -95,5 +111,5 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }
-  return bw::run_program(*host, options);
+  return bw::run_program(*host, line);
 }

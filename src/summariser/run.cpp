@@ -70,7 +70,8 @@ std::string_view warning_about(const LogReader& log, bool event_line_met) {
 
 }  // namespace
 
-int run_program(platform::Host& host, const Options& options) {
+int run_program(platform::Host& host, const CommandLine& line) {
+  const Options& options = line.options;
   std::unique_ptr<Held> held;
   try {
     held = std::make_unique<Held>(host);
@@ -85,7 +86,7 @@ int run_program(platform::Host& host, const Options& options) {
   try {
     // A run that archives the log holds the directory from before its banner to its end: a
     // second one ends at once.
-    if (options.archive_log) check(host.hold_directory(), BW_HERE);
+    if (line.archives_log()) check(host.hold_directory(), BW_HERE);
     start_up(held->console, host.clock(), options);
     const SummaryDate date = day_before(host.clock().now());
     const std::string archive = archive_name(date);
@@ -95,7 +96,7 @@ int run_program(platform::Host& host, const Options& options) {
     write_report(held->report, held->console, held->calls, date, options);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    wrap_up(host.files(), host.clock(), held->console, date, options.archive_log,
+    wrap_up(host.files(), host.clock(), held->console, date, line.archives_log(),
             held->log.identity());
   } catch (const Failure& raised) {
     failure = raised;  // its hint is shared, not copied: this takes no memory

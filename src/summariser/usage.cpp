@@ -64,12 +64,8 @@ constexpr std::string_view kVersion = "bwlogsum " BWLOGSUM_VERSION "\n";
 
 }  // namespace
 
-std::optional<std::string_view> information_asked(std::span<char* const> arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  const std::string_view argument = arguments[0];
-  if (argument == "--help" || argument == "-h") return kUsage;
-  if (argument == "--version") return kVersion;
-  return std::nullopt;
-}
+std::string_view usage_text() { return kUsage; }
+
+std::string_view version_text() { return kVersion; }
 
 }  // namespace bw

@@ -12,12 +12,14 @@
 #include "fake_host.h"
 #include "process.h"
 #include "texts.h"
+#include "typed_command_line.h"
 
 namespace bw {
 namespace {
 
 using testing::FakeHost;
 using testing::golden;
+using testing::typed_line;
 
 // The host of a run: 6 February (so the run summarises the 5th), a log of one event line that
 // records nothing, no keyboard.
@@ -41,7 +43,7 @@ class WholeRunTest : public ::testing::Test {
 };
 
 TEST_F(WholeRunTest, AQuietDayInAFileThenTheLogIsArchived) {
-  EXPECT_EQ(run_program(host, parse_command_tail(" Fsummary.txt")), 0);
+  EXPECT_EQ(run_program(host, typed_line(" Fsummary.txt")), 0);
   EXPECT_EQ(host.files_.files.at("SUMMARY.TXT"), golden("empty_frame.txt"));
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 0u);
   EXPECT_EQ(host.files_.files.count("BW050291.LOG"), 1u);
@@ -50,7 +52,7 @@ TEST_F(WholeRunTest, AQuietDayInAFileThenTheLogIsArchived) {
 }
 
 TEST_F(WholeRunTest, WithNTheReportGoesToItsFileAndTheLogKeepsItsName) {
-  EXPECT_EQ(run_program(host, parse_command_tail(" Nfsummary.txt")), 0);
+  EXPECT_EQ(run_program(host, typed_line(" Nfsummary.txt")), 0);
   EXPECT_EQ(host.files_.files.at("SUMMARY.TXT"), golden("empty_frame.txt"));
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);  // N: the log keeps its name
 }
@@ -85,7 +87,7 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
     FakeHost fresh;
     set_up_the_day(fresh);
     c.fail(fresh);
-    EXPECT_EQ(run_program(fresh, parse_command_tail(c.typed)), c.number);
+    EXPECT_EQ(run_program(fresh, typed_line(c.typed)), c.number);
     EXPECT_EQ(c.delivered(fresh), golden("empty_frame.txt"));
     EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 1u);
     EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 0u);
@@ -112,7 +114,7 @@ TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
     FakeHost fresh;
     set_up_the_day(fresh);
     fresh.plan.keep_journal = true;
-    run_program(fresh, parse_command_tail(c.typed));
+    run_program(fresh, typed_line(c.typed));
     ASSERT_GE(fresh.plan.journal.size(), 3u);
     EXPECT_EQ(fresh.plan.journal[0].kind, "open_read");
     EXPECT_EQ(fresh.plan.journal[1].kind, "identity");
@@ -133,15 +135,14 @@ TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
           .told(Hint::fixed("another run of bwlogsum is working in this directory"));
   const struct {
     const char* what;
-    Options options;
+    CommandLine line;
     Status hold;
     int number;
     int holds;
   } cases[] = {
-      {"held by another run", parse_command_tail(" FNULL:"), held_elsewhere, error::internal_error,
-       1},
-      {"free", parse_command_tail(" FNULL:"), Status::ok(), 0, 1},
-      {"with N, held by another run", parse_command_tail(" NFNULL:"), held_elsewhere, 0, 0},
+      {"held by another run", typed_line(" FNULL:"), held_elsewhere, error::internal_error, 1},
+      {"free", typed_line(" FNULL:"), Status::ok(), 0, 1},
+      {"with N, held by another run", typed_line(" NFNULL:"), held_elsewhere, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,7 +150,7 @@ TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
     set_up_the_day(fresh);
     fresh.hold_status = c.hold;
     fresh.plan.keep_journal = true;
-    EXPECT_EQ(run_program(fresh, c.options), c.number);
+    EXPECT_EQ(run_program(fresh, c.line), c.number);
     EXPECT_EQ(fresh.holds, c.holds);
     if (c.number == 0) continue;
     EXPECT_TRUE(fresh.plan.journal.empty()) << fresh.plan.journal.front().kind;
@@ -187,7 +188,7 @@ TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
     FakeHost fresh;
     set_up_the_day(fresh);
     fresh.files_.files["BW.LOG"] = c.log;
-    EXPECT_EQ(run_program(fresh, parse_command_tail(" FNULL:")), 0);
+    EXPECT_EQ(run_program(fresh, typed_line(" FNULL:")), 0);
     EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 1u);
     if (c.warning.empty()) {
       EXPECT_EQ(fresh.standard_error, "");
@@ -199,7 +200,7 @@ TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
 }
 
 TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
-  EXPECT_EQ(run_program(host, parse_command_tail(" FKYBD:")), error::bad_file_mode);
+  EXPECT_EQ(run_program(host, typed_line(" FKYBD:")), error::bad_file_mode);
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);
   EXPECT_EQ(host.files_.files.size(), 1u);
 }
@@ -279,7 +280,7 @@ TEST_F(WholeRunTest, AFailureIsOneLineOnStandardErrorWithItsHint) {
       set_up_the_day(fresh);
       fresh.on_terminal = on_terminal;
       if (c.set_up) c.set_up(fresh);
-      EXPECT_EQ(run_program(fresh, parse_command_tail(c.typed)), c.number);
+      EXPECT_EQ(run_program(fresh, typed_line(c.typed)), c.number);
       const auto error = testing::final_error(cursor_row(fresh));  // the console's error line
       std::string line = c.line;
       if (c.number == 0) {
