@@ -88,7 +88,8 @@ int run_program(platform::Host& host, const CommandLine& line) {
     // second one ends at once.
     if (line.archives_log()) check(host.hold_directory(), BW_HERE);
     start_up(held->console, host.clock(), options);
-    const SummaryDate date = day_before(host.clock().now());
+    // The day the command line gives the log, or the day before the run.
+    const SummaryDate date = line.date ? *line.date : day_before(host.clock().now());
     const std::string archive = archive_name(date);
     host.watch_log(kLogName, archive);
     const bool event_line_met = scan_log(held->log, held->console, held->calls, archive);

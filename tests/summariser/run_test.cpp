@@ -57,6 +57,34 @@ TEST_F(WholeRunTest, WithNTheReportGoesToItsFileAndTheLogKeepsItsName) {
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);  // N: the log keeps its name
 }
 
+// The summary date titles the report and names the archive: the day that --date gives, else the
+// day before the run.
+TEST_F(WholeRunTest, TheReportAndTheArchiveAreOfTheDayGivenElseOfTheDayBeforeTheRun) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string title;
+    std::string archive;
+  } cases[] = {
+      {{"Fsummary.txt"}, "Log for Feburary 5 ", "BW050291.LOG"},
+      {{"--date", "1991-06-14", "Fsummary.txt"}, "Log for June 14 ", "BW140691.LOG"},
+      {{"--date=2000-02-29", "Fsummary.txt"}, "Log for Feburary 29 ", "BW290200.LOG"},
+      {{"--date", "1980-01-01", "Fsummary.txt"}, "Log for January 1 ", "BW010180.LOG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    const std::string log = fresh.files_.files.at("BW.LOG");
+    EXPECT_EQ(run_program(fresh, read_command_line(c.arguments)), 0);
+    const auto lines = testing::lines_of(fresh.files_.files.at("SUMMARY.TXT"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].ends_with(c.title + "\r")) << lines[1];
+    EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 0u);
+    ASSERT_EQ(fresh.files_.files.count(c.archive), 1u);
+    EXPECT_EQ(fresh.files_.files.at(c.archive), log);
+  }
+}
+
 // Lost writes that the device tells of only at its close: the run stops there, with the error
 // report on the row after the open progress line, and the log is not archived.
 TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
