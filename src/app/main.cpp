@@ -47,12 +47,12 @@ void when_no_memory() {
   std::exit(program_too_big());
 }
 
-// Standard output or standard error on the log or an archive of it: the program ends at once,
-// before it writes anything, and tells why on whichever of the two it may write. 0 when neither
-// is refused.
-int refused_standard_streams() {
+// Standard output or standard error on the log or an archive of it, or on `given_log`, the log
+// that the command line names: the program ends at once, before it writes anything, and tells
+// why on whichever of the two it may write. 0 when neither is refused.
+int refused_standard_streams(std::string_view given_log = {}) {
   try {
-    const bw::platform::StreamsRefused refused = bw::platform::refuse_standard_streams();
+    const bw::platform::StreamsRefused refused = bw::platform::refuse_standard_streams(given_log);
     if (!refused.failure.failed) return 0;
     const bw::Failure failure{bw::error_from_status(refused.failure), BW_HERE,
                               refused.failure.hint};
@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
     if (line.asked != bw::CommandLine::Asked::run) {
       return information(line.asked == bw::CommandLine::Asked::usage ? bw::usage_text()
                                                                      : bw::version_text());
+    }
+    // Known now: the log that the command line names, which nothing is written to either.
+    if (line.log) {
+      if (const int refused = refused_standard_streams(*line.log); refused != 0) return refused;
     }
     // A report on standard output takes it alone, so the console goes to standard error; that
     // is settled from the command line before the host takes up the console.

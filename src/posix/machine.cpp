@@ -58,15 +58,17 @@ Status hold_current_directory(int& held) {
 class PosixHost : public Host {
  public:
   explicit PosixHost(std::unique_ptr<Tty> tty)
-      : console_(open_console_device(std::move(tty))), files_(port_time_out()) {
+      : console_(open_console_device(std::move(tty))), files_(port_time_out(), &run_files_) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
     const std::chrono::milliseconds time_out = port_time_out();
     for (int port = 1; port <= 3; ++port) {
-      printers_[port - 1] = make_posix_printer(port, time_out, command_output);
+      printers_[port - 1] = make_posix_printer(port, time_out, command_output, &run_files_);
     }
-    for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port, time_out);
+    for (int port = 1; port <= 2; ++port) {
+      serials_[port - 1] = make_posix_serial(port, time_out, &run_files_);
+    }
   }
 
   Video& video() override { return *console_.video; }
@@ -89,12 +91,21 @@ class PosixHost : public Host {
     if (!host_path_of(archive, archive_path)) archive_path = std::string(archive);
     watch_log_names(log, log_path, archive, archive_path);
   }
+  void watch_given_log(std::string_view path) override {
+    if (path == kStandardStream) {
+      watch_standard_input();
+    } else {
+      watch_log_names(path, std::string(path), {}, {});
+    }
+  }
   void watch_log_read(const FileIdentity& read) override {
     if (read.known) watch_log_file(read.device, read.inode);
   }
   Status hold_directory() override { return hold_current_directory(held_directory_); }
 
  private:
+  // Made first: the files and the ports keep their outputs from its files.
+  RunFiles run_files_;
   ConsoleDevice console_;
   PosixFiles files_;
   PosixClock clock_;

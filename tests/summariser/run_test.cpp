@@ -135,22 +135,58 @@ TEST_F(WholeRunTest, AReportThatFailsToCloseStopsTheRunBeforeTheLogIsArchived) {
 TEST_F(WholeRunTest, TheHostWatchesTheLogFromBeforeItsOpen) {
   const struct {
     const char* what;
-    const char* typed;  // the arguments
-  } cases[] = {{"archived", " FNULL:"}, {"kept by N", " NFNULL:"}, {"a failed report", " FKYBD:"}};
+    std::vector<std::string_view> arguments;
+    const char* open;     // the operation that opens the log
+    std::string watched;  // what the host is told before that
+  } cases[] = {
+      {"archived", {"FNULL:"}, "open_read", "names BW.LOG BW050291.LOG after 0"},
+      {"kept by N", {"NFNULL:"}, "open_read", "names BW.LOG BW050291.LOG after 0"},
+      {"a failed report", {"FKYBD:"}, "open_read", "names BW.LOG BW050291.LOG after 0"},
+      {"named", {"--log", "old.log", "FNULL:"}, "open_read_given", "given old.log after 0"},
+      {"standard input", {"--log", "-", "FNULL:"}, "open_read_given", "given - after 0"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
+    for (const char* given : {"old.log", "-"}) fresh.files_.given[given] = "";
     fresh.plan.keep_journal = true;
-    run_program(fresh, typed_line(c.typed));
+    run_program(fresh, read_command_line(c.arguments));
     ASSERT_GE(fresh.plan.journal.size(), 3u);
-    EXPECT_EQ(fresh.plan.journal[0].kind, "open_read");
+    EXPECT_EQ(fresh.plan.journal[0].kind, c.open);
     EXPECT_EQ(fresh.plan.journal[1].kind, "identity");
     EXPECT_EQ(fresh.plan.journal[2].kind, "size");
-    const std::string read = std::to_string(
-        fresh.files_.file_at(fresh.files_.files.count("BW.LOG") ? "BW.LOG" : "BW050291.LOG").inode);
-    EXPECT_EQ(fresh.watched, (std::vector<std::string>{"names BW.LOG BW050291.LOG after 0",
-                                                       "read " + read + " after 2"}));
+    // The file read, under its archive's name once it is archived.
+    std::string opened = fresh.plan.journal[0].name;
+    if (opened == "BW.LOG" && !fresh.files_.files.count(opened)) opened = "BW050291.LOG";
+    const std::string read = std::to_string(fresh.files_.file_at(opened).inode);
+    EXPECT_EQ(fresh.watched, (std::vector<std::string>{c.watched, "read " + read + " after 2"}));
+  }
+}
+
+// A log that the command line names keeps its name, as with N, and the console says so; the
+// directory is not held, BW.LOG is not touched, and the day is that of the log's archive name.
+TEST_F(WholeRunTest, ALogNamedOnTheCommandLineKeepsItsNameAndHoldsNothing) {
+  const std::string log = testing::read_source_file("samples/BW.LOG");
+  for (const std::string_view given : {"old/BW140691.LOG", "-"}) {
+    SCOPED_TRACE(given);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.hold_status = Status::system(system_code::sharing_violation);  // held elsewhere
+    const std::string board_log = fresh.files_.files.at("BW.LOG");
+    fresh.files_.given[std::string(given)] = log;
+    const std::vector<std::string_view> arguments = {"--log", given, "--date", "1991-06-14",
+                                                     "Fsummary.txt"};
+    EXPECT_EQ(run_program(fresh, read_command_line(arguments)), 0) << fresh.standard_error;
+    EXPECT_EQ(fresh.holds, 0);
+    EXPECT_EQ(fresh.files_.given.at(std::string(given)), log);
+    EXPECT_EQ(fresh.files_.files.at("BW.LOG"), board_log);
+    EXPECT_EQ(fresh.files_.files.size(), 2u);  // BW.LOG and SUMMARY.TXT
+    EXPECT_EQ(fresh.files_.files.at("SUMMARY.TXT"), golden("sample_day.txt"));
+    const std::string screen = testing::screen_text(fresh.video_.last);
+    EXPECT_NE(screen.find("\xFE Log renaming disabled.\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Renaming"), std::string::npos) << screen;
+    EXPECT_EQ(fresh.files_.open_handles(), 0);
   }
 }
 
@@ -171,11 +207,15 @@ TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
       {"held by another run", typed_line(" FNULL:"), held_elsewhere, error::internal_error, 1},
       {"free", typed_line(" FNULL:"), Status::ok(), 0, 1},
       {"with N, held by another run", typed_line(" NFNULL:"), held_elsewhere, 0, 0},
+      {"with a log named, held by another run",
+       read_command_line(std::vector<std::string_view>{"--log", "BW.LOG", "FNULL:"}),
+       held_elsewhere, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
+    fresh.files_.given["BW.LOG"] = fresh.files_.files.at("BW.LOG");
     fresh.hold_status = c.hold;
     fresh.plan.keep_journal = true;
     EXPECT_EQ(run_program(fresh, c.line), c.number);
@@ -195,31 +235,55 @@ TEST_F(WholeRunTest, ARunThatWouldArchiveHoldsTheDirectoryOrEndsAtOnce) {
 }
 
 // A log that gives the scan no event line is told of once the console is done, the more telling
-// of the two warnings alone where both would apply; the run ends as it would have.
+// of the two warnings alone where both would apply; the run ends as it would have. A log that
+// the command line names is named as given, and what a rotation leaves is not said of it.
 TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
   const std::string empty = "bwlogsum: warning: BW.LOG is empty";
   const std::string no_event = "bwlogsum: warning: BW.LOG holds no event line";
   const std::string no_cr = "bwlogsum: warning: BW.LOG has no CR line ends";
+  const std::string no_cr_rest =
+      " has no CR line ends, so no event line was read as one; it was likely copied through a "
+      "tool that turned CR LF into LF: give it CR LF line ends again (unix2dos does) and run the "
+      "program on it once more\n";
   const struct {
     const char* what;
     std::string log;
-    std::string warning;  // the line's beginning, "" for none
+    std::string warning;     // the line's beginning, "" for none
+    std::string given = {};  // the log named on the command line, "" for BW.LOG
   } cases[] = {
       {"no byte", "", empty},
       {"Ctrl-Z first", "\x1A> Jun 14 10:00:00 Nd1  Sam on-line at 2400 baud\r", no_event},
       {"lines, none an event line", "Log begun 15 Jun 1991\r\n\r\n", no_event},
       {"an event line that records nothing", "> Jun 14 10:00:00 Nd1  Nothing to see\r\n", ""},
       {"no CR and no event line", "Log begun 15 Jun 1991\n", no_cr},
+      {"a named log, no byte", "",
+       "bwlogsum: warning: old.log is empty, so the report holds no call\n", "old.log"},
+      {"a named log, no event line", "Log begun 15 Jun 1991\r\n",
+       "bwlogsum: warning: old.log holds no event line (none begins with \">\"), so the report "
+       "holds no call\n",
+       "old.log"},
+      {"a named log, no CR", "Log begun 15 Jun 1991\n", "bwlogsum: warning: old.log" + no_cr_rest,
+       "old.log"},
+      {"standard input, no byte", "",
+       "bwlogsum: warning: standard input is empty, so the report holds no call\n", "-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost fresh;
     set_up_the_day(fresh);
-    fresh.files_.files["BW.LOG"] = c.log;
-    EXPECT_EQ(run_program(fresh, typed_line(" FNULL:")), 0);
-    EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 1u);
+    std::vector<std::string_view> arguments = {"FNULL:"};
+    if (c.given.empty()) {
+      fresh.files_.files["BW.LOG"] = c.log;
+    } else {
+      fresh.files_.given[c.given] = c.log;
+      arguments = {"--log", c.given, "FNULL:"};
+    }
+    EXPECT_EQ(run_program(fresh, read_command_line(arguments)), 0);
+    EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), c.given.empty() ? 1u : 0u);
     if (c.warning.empty()) {
       EXPECT_EQ(fresh.standard_error, "");
+    } else if (!c.given.empty()) {
+      EXPECT_EQ(fresh.standard_error, c.warning);
     } else {
       EXPECT_TRUE(fresh.standard_error.starts_with(c.warning)) << fresh.standard_error;
       EXPECT_EQ(std::count(fresh.standard_error.begin(), fresh.standard_error.end(), '\n'), 1);

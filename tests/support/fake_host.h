@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,10 @@ class FakeFiles : public platform::Files {
   explicit FakeFiles(FaultPlan& plan) : plan_(plan) {}
 
   std::map<std::string, std::string> files;  // name as the program gives it -> contents
+  // Files named on the command line, by their paths as given; "-" is standard input.
+  std::map<std::string, std::string> given;
+  // Given files that cannot tell their size, as a pipe cannot.
+  std::set<std::string> without_size;
   // A name that fails, with the outcome given, whenever it is opened or created.
   std::map<std::string, Status> refuse;
   // A name whose close fails with the outcome given (the file is closed all the same).
@@ -101,6 +106,7 @@ class FakeFiles : public platform::Files {
   std::size_t capacity = std::string::npos;  // bytes all files may hold together
 
   Status open_read(std::string_view name, int& handle) override;
+  Status open_read_given(std::string_view path, int& handle) override;
   Status identity(int handle, platform::FileIdentity& file) override;
   Status create(std::string_view name, int& handle) override;
   Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
@@ -121,7 +127,11 @@ class FakeFiles : public platform::Files {
   struct Open {
     std::string name;
     std::size_t position = 0;
+    bool given = false;  // in `given` rather than `files`
   };
+  std::string& data_of(const Open& open) {
+    return open.given ? given.at(open.name) : files.at(open.name);
+  }
   std::size_t used() const;
   FaultPlan& plan_;
   std::map<int, Open> open_;
@@ -212,6 +222,9 @@ class FakeHost : public platform::Host {
   void watch_log(std::string_view log, std::string_view archive) override {
     watched.push_back("names " + std::string(log) + " " + std::string(archive) + " after " +
                       std::to_string(plan.operations));
+  }
+  void watch_given_log(std::string_view path) override {
+    watched.push_back("given " + std::string(path) + " after " + std::to_string(plan.operations));
   }
   void watch_log_read(const platform::FileIdentity& read) override {
     watched.push_back("read " + std::to_string(read.inode) + " after " +
