@@ -22,11 +22,16 @@ BW_LOCATION_RANGE(1000);
 
 namespace {
 
+// A quiet run's console shows nothing, its one message without a console included.
+bool g_quiet = false;
+
 // No memory for the host: the program ends as one whose tables cannot be had, and telling it
 // takes no memory.
 int program_too_big() {
   return bw::tell_program_too_big(
-      [](std::string_view text) { bw::platform::write_standard_output(text); },
+      [](std::string_view text) {
+        if (!g_quiet) bw::platform::write_standard_output(text);
+      },
       [] { return bw::platform::console_would_be_drawn(); },
       [](std::string_view text) { bw::platform::write_standard_error(text); });
 }
@@ -111,7 +116,8 @@ int main(int argc, char** argv) {
     const bool report_on_standard_output =
         bw::platform::names_standard_output(report_file) ||
         bw::platform::names_the_controlling_terminal(report_file);
-    host = bw::platform::make_posix_host(report_on_standard_output);
+    g_quiet = line.quiet;
+    host = bw::platform::make_posix_host(report_on_standard_output, line.quiet);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }

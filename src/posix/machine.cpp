@@ -57,8 +57,10 @@ Status hold_current_directory(int& held) {
 
 class PosixHost : public Host {
  public:
-  explicit PosixHost(std::unique_ptr<Tty> tty)
-      : console_(open_console_device(std::move(tty))), files_(port_time_out(), &run_files_) {
+  PosixHost(std::unique_ptr<Tty> tty, bool quiet)
+      : console_(quiet ? quiet_console_device() : open_console_device(std::move(tty))),
+        files_(port_time_out(), &run_files_),
+        quiet_(quiet) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
@@ -77,8 +79,9 @@ class PosixHost : public Host {
   Clock& clock() override { return clock_; }
   PrinterPort& printer(int port) override { return *printers_[port - 1]; }
   SerialPort& serial(int port) override { return *serials_[port - 1]; }
+  // The console's one message without a console: a quiet run shows it nowhere either.
   void write_standard_output(std::string_view text) override {
-    platform::write_standard_output(text);
+    if (!quiet_) platform::write_standard_output(text);
   }
   bool console_on_terminal() override { return console_.on_terminal; }
   void write_standard_error(std::string_view text) override {
@@ -112,6 +115,7 @@ class PosixHost : public Host {
   PosixMemory memory_;
   std::unique_ptr<PrinterPort> printers_[3];
   std::unique_ptr<SerialPort> serials_[2];
+  bool quiet_;
   int held_directory_ = -1;
 };
 
@@ -129,7 +133,7 @@ void open_standard_descriptors() {
 
 bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
 
-std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
+std::unique_ptr<Host> make_posix_host(bool report_on_standard_output, bool quiet) {
   open_standard_descriptors();
   // A report on standard output takes it alone: the console is the transcript, on standard
   // error.
@@ -138,9 +142,10 @@ std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
   // installed for the one it is, once, before the terminal is taken over. A closed pipe, or a
   // file grown to the size limit, is then the failure of that write (the transcript stops, a
   // report or printer reports its error), never the end of the run.
-  std::unique_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_controlling_terminal();
+  std::unique_ptr<Tty> tty =
+      report_on_standard_output || quiet ? nullptr : Tty::open_controlling_terminal();
   install_signal_handlers(tty != nullptr);
-  return std::make_unique<PosixHost>(std::move(tty));
+  return std::make_unique<PosixHost>(std::move(tty), quiet);
 }
 
 }  // namespace bw::platform
