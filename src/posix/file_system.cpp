@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -349,10 +350,32 @@ ReportTarget PosixFiles::open_for_report(const std::string& path) const {
   }
 }
 
+namespace {
+
+// A file that its directory refused to have made, with that directory, which is what the user may
+// not write: "REPORT.TXT cannot be made in /srv/bbs: permission denied".
+Status not_made(const Status& refused, const std::string& shown, const std::string& path) {
+  return refused.told(Hint::made([&] {
+    const std::size_t slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (directory.empty()) directory = "/";
+    if (!directory.starts_with('/')) {
+      char here[PATH_MAX];
+      if (::getcwd(here, sizeof here) != nullptr) {
+        directory = directory == "." ? std::string(here) : std::string(here) + "/" + directory;
+      }
+    }
+    return shown + " cannot be made in " + directory + ": " + std::string(refused.hint.words());
+  }));
+}
+
+}  // namespace
+
 Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const ReportTarget target = open_for_report(host.path);
+  if (target.not_made) return not_made(target.failure, shown_name(name, host.path), host.path);
   if (target.fd < 0) return about(target.failure, name, host.path);
   handle = target.fd;
   remember(target.fd, shown_name(name, host.path));

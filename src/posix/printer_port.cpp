@@ -105,6 +105,13 @@ class PosixPrinter final : public PrinterPort {
         open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false, run_);
     if (target.fd < 0) {
       tried_.trouble = target.failure.hint;
+      // No printer where the port looks for one by default: how to name another.
+      if (!tried_.from_variable && target.error == ENOENT) {
+        tried_.trouble = Hint::made([&] {
+          return std::string(target.failure.hint.words()) + ": set " + tried_.variable +
+                 " to the printer's device file or to a print command such as '|lp -s'";
+        });
+      }
       // A capture file the report may not go to fails the open; a device that could not be
       // opened, or whose directory could not be read, is a printer that does not answer.
       return target.refused ? target.failure : Status::ok();

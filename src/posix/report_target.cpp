@@ -216,8 +216,9 @@ Hop follow(std::string& path, int& error) {
 // One try at opening the name itself, a symlink not followed.
 struct Opened {
   int fd = -1;
-  bool created = false;  // made by this try: a new file, none of those to protect
-  int error = 0;         // errno when nothing was opened
+  bool created = false;   // made by this try: a new file, none of those to protect
+  bool creating = false;  // the name was not there, and the error is that of making it
+  int error = 0;          // errno when nothing was opened
 };
 
 Opened open_name(const std::string& at, int flags, bool create_or_empty) {
@@ -227,6 +228,7 @@ Opened open_name(const std::string& at, int flags, bool create_or_empty) {
   if (opened.fd < 0 && errno == ENOENT && create_or_empty) {
     opened.fd = open_retrying(at, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     opened.created = opened.fd >= 0;
+    opened.creating = true;
   }
   if (opened.fd < 0) opened.error = errno;
   return opened;
@@ -299,7 +301,11 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
     if (opened.fd >= 0) return checked(opened, archive_named, kept, create_or_empty);
     // Only the create gives EEXIST: the name was made meanwhile, maybe as a link. Look again.
     if (opened.error == EEXIST) continue;
-    if (opened.error != ELOOP) return failed(opened.error);
+    if (opened.error != ELOOP) {
+      ReportTarget target = failed(opened.error);
+      target.not_made = opened.creating && (opened.error == EACCES || opened.error == EPERM);
+      return target;
+    }
     // The name is a symlink.
     int error = 0;
     const Hop hop = follow(at, error);

@@ -52,6 +52,8 @@ struct ReportTarget {
   // The system's error number when the target could not be opened (ENXIO: a FIFO that nobody
   // reads), 0 otherwise.
   int error = 0;
+  // The file was not there, and its directory refused to have it made (permission denied).
+  bool not_made = false;
 };
 
 // Opens `path` with `flags` (the access mode, O_APPEND, O_NONBLOCK as the device needs). With

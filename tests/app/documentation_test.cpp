@@ -145,5 +145,37 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
   EXPECT_GT(commands, 0);
 }
 
+// The README's copy-paste block installs its packages as it stands: as root without sudo, which a
+// root shell need not have, and through sudo otherwise. Its first lines run with stand-ins for
+// id, sudo and apt-get, and nothing else on the PATH.
+TEST(Documentation, TheReadmeBlockInstallsAsRootOrThroughSudo) {
+  const auto lines = lines_of(read_source_file("README.md"));
+  const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("    sudo=");
+  });
+  ASSERT_NE(start, lines.end());
+  ASSERT_NE(start + 1, lines.end());
+  const std::string block = start->substr(4) + "\n" + (start + 1)->substr(4) + "\n";
+  ASSERT_NE(block.find("apt-get install"), std::string::npos) << block;
+  const std::string packages = block.substr(block.find("apt-get install") + 16);
+  for (const std::string user : {"0", "1000"}) {
+    SCOPED_TRACE("user " + user);
+    ScratchDir stubs;
+    const auto stub = [&](const std::string& name, const std::string& body) {
+      stubs.write(name, "#!/bin/sh\n" + body);
+      fs::permissions(stubs / name, fs::perms::owner_all);
+    };
+    stub("id", "echo " + user + "\n");
+    stub("apt-get", "echo \"apt-get $*\" >> " + quoted((stubs / "calls").string()) + "\n");
+    if (user != "0") {
+      stub("sudo", "echo sudo >> " + quoted((stubs / "calls").string()) + "\nexec \"$@\"\n");
+    }
+    const ShellRun run = shell("PATH=" + quoted(stubs.path().string()) + "\n" + block);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string as = user == "0" ? "" : "sudo\n";
+    EXPECT_EQ(stubs.read("calls"), as + "apt-get update\n" + as + "apt-get install " + packages);
+  }
+}
+
 }  // namespace
 }  // namespace bw::testing
