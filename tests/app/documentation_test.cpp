@@ -122,6 +122,43 @@ TEST_F(ManualPage, GivesTheMeaningsTheProgramTells) {
   EXPECT_TRUE(entries.empty()) << entries.begin()->first << " has no meaning in the program";
 }
 
+// Every option that the usage lists has its entry in the manual page's OPTIONS, and its row in
+// the README's table of options, in each of its spellings.
+TEST_F(ManualPage, DescribesEveryOptionOfTheUsage) {
+  const ShellRun usage = shell(quoted(BWLOGSUM_EXE) + " --help");
+  ASSERT_EQ(usage.status, 0) << usage.output;
+  const ShellRun text =
+      shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quoted(page.string()) + " 2>/dev/null");
+  ASSERT_EQ(text.status, 0) << text.output;
+  const auto lines = lines_of(text.output);
+  const auto begin = std::find(lines.begin(), lines.end(), "OPTIONS");
+  ASSERT_NE(begin, lines.end());
+  // An entry's tag stands at the indent of seven blanks.
+  std::set<std::string> tagged;
+  const std::regex option("-[-a-z]+");
+  for (auto line = begin + 1; line != lines.end() && !line->starts_with("DEVICES"); ++line) {
+    if (!line->starts_with("       -")) continue;
+    for (std::sregex_iterator it(line->begin(), line->end(), option), end; it != end; ++it) {
+      tagged.insert(it->str());
+    }
+  }
+  const std::string readme = read_source_file("README.md");
+  int options = 0;
+  bool listed = false;
+  for (const std::string& line : lines_of(usage.output)) {
+    if (line.starts_with("Options")) listed = true;
+    if (!listed || !line.starts_with("  -")) continue;
+    if (line.empty()) break;
+    const std::string names = line.substr(2, line.find("  ", 2) - 2);  // "-q, --quiet"
+    for (std::sregex_iterator it(names.begin(), names.end(), option), end; it != end; ++it) {
+      ++options;
+      EXPECT_TRUE(tagged.count(it->str())) << it->str() << " has no entry in OPTIONS";
+      EXPECT_NE(readme.find("`" + it->str()), std::string::npos) << it->str() << " in the README";
+    }
+  }
+  EXPECT_GE(options, 6);
+}
+
 // The README shows the same examples as the manual page.
 TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
   const auto source = lines_of(read_source_file("docs/bwlogsum.1"));
