@@ -545,7 +545,8 @@ TEST_F(EndedWithoutATerminal, SigtermDuringTheScanOfAQuietRunOrANamedLogSaysWhat
     // Standard input is the log from the start; the program's own descriptor of it is not.
     s.signal_when(SIGTERM, [](Scene&, int pid) {
       std::error_code ignored;
-      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+      for (const auto& fd :
+           fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
         if (std::stoi(fd.path().filename().string()) > 2 &&
             fs::read_symlink(fd.path(), ignored).string().ends_with("/BW.LOG")) {
           return true;
