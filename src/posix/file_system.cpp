@@ -244,7 +244,7 @@ Status PosixFiles::open_read(std::string_view name, int& handle) {
 Status PosixFiles::open_read_given(std::string_view path, int& handle) {
   if (path == kStandardStream) return open_standard_input(handle);
   const std::string given(path);
-  const Status opened = open_regular(given, given, given.find('/') == std::string::npos, handle);
+  Status opened = open_regular(given, given, given.find('/') == std::string::npos, handle);
   if (!opened.failed && run_ != nullptr) run_->keep(handle, KeptFile::Kind::given_log);
   return opened;
 }
