@@ -22,6 +22,10 @@ BW_LOCATION_RANGE(1000);
 
 namespace {
 
+constexpr std::string_view kBothOnStandardOutput =
+    "the report and the calls cannot both go to standard output: send one of them to a file, as "
+    "in --json calls.jsonl (see bwlogsum --help)";
+
 // A quiet run's console shows nothing, its one message without a console included.
 bool g_quiet = false;
 
@@ -110,14 +114,26 @@ int main(int argc, char** argv) {
       if (const int refused = refused_standard_streams(*line.log); refused != 0) return refused;
     }
     // A report on standard output takes it alone, so the console goes to standard error; that
-    // is settled from the command line before the host takes up the console.
+    // is settled from the command line before the host takes up the console. So do the calls as
+    // data; the two cannot both have it.
     const std::string_view report_file = bw::report_file_name(line.options.device_name);
-    // So does a report on the terminal that the console would be drawn on.
-    const bool report_on_standard_output =
-        bw::platform::names_standard_output(report_file) ||
-        bw::platform::names_the_controlling_terminal(report_file);
+    const bool report_on_standard_output = bw::platform::names_standard_output(report_file);
+    const bool calls_on_standard_output =
+        line.json && (*line.json == bw::platform::kStandardStream ||
+                      bw::platform::is_standard_output(*line.json));
+    if (report_on_standard_output && calls_on_standard_output) {
+      const bw::Failure both{bw::error::bad_file_name, BW_HERE,
+                             bw::Hint::fixed(kBothOnStandardOutput)};
+      bw::platform::write_standard_error(bw::diagnostic_line(both));
+      return both.number;
+    }
+    // Either on the terminal that the console would be drawn on sends the console away too.
+    const bool standard_output_taken =
+        report_on_standard_output || calls_on_standard_output ||
+        bw::platform::names_the_controlling_terminal(report_file) ||
+        (line.json && bw::platform::is_the_controlling_terminal(*line.json));
     g_quiet = line.quiet;
-    host = bw::platform::make_posix_host(report_on_standard_output, line.quiet);
+    host = bw::platform::make_posix_host(standard_output_taken, line.quiet);
   } catch (const std::bad_alloc&) {
     return program_too_big();
   }

@@ -20,7 +20,8 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// A file named on the command line by this name is the standard stream: standard input to read.
+// A file named on the command line by this name is the standard stream: standard input to read,
+// standard output to write.
 inline constexpr std::string_view kStandardStream = "-";
 
 // The size of a file that has none to tell, such as a pipe: its data ends where it ends.
@@ -42,6 +43,12 @@ class Files {
   // Creates the file, or empties it when it exists. The report's file: one that is the log or
   // an archive of it is refused as access denied, and nothing is created or emptied.
   virtual Status create(std::string_view name, int& handle) = 0;
+  // Creates, or empties, a file that the command line names by its host path, as typed, with
+  // the refusals of create(), and the report's own file and a new file of the log's name in
+  // any letter case refused too; or, for kStandardStream, writes standard output. The calls as
+  // data go there: their bytes reach a terminal as they are. A hint names it as given, or as
+  // standard output.
+  virtual Status create_given(std::string_view path, int& handle) = 0;
   // Fewer bytes than asked only at the end of the file.
   virtual Status read(int handle, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Fewer bytes written than asked means the medium is full (or the file at its size limit);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/host_text.h"
+#include "base/log_names.h"
 #include "base/text.h"
 #include "posix/errors.h"
 #include "posix/io.h"
@@ -392,6 +393,50 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   return Status::ok();
 }
 
+Status PosixFiles::create_given(std::string_view given, int& handle) {
+  const bool standard_output = given == kStandardStream;
+  const std::string shown = standard_output ? "standard output" : std::string(given);
+  const std::string path = standard_output ? "/dev/stdout" : std::string(given);
+  // A new file of the log's name in another letter case would be taken for the log by a later
+  // run; one that exists is refused below by what it is.
+  struct stat info;
+  if (!standard_output && is_log_name(last_component(path)) && ::lstat(path.c_str(), &info) != 0 &&
+      errno == ENOENT) {
+    return Status::system(system_code::access_denied).told(Hint::made([&] {
+      return shown + ": it would have the name of the log";
+    }));
+  }
+  const ReportTarget target = open_for_report(path);
+  if (target.not_made) return not_made(target.failure, shown, path);
+  if (target.fd < 0) {
+    // A missing directory, which the report file's look-up finds before its open.
+    if (target.error == ENOENT) {
+      return Status::system(system_code::path_not_found).told(Hint::made([&] {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string directory = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+        return shown + ": there is no directory " + directory;
+      }));
+    }
+    if (target.failure.system_code == system_code::invalid_handle) {
+      return target.failure.told(Hint::fixed(
+          "standard output: it was closed when the program started, so the calls would reach "
+          "nobody"));
+    }
+    return about(target.failure, &shown);
+  }
+  handle = target.fd;
+  remember(target.fd, shown);
+  try {
+    calls_.insert(target.fd);
+  } catch (...) {
+    close(target.fd);
+    throw;
+  }
+  return Status::ok();
+}
+
 void PosixFiles::remember(int handle, const std::string& shown) {
   try {
     shown_[handle] = shown;
@@ -412,10 +457,14 @@ bool names_standard_output(std::string_view name) {
 
 bool names_the_controlling_terminal(std::string_view name) {
   HostName host;
+  return !resolve(name, host).failed && is_the_controlling_terminal(host.path);
+}
+
+bool is_the_controlling_terminal(const std::string& path) {
   struct stat info;
   // The device /dev/tty is, whatever name leads to it.
-  return !resolve(name, host).failed && ::stat(host.path.c_str(), &info) == 0 &&
-         S_ISCHR(info.st_mode) && major(info.st_rdev) == 5 && minor(info.st_rdev) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == 5 &&
+         minor(info.st_rdev) == 0;
 }
 
 Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
@@ -453,10 +502,14 @@ Status PosixFiles::reader_gone(int handle) const {
   const bool standard_output = ::fstat(handle, &file) == 0 &&
                                ::fstat(STDOUT_FILENO, &output) == 0 &&
                                file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+  const bool calls = calls_.contains(handle);
   const Hint words =
       standard_output
-          ? Hint::fixed("the reader of standard output went away before the end of the report")
-          : Hint::fixed("its reader went away before the end of the report");
+          ? Hint::fixed(
+                calls ? "the reader of standard output went away before the end of the calls"
+                      : "the reader of standard output went away before the end of the report")
+          : Hint::fixed(calls ? "its reader went away before the end of the calls"
+                              : "its reader went away before the end of the report");
   return about(Status::device(device_code::general_failure).told(words), shown(handle));
 }
 
@@ -480,6 +533,7 @@ Status PosixFiles::close(int handle) {
   Status told = closed.failed ? about(closed, shown(closing)) : closed;
   shown_.erase(closing);
   terminals_.erase(closing);
+  calls_.erase(closing);
   return told;
 }
 

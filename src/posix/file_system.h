@@ -28,6 +28,7 @@ class PosixFiles : public Files {
   Status open_read_given(std::string_view path, int& handle) override;
   Status identity(int handle, FileIdentity& file) override;
   Status create(std::string_view name, int& handle) override;
+  Status create_given(std::string_view path, int& handle) override;
   Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
   Status write(int handle, const char* data, std::size_t size, std::size_t& written) override;
   Status size(int handle, std::uint64_t& bytes) override;
@@ -59,6 +60,8 @@ class PosixFiles : public Files {
   // The report files that are terminals, which are shown the report rather than given its
   // bytes to obey.
   std::set<int> terminals_;
+  // The files of the calls as data, whose reader's going away is told of them.
+  std::set<int> calls_;
 };
 
 // Whether a report file of that name would be standard output, as create() takes it: what the
@@ -67,6 +70,8 @@ bool names_standard_output(std::string_view name);
 // Whether a report file of that name would be the controlling terminal, /dev/tty, on which the
 // console would be drawn too.
 bool names_the_controlling_terminal(std::string_view name);
+// The same of a host path.
+bool is_the_controlling_terminal(const std::string& path);
 
 // The host path that a program name leads to, as the files resolve it; false when it cannot be
 // resolved.

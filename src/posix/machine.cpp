@@ -133,17 +133,17 @@ void open_standard_descriptors() {
 
 bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
 
-std::unique_ptr<Host> make_posix_host(bool report_on_standard_output, bool quiet) {
+std::unique_ptr<Host> make_posix_host(bool standard_output_taken, bool quiet) {
   open_standard_descriptors();
   // A report on standard output takes it alone: the console is the transcript, on standard
   // error.
-  if (report_on_standard_output) send_transcript_to_standard_error();
+  if (standard_output_taken) send_transcript_to_standard_error();
   // The console is drawn on the terminal, or written as the transcript: the handlers are
   // installed for the one it is, once, before the terminal is taken over. A closed pipe, or a
   // file grown to the size limit, is then the failure of that write (the transcript stops, a
   // report or printer reports its error), never the end of the run.
   std::unique_ptr<Tty> tty =
-      report_on_standard_output || quiet ? nullptr : Tty::open_controlling_terminal();
+      standard_output_taken || quiet ? nullptr : Tty::open_controlling_terminal();
   install_signal_handlers(tty != nullptr);
   return std::make_unique<PosixHost>(std::move(tty), quiet);
 }

@@ -7,9 +7,11 @@
 
 #include "base/log_names.h"
 #include "channels/fatal_error.h"
+#include "channels/file_sink.h"
 #include "channels/log_reader.h"
 #include "channels/report_channel.h"
 #include "console/console.h"
+#include "summariser/call_records_json.h"
 #include "summariser/call_table.h"
 #include "summariser/report.h"
 #include "summariser/scan.h"
@@ -84,6 +86,17 @@ Hint warning_about(const LogReader& log, bool event_line_met, const LogToRead& w
   });
 }
 
+// The calls as data into the file that the command line names, `path`: written whole and closed,
+// or the run stops with the error of that failure, as a report file's would.
+void write_calls_file(platform::Files& files, std::string_view path, const CallTable& calls,
+                      const SummaryDate& date) {
+  int handle = -1;
+  check(files.create_given(path, handle), BW_HERE);
+  FileSink sink(files, handle);
+  write_call_records_json(calls, date, sink, BW_HERE);
+  sink.close(BW_HERE);
+}
+
 }  // namespace
 
 int run_program(platform::Host& host, const CommandLine& line) {
@@ -120,6 +133,9 @@ int run_program(platform::Host& host, const CommandLine& line) {
     const bool event_line_met = scan_log(held->log, held->console, held->calls, which);
     warning = warning_about(held->log, event_line_met, which);
     write_report(held->report, held->console, held->calls, date, options);
+    // Whole before the report is closed, which is when a print command is given it: calls that
+    // could not be written never follow a report that was printed.
+    if (line.json) write_calls_file(host.files(), *line.json, held->calls, date);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
     wrap_up(host.files(), host.clock(), held->console, date, line.archives_log(),

@@ -39,6 +39,8 @@ Options, before the letters ("--" ends them):
                      of the day before the run
   -q, --quiet        no transcript and no screen, on a terminal or not: only
                      warnings and errors, on standard error (not with S)
+  --json FILE        also write the calls into FILE as data, one JSON object a
+                     line (JSON Lines); "-" writes them on standard output
   -h, --help         this text
   --version          the name and version
 

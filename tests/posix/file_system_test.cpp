@@ -269,6 +269,75 @@ TEST_F(PosixFilesTest, ATerminalIsShownTheGlyphsOfTheReport) {
   EXPECT_EQ(files_.close(handle), Status::ok());
 }
 
+// The calls as data go to a terminal as they are: UTF-8 text that holds no control byte but its
+// line ends.
+TEST_F(PosixFilesTest, ATerminalIsGivenTheCallsAsTheyAre) {
+  const bw::testing::PtyLine line;
+  if (!line.opened()) GTEST_SKIP() << "no pty";
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(line.far_side(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(line.far_side(), TCSANOW, &raw), 0);
+  const std::string calls = "{\"name\":\"\u2190[2J\u00e9\"}\n";
+  int handle = -1;
+  ASSERT_EQ(files_.create_given(line.name(), handle), Status::ok());
+  std::size_t written = 0;
+  EXPECT_EQ(files_.write(handle, calls.data(), calls.size(), written), Status::ok());
+  EXPECT_EQ(testing::drain(line.far_side(), calls.size()), calls);
+  EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
+// A file for the calls is made by its host path as typed, its letter case kept, and refused
+// where the report would be refused: the log, an archive, a directory; a missing directory is
+// "path not found", as a report file's is; the report's own file is refused too, and a new file
+// with the log's name in another letter case, which a later run would take for the log.
+TEST_F(PosixFilesTest, TheCallsGoToTheirPathAsTypedAndNeverOnTheLogOrTheReport) {
+  RunFiles run;
+  PosixFiles files(kPortTimeOut, &run);
+  std::ofstream("BW.LOG") << "the log";
+  std::ofstream("BW130691.LOG") << "a day";
+  std::ofstream("Calls.JSONL") << "kept";
+  fs::create_directory("dir");
+  int report = -1;
+  ASSERT_EQ(files.create("REPORT.TXT", report), Status::ok());
+  const struct {
+    std::string path;
+    Status outcome;
+    std::string hint;
+  } cases[] = {
+      {"calls.jsonl", Status::ok(), ""},
+      {"dir/calls.jsonl", Status::ok(), ""},
+      {"BW.LOG", Status::system(system_code::access_denied), "BW.LOG: it is the log"},
+      {"bw.log", Status::system(system_code::access_denied),
+       "bw.log: it would have the name of the log"},
+      {"BW130691.LOG", Status::system(system_code::access_denied),
+       "BW130691.LOG: it is an archive of the log"},
+      {"REPORT.TXT", Status::system(system_code::access_denied),
+       "REPORT.TXT: it is where the report goes"},
+      {"dir", Status::system(system_code::access_denied), "dir: is a directory"},
+      {"nodir/calls.jsonl", Status::system(system_code::path_not_found),
+       "nodir/calls.jsonl: there is no directory nodir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    int handle = -1;
+    const Status made = files.create_given(c.path, handle);
+    EXPECT_EQ(made, c.outcome);
+    if (made.failed) {
+      EXPECT_EQ(made.hint.words(), c.hint);
+      continue;
+    }
+    std::size_t written = 0;
+    EXPECT_EQ(files.write(handle, "{}\n", 3, written), Status::ok());
+    EXPECT_EQ(files.close(handle), Status::ok());
+    EXPECT_EQ(contents(c.path), "{}\n");
+  }
+  EXPECT_EQ(files.close(report), Status::ok());
+  EXPECT_EQ(contents("Calls.JSONL"), "kept");
+  EXPECT_EQ(contents("BW.LOG"), "the log");
+  EXPECT_EQ(contents("BW130691.LOG"), "a day");
+}
+
 // Each refusal with its code, and a hint that names the file (as the program gives it, and the
 // host path where that differs) and the system's reason. "D" is the current directory.
 TEST_F(PosixFilesTest, RefusalsBecomeSystemCodes) {

@@ -291,6 +291,103 @@ TEST_F(WholeRunTest, ALogWithoutAnEventLineIsToldOfOnStandardError) {
   }
 }
 
+// The sample day's calls as data, as --json writes them.
+const std::string kSampleCalls =
+    R"({"date":"1991-06-14","call":1,"name":"Ada Quill","new":false,"speed":"2400","logon":"09:12","minutes":25,"uploads":["ADVENT.ZIP","MAPS.ARC"],"downloads":["NEWS.TXT"],"messages":["#14 on General","#15 on General","#16 on Trading"],"programs":[]})"
+    "\n"
+    R"({"date":"1991-06-14","call":2,"name":"Sam Birch","new":true,"speed":"local","logon":"10:40","minutes":65,"uploads":[],"downloads":[],"messages":["#3 on Sysop","#4 on Sysop"],"programs":["Shell to DOS"]})"
+    "\n"
+    R"({"date":"1991-06-14","call":3,"name":"Ada Quill","new":false,"speed":"2400","logon":"23:50","minutes":null,"uploads":[],"downloads":[],"messages":[],"programs":[]})"
+    "\n";
+
+// Where the journal first holds an operation of `kind` on `name`; the journal's size when none.
+std::size_t first_of(const std::vector<testing::Operation>& journal, const std::string& kind,
+                     const std::string& name) {
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].kind == kind && journal[i].name == name) return i;
+  }
+  return journal.size();
+}
+
+// The calls as data are written whole, and closed, once the report is written and before it is
+// closed, which is when a print command would be given it; the log is archived after both.
+TEST_F(WholeRunTest, TheCallsAreWrittenWholeBetweenTheReportAndItsClose) {
+  host.files_.files["BW.LOG"] = testing::read_source_file("samples/BW.LOG");
+  host.plan.keep_journal = true;
+  const std::vector<std::string_view> arguments = {"--json", "day.jsonl", "--date", "1991-06-14",
+                                                   "Fsummary.txt"};
+  EXPECT_EQ(run_program(host, read_command_line(arguments)), 0) << host.standard_error;
+  EXPECT_EQ(host.files_.given_out.at("day.jsonl"), kSampleCalls);
+  EXPECT_EQ(host.files_.files.at("SUMMARY.TXT"), golden("sample_day.txt"));
+  const auto& journal = host.plan.journal;
+  std::size_t last_report_write = 0;
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].kind == "write" && journal[i].name == "SUMMARY.TXT") last_report_write = i;
+  }
+  const std::size_t created = first_of(journal, "create_given", "day.jsonl");
+  const std::size_t calls_closed = first_of(journal, "close", "day.jsonl");
+  const std::size_t report_closed = first_of(journal, "close", "SUMMARY.TXT");
+  const std::size_t renamed = first_of(journal, "rename", "BW.LOG");
+  EXPECT_LT(last_report_write, created);
+  EXPECT_LT(created, calls_closed);
+  EXPECT_LT(calls_closed, report_closed);
+  EXPECT_LT(report_closed, renamed);
+  EXPECT_LT(renamed, journal.size());
+  EXPECT_EQ(host.files_.files.count("BW140691.LOG"), 1u);
+  EXPECT_EQ(host.files_.open_handles(), 0);
+}
+
+// Calls that cannot be written stop the run with the number that a report file's failure gets,
+// before the report is closed: a report for the printer is never printed, and the log keeps its
+// name.
+TEST_F(WholeRunTest, CallsThatCannotBeWrittenStopTheRunBeforeTheReportIsPrinted) {
+  const struct {
+    const char* what;
+    std::function<void(FakeHost&)> fail;
+    int number;
+  } cases[] = {
+      {"refused at its open",
+       [](FakeHost& h) {
+         h.files_.refuse["day.jsonl"] = Status::system(system_code::access_denied);
+       },
+       error::path_file_access_error},
+      {"a write fault",
+       [](FakeHost& h) {
+         FakeHost dry;
+         set_up_the_day(dry);
+         dry.files_.files["BW.LOG"] = testing::read_source_file("samples/BW.LOG");
+         dry.plan.keep_journal = true;
+         run_program(dry,
+                     read_command_line(std::vector<std::string_view>{"--json", "day.jsonl", "P"}));
+         h.plan.fail_at = static_cast<int>(first_of(dry.plan.journal, "write", "day.jsonl")) + 1;
+         h.plan.fail_with = Status::device(device_code::write_fault);
+       },
+       error::disk_media_error},
+      {"a full disk",
+       [](FakeHost& h) { h.files_.capacity = h.files_.files.at("BW.LOG").size() + 40; },
+       error::disk_full},
+      {"lost at its close",
+       [](FakeHost& h) { h.files_.refuse_close["day.jsonl"] = Status::full(); }, error::disk_full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost fresh;
+    set_up_the_day(fresh);
+    fresh.files_.files["BW.LOG"] = testing::read_source_file("samples/BW.LOG");
+    c.fail(fresh);
+    const std::vector<std::string_view> arguments = {"--json", "day.jsonl", "P"};
+    EXPECT_EQ(run_program(fresh, read_command_line(arguments)), c.number);
+    EXPECT_EQ(fresh.printers_[0].closes, 0) << "the report was given to the printer";
+    EXPECT_GE(fresh.printers_[0].abandons, 1);
+    EXPECT_EQ(fresh.files_.files.count("BW.LOG"), 1u);
+    EXPECT_EQ(fresh.files_.files.count("BW050291.LOG"), 0u);
+    EXPECT_EQ(fresh.files_.open_handles(), 0);
+    EXPECT_NE(testing::screen_text(fresh.video_.last).find("\xFE Producing log summary...\nError"),
+              std::string::npos)
+        << testing::screen_text(fresh.video_.last);
+  }
+}
+
 TEST_F(WholeRunTest, AFailureInTheReportLeavesTheLogUnderItsName) {
   EXPECT_EQ(run_program(host, typed_line(" FKYBD:")), error::bad_file_mode);
   EXPECT_EQ(host.files_.files.count("BW.LOG"), 1u);

@@ -54,7 +54,17 @@ Status FakeFiles::open_read_given(std::string_view path, int& handle) {
   if (auto it = refuse.find(std::string(path)); it != refuse.end()) return it->second;
   if (!given.count(std::string(path))) return Status::system(system_code::file_not_found);
   handle = next_handle_++;
-  open_[handle] = {std::string(path), 0, true};
+  open_[handle] = {std::string(path), 0, Open::In::given};
+  return Status::ok();
+}
+
+Status FakeFiles::create_given(std::string_view path, int& handle) {
+  const NotCounted bookkeeping;
+  if (plan_.tick("create_given", path)) return plan_.fail_with;
+  if (auto it = refuse.find(std::string(path)); it != refuse.end()) return it->second;
+  given_out[std::string(path)].clear();
+  handle = next_handle_++;
+  open_[handle] = {std::string(path), 0, Open::In::given_out};
   return Status::ok();
 }
 
@@ -103,6 +113,7 @@ Status FakeFiles::read(int handle, char* buffer, std::size_t size, std::size_t& 
 std::size_t FakeFiles::used() const {
   std::size_t total = 0;
   for (const auto& [name, data] : files) total += data.size();
+  for (const auto& [name, data] : given_out) total += data.size();
   return total;
 }
 
@@ -116,7 +127,7 @@ Status FakeFiles::write(int handle, const char* data, std::size_t size, std::siz
   }
   written = std::min(size, room);
   Open& open = open_.at(handle);
-  std::string& file = files.at(open.name);
+  std::string& file = data_of(open);
   file.replace(open.position, written, data, written);
   open.position += written;
   return Status::ok();
@@ -126,8 +137,9 @@ Status FakeFiles::size(int handle, std::uint64_t& bytes) {
   const NotCounted bookkeeping;
   if (plan_.tick("size", open_.at(handle).name)) return plan_.fail_with;
   const Open& open = open_.at(handle);
-  bytes = open.given && without_size.count(open.name) ? platform::kUnknownSize
-                                                      : data_of(open).size() - open.position;
+  bytes = open.in == Open::In::given && without_size.count(open.name)
+              ? platform::kUnknownSize
+              : data_of(open).size() - open.position;
   return Status::ok();
 }
 

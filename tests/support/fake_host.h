@@ -97,6 +97,9 @@ class FakeFiles : public platform::Files {
   std::map<std::string, std::string> files;  // name as the program gives it -> contents
   // Files named on the command line, by their paths as given; "-" is standard input.
   std::map<std::string, std::string> given;
+  // Files that the command line names for output, by their paths as given; "-" is standard
+  // output.
+  std::map<std::string, std::string> given_out;
   // Given files that cannot tell their size, as a pipe cannot.
   std::set<std::string> without_size;
   // A name that fails, with the outcome given, whenever it is opened or created.
@@ -107,6 +110,7 @@ class FakeFiles : public platform::Files {
 
   Status open_read(std::string_view name, int& handle) override;
   Status open_read_given(std::string_view path, int& handle) override;
+  Status create_given(std::string_view path, int& handle) override;
   Status identity(int handle, platform::FileIdentity& file) override;
   Status create(std::string_view name, int& handle) override;
   Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
@@ -125,12 +129,18 @@ class FakeFiles : public platform::Files {
 
  private:
   struct Open {
+    enum class In { files, given, given_out };
     std::string name;
     std::size_t position = 0;
-    bool given = false;  // in `given` rather than `files`
+    In in = In::files;
   };
   std::string& data_of(const Open& open) {
-    return open.given ? given.at(open.name) : files.at(open.name);
+    switch (open.in) {
+      case Open::In::given: return given.at(open.name);
+      case Open::In::given_out: return given_out.at(open.name);
+      case Open::In::files: break;
+    }
+    return files.at(open.name);
   }
   std::size_t used() const;
   FaultPlan& plan_;
