@@ -125,7 +125,8 @@ TEST(Hints, OfTheLogAndItsArchive) {
        .arguments = {"FNULL:"},
        .error = 53,
        .line = "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from "
-               "the current directory, @; BW140691.LOG, the archive of yesterday, is there: the "
+               "the current directory, @; BW140691.LOG, the archive of the day to summarise, is "
+               "there: the "
                "log was archived already",
        .files = {{"BW140691.LOG", "the day's log"}},
        .prepare =
