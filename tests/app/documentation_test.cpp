@@ -172,10 +172,7 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
       literal = *line == ".nf";
     } else if (literal) {
       ++commands;
-      // The page's escapes for the characters a command line is typed with.
-      std::string command = std::regex_replace(*line, std::regex(R"(\\-)"), "-");
-      command = std::regex_replace(command, std::regex(R"(\\\(aq)"), "'");
-      command = std::regex_replace(command, std::regex(R"(\\e)"), "\\");
+      const std::string command = manual_page_literal(*line);
       EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << command;
     }
   }
