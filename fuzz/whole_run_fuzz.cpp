@@ -19,6 +19,9 @@ namespace {
   std::abort();
 }
 
+// The report to a file, the log kept under its name.
+constexpr std::string_view kArguments[] = {"NFREPORT.TXT"};
+
 const std::string kRule(77, '-');
 const std::string_view kHeaders[] = {
     "    CALL SUMMARY                                                 * - New User",
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bw::testing::FakeHost host;
   host.files_.files["BW.LOG"] = log;
   host.keyboard_.is_present = false;
-  const int status = bw::run_program(host, bw::parse_command_tail("NFREPORT.TXT"));
+  const int status = bw::run_program(host, bw::read_command_line(kArguments));
   if (status != 0) {
     std::fprintf(stderr, "whole run: exit status %d\n", status);
     std::abort();

@@ -1,9 +1,7 @@
 #include "base/host_text.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace bw {
 
@@ -133,11 +131,6 @@ std::string command_tail_of(std::span<const std::string_view> arguments) {
     tail += arguments[i];
   }
   return utf8_to_cp437(tail);
-}
-
-std::string command_tail_from(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-  return command_tail_of(arguments);
 }
 
 }  // namespace bw

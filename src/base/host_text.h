@@ -15,7 +15,5 @@ std::string cp437_to_utf8(std::string_view text);
 std::string utf8_to_cp437(std::string_view text);
 // Arguments as one command tail: joined by single blanks, nothing dropped, in code page 437.
 std::string command_tail_of(std::span<const std::string_view> arguments);
-// The same of the program's arguments after its name.
-std::string command_tail_from(int argc, char** argv);
 
 }  // namespace bw

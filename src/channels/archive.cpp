@@ -15,7 +15,7 @@ Status with_archive_told(platform::Files& files, const Status& looked_up, std::s
     std::string text(looked_up.hint.words());
     if (text.empty()) text = std::string(name) + " is missing";
     return text + "; " + std::string(archived_as) +
-           ", the archive of yesterday, is there: the log was archived already";
+           ", the archive of the day to summarise, is there: the log was archived already";
   }));
 }
 

@@ -39,6 +39,18 @@ void LogReader::open(std::string_view name, std::string_view archived_as, Locati
   int handle = -1;
   const std::string_view channel = channel_name(name);
   check(with_archive_told(files_, files_.open_read(channel, handle), channel, archived_as), where);
+  start_reading(handle, where);
+}
+
+void LogReader::open_given(std::string_view path, Location where) {
+  if (handle_ >= 0) raise_failure(error::file_already_open, where);
+  if (path.empty()) raise_failure(error::bad_file_name, where);
+  int handle = -1;
+  check(files_.open_read_given(path, handle), where);
+  start_reading(handle, where);
+}
+
+void LogReader::start_reading(int handle, Location where) {
   handle_ = handle;
   // Known before anything is read: the file read is the one that may be archived.
   check(files_.identity(handle_, identity_), where);
@@ -49,6 +61,7 @@ void LogReader::open(std::string_view name, std::string_view archived_as, Locati
   line_feeds_pending_ = false;
   end_by_size_ = false;
   cr_line_end_read_ = false;
+  data_came_ = false;
   check(files_.size(handle_, size_at_open_), where);
   // The first block is read at the open, so a failing disk shows here.
   fill(where);
@@ -62,6 +75,7 @@ std::size_t LogReader::fill(Location where) {
   end_ = kept;
   std::size_t got = 0;
   check(files_.read(handle_, buffer_.data() + kept, kBlock, got), where);
+  if (got > 0) data_came_ = true;
   if (got < kBlock) file_ended_ = true;
   if (const void* stop = std::memchr(buffer_.data() + kept, kCtrlZ, got)) {
     got = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer_.data() + kept));
@@ -104,7 +118,7 @@ bool LogReader::at_end_the_long_way(Location where) {
   if (handle_ < 0) raise_failure(error::bad_file_number, where);
   if (line_feeds_pending_) pass_over_line_feeds(where);
   // Right after a cut on the boundary, no byte is looked at: a Ctrl-Z there is not the end.
-  if (end_by_size_) return position_ >= size_at_open_;
+  if (end_by_size_ && size_at_open_ != platform::kUnknownSize) return position_ >= size_at_open_;
   if (begin_ == end_ && !file_ended_) fill(where);
   return begin_ == end_;
 }

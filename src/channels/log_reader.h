@@ -8,7 +8,9 @@
 // that position with the file's size at the open, so a Ctrl-Z that comes next does not count.
 // That is how a reader that keeps the file in a 128-byte buffer, and does not refill it to
 // answer, sees the end. This one fetches far larger blocks, and keeps of that buffer no more than
-// the position in the file and whether the last cut fell on such a boundary.
+// the position in the file and whether the last cut fell on such a boundary. A file without a
+// size, such as a pipe, has no size to compare with: its data ends where it ends, a Ctrl-Z
+// included, as at any other place; the lines read are the same either way.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -37,6 +39,9 @@ class LogReader {
   // Opens the file of that name, taken as given and cut at 255 characters: the program's names
   // are upper-case already. A file that is missing while `archived_as` is there says so.
   void open(std::string_view name, std::string_view archived_as = {}, Location where = BW_HERE);
+  // Opens the file that the command line names: its host path as typed, uncut, or standard input
+  // (platform::Files::open_read_given).
+  void open_given(std::string_view path, Location where = BW_HERE);
   // The file the last open met; unknown before the first.
   const platform::FileIdentity& identity() const { return identity_; }
   // True when the data has ended, by the rule above.
@@ -58,8 +63,8 @@ class LogReader {
   // Whether what was read since the open held data, but not one line that a CR ended: a log
   // whose CR LF line ends were turned into LF alone reads as lines of 255 bytes run together.
   bool read_no_cr_line_end() const { return position_ != 0 && !cr_line_end_read_; }
-  // Whether the file was empty at its open and nothing was read from it since.
-  bool was_empty() const { return size_at_open_ == 0 && position_ == 0; }
+  // Whether no byte came from the file since its open.
+  bool was_empty() const { return !data_came_; }
 
  private:
   // A cut line that leaves the position at a multiple of this leaves at_end() to the size.
@@ -83,6 +88,8 @@ class LogReader {
     position_ += count;
   }
   void pass_over_line_feeds(Location where);
+  // Reading begins on the file just opened on `handle`.
+  void start_reading(int handle, Location where);
 
   platform::Files& files_;
   Opened opened_;
@@ -92,11 +99,12 @@ class LogReader {
   std::vector<std::uint64_t> cr_bits_;
   std::size_t begin_ = 0, end_ = 0;  // the bytes fetched and not yet taken
   bool file_ended_ = false;          // nothing more comes: a short read or a Ctrl-Z was met
-  std::uint64_t size_at_open_ = 0;
-  std::uint64_t position_ = 0;  // bytes taken from the file so far
+  std::uint64_t size_at_open_ = 0;   // platform::kUnknownSize for a pipe
+  std::uint64_t position_ = 0;       // bytes taken from the file so far
   bool line_feeds_pending_ = false;
   bool end_by_size_ = false;
   bool cr_line_end_read_ = false;  // beside end_by_size_: the common line sets both at once
+  bool data_came_ = false;         // a read gave a byte, a Ctrl-Z included
 };
 
 inline bool LogReader::whole_line_fetched(std::string_view& line) {

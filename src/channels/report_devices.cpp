@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "channels/file_sink.h"
 #include "channels/printer_layout.h"
 
 namespace bw {
@@ -140,9 +141,7 @@ class FileDevice final : public UnboundedDevice {
 
  private:
   void send(std::string_view bytes, Location where) override {
-    std::size_t written = 0;
-    check(files_.write(handle_, bytes.data(), bytes.size(), written), where);
-    if (written < bytes.size()) raise_failure(error::disk_full, where);
+    write_whole(files_, handle_, bytes, where);
   }
 
   platform::Files& files_;

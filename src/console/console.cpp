@@ -192,6 +192,12 @@ void Console::place_cursor(int row, int column, Location where) {
   video_.change(frame_, change);
 }
 
+void Console::settle_cursor() {
+  if (!frame_.wrap_pending) return;
+  auto change = [&] { resolve_wrap_pending(); };
+  video_.change(frame_, change);
+}
+
 void Console::wait_for_key() {
   video_.flush(frame_);
   while (keyboard_.present() && keyboard_.poll().empty()) {

@@ -37,6 +37,10 @@ class Console {
   // 24 while the cursor waits after the last column of row 24.
   int cursor_row() const;
   void place_cursor(int row, int column, Location where = BW_HERE);
+  // A cursor that waits after the last column of row 24 moves on, as the next text would move it:
+  // the window scrolls, and the cursor stands at the start of row 24. Anywhere else, nothing
+  // changes.
+  void settle_cursor();
 
   // Waits for a key and discards it; returns at once where no keyboard exists, or once it is
   // gone (hung up). The view may draw at each turn of the wait.

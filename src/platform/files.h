@@ -4,6 +4,7 @@
 // which the failure's line on standard error ends with.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "base/status.h"
@@ -19,23 +20,42 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A file named on the command line by this name is the standard stream: standard input to read,
+// standard output to write.
+inline constexpr std::string_view kStandardStream = "-";
+
+// The size of a file that has none to tell, such as a pipe: its data ends where it ends.
+inline constexpr std::uint64_t kUnknownSize = std::numeric_limits<std::uint64_t>::max();
+
 class Files {
  public:
   virtual ~Files() = default;
   // Opens a regular file; anything else (a directory, a FIFO, a device) is refused as access
   // denied, before anything waits on it.
   virtual Status open_read(std::string_view name, int& handle) = 0;
+  // Opens a file that the command line names by its path on the host, as typed (UTF-8, no letter
+  // case matched, nothing upper-cased), as open_read() opens a regular file; or, for
+  // kStandardStream, standard input, which may also be a pipe. A hint names it as given, or as
+  // standard input.
+  virtual Status open_read_given(std::string_view path, int& handle) = 0;
   // The file open on `handle`.
   virtual Status identity(int handle, FileIdentity& file) = 0;
   // Creates the file, or empties it when it exists. The report's file: one that is the log or
   // an archive of it is refused as access denied, and nothing is created or emptied.
   virtual Status create(std::string_view name, int& handle) = 0;
+  // Creates, or empties, a file that the command line names by its host path, as typed, with
+  // the refusals of create(), and the report's own file and a new file of the log's name in
+  // any letter case refused too; or, for kStandardStream, writes standard output. The calls as
+  // data go there: their bytes reach a terminal as they are. A hint names it as given, or as
+  // standard output.
+  virtual Status create_given(std::string_view path, int& handle) = 0;
   // Fewer bytes than asked only at the end of the file.
   virtual Status read(int handle, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Fewer bytes written than asked means the medium is full (or the file at its size limit);
   // the host may also tell so as Status::full(), `written` still the bytes that fitted.
   virtual Status write(int handle, const char* data, std::size_t size, std::size_t& written) = 0;
-  // The file's length, leaving the position at the start.
+  // The bytes from the position to the file's end, leaving the position where it was;
+  // kUnknownSize for a file that cannot tell (a pipe).
   virtual Status size(int handle, std::uint64_t& bytes) = 0;
   virtual Status close(int handle) = 0;
   // Looks the name up, hidden files included.

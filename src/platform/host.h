@@ -37,6 +37,9 @@ class Host {
   // name `archive`, or under neither. The names are told before the log is opened, the file
   // read as soon as it is open.
   virtual void watch_log(std::string_view log, std::string_view archive) = 0;
+  // The same for a log that the command line names, by its path as typed or kStandardStream
+  // (files.h): it is never renamed, and standard input has no name to keep.
+  virtual void watch_given_log(std::string_view path) = 0;
   virtual void watch_log_read(const FileIdentity& read) = 0;
   // Holds the current directory for this run alone, until the program ends: another run that
   // holds it is a sharing violation, with a hint that says so. Where the directory cannot be

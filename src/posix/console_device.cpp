@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/quiet_view.h"
 #include "console/terminal_keyboard.h"
 #include "console/terminal_video.h"
 #include "console/transcript_view.h"
@@ -83,6 +84,10 @@ ConsoleDevice open_console_device(std::unique_ptr<Tty> terminal) {
   tty->write(terminal_setup(layout, cursor_row, cursor_column));
   return {std::make_unique<SharedTerminalVideo>(tty, layout, start),
           std::make_unique<SharedTerminalKeyboard>(tty), true};
+}
+
+ConsoleDevice quiet_console_device() {
+  return {std::make_unique<QuietView>(), std::make_unique<NoKeyboard>(), false};
 }
 
 }  // namespace bw::platform

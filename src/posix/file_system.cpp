@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "base/host_text.h"
+#include "base/log_names.h"
 #include "base/text.h"
 #include "posix/errors.h"
 #include "posix/io.h"
@@ -55,19 +57,27 @@ Status about(const Status& outcome, std::string_view name, const std::string& pa
       [&] { return shown_name(name, path) + ": " + std::string(outcome.hint.words()); }));
 }
 
-// A file that is not there, and where it was looked for.
-Status missing(std::string_view name, const std::string& path) {
+// A file that is not there, and where it was looked for: the current directory, for a name
+// without a directory part (`here`).
+Status missing(const std::string& shown, bool here) {
   return Status::system(system_code::file_not_found).told(Hint::made([&] {
-    const bool here = name.find_first_of("/\\") == std::string_view::npos;
-    return shown_name(name, path) + " is missing" + (here ? " from " + directory_words(".") : "");
+    return shown + " is missing" + (here ? " from " + directory_words(".") : "");
   }));
 }
 
+Status missing(std::string_view name, const std::string& path) {
+  return missing(shown_name(name, path), name.find_first_of("/\\") == std::string_view::npos);
+}
+
 // An entry that is a directory, where a file was meant.
-Status a_directory(int system_code, std::string_view name, const std::string& path) {
+Status a_directory(int system_code, const std::string& shown) {
   return Status::system(system_code).told(Hint::made([&] {
-    return shown_name(name, path) + ": it is a directory";
+    return shown + ": it is a directory";
   }));
+}
+
+Status a_directory(int system_code, std::string_view name, const std::string& path) {
+  return a_directory(system_code, shown_name(name, path));
 }
 
 // What an entry that is no regular file is, in a few words; empty for a regular file.
@@ -81,10 +91,11 @@ std::string_view kind_of_entry(mode_t mode) {
 }
 
 // A file to be read that is something else: refused as access denied, a directory as before.
-Status not_a_file(mode_t mode, std::string_view name, const std::string& path) {
-  if (S_ISDIR(mode)) return a_directory(system_code::access_denied, name, path);
+// `wanted` is what it should have been ("a file").
+Status not_a_file(mode_t mode, const std::string& shown, std::string_view wanted = "a file") {
+  if (S_ISDIR(mode)) return a_directory(system_code::access_denied, shown);
   return Status::system(system_code::access_denied).told(Hint::made([&] {
-    return shown_name(name, path) + " is " + std::string(kind_of_entry(mode)) + ", not a file";
+    return shown + " is " + std::string(kind_of_entry(mode)) + ", not " + std::string(wanted);
   }));
 }
 
@@ -227,32 +238,69 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 Status PosixFiles::open_read(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
+  const bool here = name.find_first_of("/\\") == std::string_view::npos;
+  return open_regular(host.path, shown_name(name, host.path), here, handle);
+}
+
+Status PosixFiles::open_read_given(std::string_view path, int& handle) {
+  if (path == kStandardStream) return open_standard_input(handle);
+  const std::string given(path);
+  Status opened = open_regular(given, given, given.find('/') == std::string::npos, handle);
+  if (!opened.failed && run_ != nullptr) run_->keep(handle, KeptFile::Kind::given_log);
+  return opened;
+}
+
+Status PosixFiles::open_regular(const std::string& path, const std::string& shown, bool here,
+                                int& handle) {
   // Non-blocking, so that a FIFO is refused at once rather than waited on for a writer.
-  const int fd = open_retrying(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  const int fd = open_retrying(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return missing(name, host.path);
+    if (errno == ENOENT) return missing(shown, here);
     const int err = errno;
     // A socket cannot be opened; it is no file all the same.
     struct stat info;
-    if (err == ENXIO && ::stat(host.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      return not_a_file(info.st_mode, name, host.path);
+    if (err == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return not_a_file(info.st_mode, shown);
     }
-    return about(errno_status(err, Direction::read), name, host.path);
+    return about(errno_status(err, Direction::read), &shown);
   }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int err = errno;
     ::close(fd);
-    return about(errno_status(err, Direction::read), name, host.path);
+    return about(errno_status(err, Direction::read), &shown);
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return not_a_file(info.st_mode, name, host.path);
+    return not_a_file(info.st_mode, shown);
   }
   // A regular file reads the same either way; the reads wait as they always did.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
-  remember(fd, name, host.path);
+  remember(fd, shown);
+  return Status::ok();
+}
+
+// Standard input as the log: a file, or a pipe or a socket that a program writes the log to, read
+// from where it stands, through a descriptor of the program's own that shares its position.
+// Neither a terminal, where nobody types a log, nor a device.
+Status PosixFiles::open_standard_input(int& handle) {
+  const std::string shown = "standard input";
+  struct stat info;
+  if (::fstat(STDIN_FILENO, &info) != 0) return about(errno_status(errno, Direction::read), &shown);
+  if (::isatty(STDIN_FILENO) == 1) {
+    return Status::system(system_code::access_denied)
+        .told(Hint::fixed("standard input is a terminal, not a file or a pipe: give the log on "
+                          "it, as in --log - <BW140691.LOG"));
+  }
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) {
+    return not_a_file(info.st_mode, shown, "a file or a pipe");
+  }
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (fd < 0) return about(errno_status(errno, Direction::read), &shown);
+  handle = fd;
+  remember(fd, shown);
+  if (run_ != nullptr) run_->keep(fd, KeptFile::Kind::given_log);
   return Status::ok();
 }
 
@@ -290,7 +338,7 @@ bool is_fifo(const std::string& path) {
 ReportTarget PosixFiles::open_for_report(const std::string& path) const {
   const auto deadline = std::chrono::steady_clock::now() + reader_wait_;
   for (;;) {
-    ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK, true);
+    ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK, true, run_);
     if (target.fd >= 0 || target.error != ENXIO || !is_fifo(path)) return target;
     if (std::chrono::steady_clock::now() >= deadline) {
       return {-1, Status::time_out().told(Hint::made([&] {
@@ -303,13 +351,36 @@ ReportTarget PosixFiles::open_for_report(const std::string& path) const {
   }
 }
 
+namespace {
+
+// A file that its directory refused to have made, with that directory, which is what the user may
+// not write: "REPORT.TXT cannot be made in /srv/bbs: permission denied".
+Status not_made(const Status& refused, const std::string& shown, const std::string& path) {
+  return refused.told(Hint::made([&] {
+    const std::size_t slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (directory.empty()) directory = "/";
+    if (!directory.starts_with('/')) {
+      char here[PATH_MAX];
+      if (::getcwd(here, sizeof here) != nullptr) {
+        directory = directory == "." ? std::string(here) : std::string(here) + "/" + directory;
+      }
+    }
+    return shown + " cannot be made in " + directory + ": " + std::string(refused.hint.words());
+  }));
+}
+
+}  // namespace
+
 Status PosixFiles::create(std::string_view name, int& handle) {
   HostName host;
   if (Status resolved = resolve(name, host); resolved.failed) return resolved;
   const ReportTarget target = open_for_report(host.path);
+  if (target.not_made) return not_made(target.failure, shown_name(name, host.path), host.path);
   if (target.fd < 0) return about(target.failure, name, host.path);
   handle = target.fd;
-  remember(target.fd, name, host.path);
+  remember(target.fd, shown_name(name, host.path));
+  if (run_ != nullptr) run_->keep(target.fd, KeptFile::Kind::report);
   if (::isatty(target.fd) == 1) {
     try {
       terminals_.insert(target.fd);
@@ -322,9 +393,53 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   return Status::ok();
 }
 
-void PosixFiles::remember(int handle, std::string_view name, const std::string& path) {
+Status PosixFiles::create_given(std::string_view given, int& handle) {
+  const bool standard_output = given == kStandardStream;
+  const std::string shown = standard_output ? "standard output" : std::string(given);
+  const std::string path = standard_output ? "/dev/stdout" : std::string(given);
+  // A new file of the log's name in another letter case would be taken for the log by a later
+  // run; one that exists is refused below by what it is.
+  struct stat info;
+  if (!standard_output && is_log_name(last_component(path)) && ::lstat(path.c_str(), &info) != 0 &&
+      errno == ENOENT) {
+    return Status::system(system_code::access_denied).told(Hint::made([&] {
+      return shown + ": it would have the name of the log";
+    }));
+  }
+  const ReportTarget target = open_for_report(path);
+  if (target.not_made) return not_made(target.failure, shown, path);
+  if (target.fd < 0) {
+    // A missing directory, which the report file's look-up finds before its open.
+    if (target.error == ENOENT) {
+      return Status::system(system_code::path_not_found).told(Hint::made([&] {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string directory = slash == std::string::npos ? "."
+                                      : slash == 0               ? "/"
+                                                                 : path.substr(0, slash);
+        return shown + ": there is no directory " + directory;
+      }));
+    }
+    if (target.failure.system_code == system_code::invalid_handle) {
+      return target.failure.told(Hint::fixed(
+          "standard output: it was closed when the program started, so the calls would reach "
+          "nobody"));
+    }
+    return about(target.failure, &shown);
+  }
+  handle = target.fd;
+  remember(target.fd, shown);
   try {
-    shown_[handle] = shown_name(name, path);
+    calls_.insert(target.fd);
+  } catch (...) {
+    close(target.fd);
+    throw;
+  }
+  return Status::ok();
+}
+
+void PosixFiles::remember(int handle, const std::string& shown) {
+  try {
+    shown_[handle] = shown;
   } catch (...) {
     shown_.erase(handle);  // without the memory for it, a failure on the file names none
   }
@@ -342,10 +457,14 @@ bool names_standard_output(std::string_view name) {
 
 bool names_the_controlling_terminal(std::string_view name) {
   HostName host;
+  return !resolve(name, host).failed && is_the_controlling_terminal(host.path);
+}
+
+bool is_the_controlling_terminal(const std::string& path) {
   struct stat info;
   // The device /dev/tty is, whatever name leads to it.
-  return !resolve(name, host).failed && ::stat(host.path.c_str(), &info) == 0 &&
-         S_ISCHR(info.st_mode) && major(info.st_rdev) == 5 && minor(info.st_rdev) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == 5 &&
+         minor(info.st_rdev) == 0;
 }
 
 Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t& got) {
@@ -354,6 +473,12 @@ Status PosixFiles::read(int handle, char* buffer, std::size_t size, std::size_t&
     const ssize_t n = ::read(handle, buffer + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // Standard input left non-blocking by whoever shares it: waited for.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd data{handle, POLLIN, 0};
+        ::poll(&data, 1, -1);
+        continue;
+      }
       return failed(handle, errno, Direction::read);
     }
     if (n == 0) break;
@@ -377,18 +502,28 @@ Status PosixFiles::reader_gone(int handle) const {
   const bool standard_output = ::fstat(handle, &file) == 0 &&
                                ::fstat(STDOUT_FILENO, &output) == 0 &&
                                file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+  const bool calls = calls_.contains(handle);
   const Hint words =
       standard_output
-          ? Hint::fixed("the reader of standard output went away before the end of the report")
-          : Hint::fixed("its reader went away before the end of the report");
+          ? Hint::fixed(
+                calls ? "the reader of standard output went away before the end of the calls"
+                      : "the reader of standard output went away before the end of the report")
+          : Hint::fixed(calls ? "its reader went away before the end of the calls"
+                              : "its reader went away before the end of the report");
   return about(Status::device(device_code::general_failure).told(words), shown(handle));
 }
 
 Status PosixFiles::size(int handle, std::uint64_t& bytes) {
+  const off_t at = ::lseek(handle, 0, SEEK_CUR);
+  if (at < 0 && errno == ESPIPE) {
+    bytes = kUnknownSize;  // a pipe or a socket
+    return Status::ok();
+  }
+  if (at < 0) return failed(handle, errno, Direction::other);
   const off_t end = ::lseek(handle, 0, SEEK_END);
   if (end < 0) return failed(handle, errno, Direction::other);
-  if (::lseek(handle, 0, SEEK_SET) < 0) return failed(handle, errno, Direction::other);
-  bytes = static_cast<std::uint64_t>(end);
+  if (::lseek(handle, at, SEEK_SET) < 0) return failed(handle, errno, Direction::other);
+  bytes = end > at ? static_cast<std::uint64_t>(end - at) : 0;
   return Status::ok();
 }
 
@@ -398,6 +533,7 @@ Status PosixFiles::close(int handle) {
   Status told = closed.failed ? about(closed, shown(closing)) : closed;
   shown_.erase(closing);
   terminals_.erase(closing);
+  calls_.erase(closing);
   return told;
 }
 

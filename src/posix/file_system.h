@@ -19,12 +19,16 @@ namespace bw::platform {
 class PosixFiles : public Files {
  public:
   // `reader_wait`: how long a report file that is a FIFO may wait for a reader to open it.
-  explicit PosixFiles(std::chrono::milliseconds reader_wait = kPortTimeOut)
-      : reader_wait_(reader_wait) {}
+  // `run`: the files of the run that its outputs are kept from, which the log named on the command
+  // line and the report's file join as they open; none where nothing keeps them.
+  explicit PosixFiles(std::chrono::milliseconds reader_wait = kPortTimeOut, RunFiles* run = nullptr)
+      : reader_wait_(reader_wait), run_(run) {}
 
   Status open_read(std::string_view name, int& handle) override;
+  Status open_read_given(std::string_view path, int& handle) override;
   Status identity(int handle, FileIdentity& file) override;
   Status create(std::string_view name, int& handle) override;
+  Status create_given(std::string_view path, int& handle) override;
   Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
   Status write(int handle, const char* data, std::size_t size, std::size_t& written) override;
   Status size(int handle, std::uint64_t& bytes) override;
@@ -33,7 +37,11 @@ class PosixFiles : public Files {
   Status rename(std::string_view from, std::string_view to, const FileIdentity& from_is) override;
 
  private:
-  void remember(int handle, std::string_view name, const std::string& path);
+  // A regular file by its host path, named `shown` in hints; `here` when it has no directory part.
+  Status open_regular(const std::string& path, const std::string& shown, bool here, int& handle);
+  Status open_standard_input(int& handle);
+  // `shown` is the name of the file open on `handle` as a hint shows it.
+  void remember(int handle, const std::string& shown);
   // The name of the file open on `handle`, as a hint shows it; null when it is not known.
   const std::string* shown(int handle) const;
   Status failed(int handle, int err, Direction direction) const;
@@ -48,9 +56,12 @@ class PosixFiles : public Files {
   // telling of a failure takes no memory but the hint's own.
   std::map<int, std::string> shown_;
   std::chrono::milliseconds reader_wait_;
+  RunFiles* run_;
   // The report files that are terminals, which are shown the report rather than given its
   // bytes to obey.
   std::set<int> terminals_;
+  // The files of the calls as data, whose reader's going away is told of them.
+  std::set<int> calls_;
 };
 
 // Whether a report file of that name would be standard output, as create() takes it: what the
@@ -59,6 +70,8 @@ bool names_standard_output(std::string_view name);
 // Whether a report file of that name would be the controlling terminal, /dev/tty, on which the
 // console would be drawn too.
 bool names_the_controlling_terminal(std::string_view name);
+// The same of a host path.
+bool is_the_controlling_terminal(const std::string& path);
 
 // The host path that a program name leads to, as the files resolve it; false when it cannot be
 // resolved.

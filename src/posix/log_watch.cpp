@@ -44,7 +44,20 @@ void watch_log_names(std::string_view log, const std::string& log_path, std::str
   set_path(next.archive_path, archive_path);
   set_kept(next.kept, log);
   next.renamed.set({log, " is now ", archive});
-  next.neither.set({"the log it read is under neither ", log, " nor ", archive});
+  if (archive.empty()) {
+    next.neither.set({"the log it read is no longer ", log});
+  } else {
+    next.neither.set({"the log it read is under neither ", log, " nor ", archive});
+  }
+  g_watch.in_use.store(spare);
+}
+
+void watch_standard_input() {
+  const int spare = g_watch.in_use.load() == 0 ? 1 : 0;
+  LogWatchState::Watched& next = g_watch.watched[spare];
+  set_path(next.log_path, {});
+  set_path(next.archive_path, {});
+  next.kept.set({"the log was standard input, and nothing was renamed"});
   g_watch.in_use.store(spare);
 }
 
@@ -59,6 +72,8 @@ std::string_view log_state_words() {
   const int in_use = g_watch.in_use.load();
   if (in_use < 0) return g_watch.kept_at_start.view();
   const LogWatchState::Watched& watched = g_watch.watched[in_use];
+  // Standard input: no name to look at.
+  if (watched.log_path.length == 0) return watched.kept.view();
   // Nothing has been read, so nothing can have been renamed.
   if (!g_watch.read_known.load() || is_the_file_read(watched.log_path)) return watched.kept.view();
   if (is_the_file_read(watched.archive_path)) return watched.renamed.view();

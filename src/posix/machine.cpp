@@ -57,16 +57,20 @@ Status hold_current_directory(int& held) {
 
 class PosixHost : public Host {
  public:
-  explicit PosixHost(std::unique_ptr<Tty> tty)
-      : console_(open_console_device(std::move(tty))), files_(port_time_out()) {
+  PosixHost(std::unique_ptr<Tty> tty, bool quiet)
+      : console_(quiet ? quiet_console_device() : open_console_device(std::move(tty))),
+        files_(port_time_out(), &run_files_),
+        quiet_(quiet) {
     // A print command's own output is kept off the drawn screen.
     const auto command_output = console_.on_terminal ? PrintCommand::Output::after_the_console
                                                      : PrintCommand::Output::standard_error;
     const std::chrono::milliseconds time_out = port_time_out();
     for (int port = 1; port <= 3; ++port) {
-      printers_[port - 1] = make_posix_printer(port, time_out, command_output);
+      printers_[port - 1] = make_posix_printer(port, time_out, command_output, &run_files_);
     }
-    for (int port = 1; port <= 2; ++port) serials_[port - 1] = make_posix_serial(port, time_out);
+    for (int port = 1; port <= 2; ++port) {
+      serials_[port - 1] = make_posix_serial(port, time_out, &run_files_);
+    }
   }
 
   Video& video() override { return *console_.video; }
@@ -75,8 +79,9 @@ class PosixHost : public Host {
   Clock& clock() override { return clock_; }
   PrinterPort& printer(int port) override { return *printers_[port - 1]; }
   SerialPort& serial(int port) override { return *serials_[port - 1]; }
+  // The console's one message without a console: a quiet run shows it nowhere either.
   void write_standard_output(std::string_view text) override {
-    platform::write_standard_output(text);
+    if (!quiet_) platform::write_standard_output(text);
   }
   bool console_on_terminal() override { return console_.on_terminal; }
   void write_standard_error(std::string_view text) override {
@@ -89,18 +94,28 @@ class PosixHost : public Host {
     if (!host_path_of(archive, archive_path)) archive_path = std::string(archive);
     watch_log_names(log, log_path, archive, archive_path);
   }
+  void watch_given_log(std::string_view path) override {
+    if (path == kStandardStream) {
+      watch_standard_input();
+    } else {
+      watch_log_names(path, std::string(path), {}, {});
+    }
+  }
   void watch_log_read(const FileIdentity& read) override {
     if (read.known) watch_log_file(read.device, read.inode);
   }
   Status hold_directory() override { return hold_current_directory(held_directory_); }
 
  private:
+  // Made first: the files and the ports keep their outputs from its files.
+  RunFiles run_files_;
   ConsoleDevice console_;
   PosixFiles files_;
   PosixClock clock_;
   PosixMemory memory_;
   std::unique_ptr<PrinterPort> printers_[3];
   std::unique_ptr<SerialPort> serials_[2];
+  bool quiet_;
   int held_directory_ = -1;
 };
 
@@ -118,18 +133,19 @@ void open_standard_descriptors() {
 
 bool console_would_be_drawn() { return Tty::standard_output_in_foreground(); }
 
-std::unique_ptr<Host> make_posix_host(bool report_on_standard_output) {
+std::unique_ptr<Host> make_posix_host(bool standard_output_taken, bool quiet) {
   open_standard_descriptors();
   // A report on standard output takes it alone: the console is the transcript, on standard
   // error.
-  if (report_on_standard_output) send_transcript_to_standard_error();
+  if (standard_output_taken) send_transcript_to_standard_error();
   // The console is drawn on the terminal, or written as the transcript: the handlers are
   // installed for the one it is, once, before the terminal is taken over. A closed pipe, or a
   // file grown to the size limit, is then the failure of that write (the transcript stops, a
   // report or printer reports its error), never the end of the run.
-  std::unique_ptr<Tty> tty = report_on_standard_output ? nullptr : Tty::open_controlling_terminal();
+  std::unique_ptr<Tty> tty =
+      standard_output_taken || quiet ? nullptr : Tty::open_controlling_terminal();
   install_signal_handlers(tty != nullptr);
-  return std::make_unique<PosixHost>(std::move(tty));
+  return std::make_unique<PosixHost>(std::move(tty), quiet);
 }
 
 }  // namespace bw::platform

@@ -7,9 +7,12 @@
 namespace bw::platform {
 
 // The real host: terminal (or a transcript without one), files, ports and clock of this machine.
-// It first opens the standard descriptors that are closed. When the report goes to standard
-// output, the console is the transcript on standard error.
-std::unique_ptr<Host> make_posix_host(bool report_on_standard_output);
+// It first opens the standard descriptors that are closed. When standard output is taken (the
+// report or the calls as data go there, or to the terminal), the console is the transcript on
+// standard error. A `quiet` host shows its console
+// nowhere, whatever standard output is, and takes no terminal over; what goes to standard error
+// (warnings, failures, the line of a run that a signal ends) still goes there.
+std::unique_ptr<Host> make_posix_host(bool standard_output_taken, bool quiet);
 
 // Whether the console of a host made now would be drawn on a terminal: for the one message a
 // program gives that has no host.

@@ -28,8 +28,9 @@ bool names_no_command(std::string_view device) {
 
 class PosixPrinter final : public PrinterPort {
  public:
-  PosixPrinter(int port, std::chrono::milliseconds time_out, PrintCommand::Output command_output)
-      : port_(port), time_out_(time_out), command_output_(command_output) {}
+  PosixPrinter(int port, std::chrono::milliseconds time_out, PrintCommand::Output command_output,
+               RunFiles* run)
+      : port_(port), time_out_(time_out), command_output_(command_output), run_(run) {}
   ~PosixPrinter() override { abandon(); }
 
   PortOutcome open() override { return taken_up() ? PortOutcome() : open_device(); }
@@ -100,14 +101,23 @@ class PosixPrinter final : public PrinterPort {
       return {};
     }
     // Appending, so that a capture file keeps what was printed before.
-    const ReportTarget target = open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false);
+    const ReportTarget target =
+        open_report_target(path, O_WRONLY | O_NONBLOCK | O_APPEND, false, run_);
     if (target.fd < 0) {
       tried_.trouble = target.failure.hint;
+      // No printer where the port looks for one by default: how to name another.
+      if (!tried_.from_variable && target.error == ENOENT) {
+        tried_.trouble = Hint::made([&] {
+          return std::string(target.failure.hint.words()) + ": set " + tried_.variable +
+                 " to the printer's device file or to a print command such as '|lp -s'";
+        });
+      }
       // A capture file the report may not go to fails the open; a device that could not be
       // opened, or whose directory could not be read, is a printer that does not answer.
       return target.refused ? target.failure : Status::ok();
     }
     device_ = target.fd;
+    if (run_ != nullptr) run_->keep(device_, KeptFile::Kind::report);
     int raw = 0;
     has_lines_ = ::ioctl(device_, LPGETSTATUS, &raw) == 0;
     return {};
@@ -132,6 +142,7 @@ class PosixPrinter final : public PrinterPort {
   int port_;
   std::chrono::milliseconds time_out_;
   PrintCommand::Output command_output_;
+  RunFiles* run_;
   int device_ = -1;
   bool has_lines_ = false;
   std::uint8_t refusal_ahead_ = printer_status::printed;
@@ -142,8 +153,9 @@ class PosixPrinter final : public PrinterPort {
 }  // namespace
 
 std::unique_ptr<PrinterPort> make_posix_printer(int port, std::chrono::milliseconds time_out,
-                                                PrintCommand::Output command_output) {
-  return std::make_unique<PosixPrinter>(port, time_out, command_output);
+                                                PrintCommand::Output command_output,
+                                                RunFiles* run) {
+  return std::make_unique<PosixPrinter>(port, time_out, command_output, run);
 }
 
 }  // namespace bw::platform

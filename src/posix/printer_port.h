@@ -10,13 +10,16 @@
 #include "platform/printer.h"
 #include "posix/port.h"
 #include "posix/print_command.h"
+#include "posix/report_target.h"
 
 namespace bw::platform {
 
 // `time_out` is how long the device may take nothing before it counts as not answering;
-// `command_output` where a print command's own output goes.
+// `command_output` where a print command's own output goes; `run` the files of the run that its
+// outputs are kept from, which the device joins once open.
 std::unique_ptr<PrinterPort> make_posix_printer(
     int port, std::chrono::milliseconds time_out = kPortTimeOut,
-    PrintCommand::Output command_output = PrintCommand::Output::standard_error);
+    PrintCommand::Output command_output = PrintCommand::Output::standard_error,
+    RunFiles* run = nullptr);
 
 }  // namespace bw::platform

@@ -28,6 +28,10 @@ struct Identity {
 };
 
 Identity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+Identity identity_of(const KeptFile& file) { return {file.device, file.inode}; }
+KeptFile kept_file(const struct stat& info, KeptFile::Kind kind) {
+  return {info.st_dev, info.st_ino, kind};
+}
 
 // Standard output as the report may take it: a file, a pipe, a socket or a terminal. Another
 // device (/dev/null, say) is opened by its name like any other.
@@ -41,15 +45,10 @@ std::optional<Identity> standard_output() {
   return identity_of(info);
 }
 
-// A file the report never goes to: the log or an archive of the current directory.
-struct KeptFile {
-  Identity identity;
-  bool log;  // else an archive
-};
-
 const KeptFile* kept_as(const std::vector<KeptFile>& kept, const Identity& identity) {
-  const auto file = std::find_if(kept.begin(), kept.end(),
-                                 [&](const KeptFile& each) { return each.identity == identity; });
+  const auto file = std::find_if(kept.begin(), kept.end(), [&](const KeptFile& each) {
+    return identity_of(each) == identity;
+  });
   return file == kept.end() ? nullptr : &*file;
 }
 
@@ -58,7 +57,13 @@ ReportTarget refused(const Hint& why) {
 }
 
 ReportTarget refused_as_kept(const KeptFile& file) {
-  return refused(Hint::fixed(file.log ? "it is the log" : "it is an archive of the log"));
+  switch (file.kind) {
+    case KeptFile::Kind::log:
+    case KeptFile::Kind::given_log: return refused(Hint::fixed("it is the log"));
+    case KeptFile::Kind::archive: return refused(Hint::fixed("it is an archive of the log"));
+    case KeptFile::Kind::report: break;
+  }
+  return refused(Hint::fixed("it is where the report goes"));
 }
 
 ReportTarget refused_as_archive_named() {
@@ -85,13 +90,15 @@ ReportTarget failed(int err) {
 }
 
 // The files that the log and the archives of the current directory are, by every name of the
-// log's or the archive's form in any letter case.
-Status protected_files(std::vector<KeptFile>& files) {
+// log's or the archive's form in any letter case, and those of the run's own.
+Status protected_files(std::vector<KeptFile>& files, const RunFiles* run) {
+  if (run != nullptr) files = run->files();
   Status read = each_entry(".", [&](int directory, const char* name) {
     if (!is_log_name(name) && !is_archive_name(name)) return Status::ok();
     struct stat info;
     if (::fstatat(directory, name, &info, 0) == 0) {
-      files.push_back({identity_of(info), is_log_name(name)});
+      files.push_back(
+          kept_file(info, is_log_name(name) ? KeptFile::Kind::log : KeptFile::Kind::archive));
       return Status::ok();
     }
     // A link that leads nowhere, or a name gone meanwhile, is no file to protect.
@@ -209,8 +216,9 @@ Hop follow(std::string& path, int& error) {
 // One try at opening the name itself, a symlink not followed.
 struct Opened {
   int fd = -1;
-  bool created = false;  // made by this try: a new file, none of those to protect
-  int error = 0;         // errno when nothing was opened
+  bool created = false;   // made by this try: a new file, none of those to protect
+  bool creating = false;  // the name was not there, and the error is that of making it
+  int error = 0;          // errno when nothing was opened
 };
 
 Opened open_name(const std::string& at, int flags, bool create_or_empty) {
@@ -220,6 +228,7 @@ Opened open_name(const std::string& at, int flags, bool create_or_empty) {
   if (opened.fd < 0 && errno == ENOENT && create_or_empty) {
     opened.fd = open_retrying(at, flags | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     opened.created = opened.fd >= 0;
+    opened.creating = true;
   }
   if (opened.fd < 0) opened.error = errno;
   return opened;
@@ -259,6 +268,11 @@ ReportTarget checked(const Opened& opened, bool archive_named, const std::vector
 
 }  // namespace
 
+void RunFiles::keep(int fd, KeptFile::Kind kind) {
+  struct stat info;
+  if (::fstat(fd, &info) == 0) files_.push_back(kept_file(info, kind));
+}
+
 void note_standard_output_closed() { g_standard_output_closed = true; }
 
 bool is_standard_output(const std::string& path) {
@@ -266,10 +280,11 @@ bool is_standard_output(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && identity_of(info) == standard_output();
 }
 
-ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty) {
+ReportTarget open_report_target(const std::string& path, int flags, bool create_or_empty,
+                                const RunFiles* run) {
   constexpr int kMaxHops = 40;  // the kernel's own bound on symlinks in a row
   std::vector<KeptFile> kept;
-  if (Status read = protected_files(kept); read.failed) return failed(read);
+  if (Status read = protected_files(kept, run); read.failed) return failed(read);
 
   std::string at = path;
   bool archive_named = false;
@@ -286,7 +301,11 @@ ReportTarget open_report_target(const std::string& path, int flags, bool create_
     if (opened.fd >= 0) return checked(opened, archive_named, kept, create_or_empty);
     // Only the create gives EEXIST: the name was made meanwhile, maybe as a link. Look again.
     if (opened.error == EEXIST) continue;
-    if (opened.error != ELOOP) return failed(opened.error);
+    if (opened.error != ELOOP) {
+      ReportTarget target = failed(opened.error);
+      target.not_made = opened.creating && (opened.error == EACCES || opened.error == EPERM);
+      return target;
+    }
     // The name is a symlink.
     int error = 0;
     const Hop hop = follow(at, error);
@@ -309,12 +328,12 @@ struct Refusal {
 };
 
 Refusal refused_stream(int fd, std::string_view stream, std::optional<std::vector<KeptFile>>& kept,
-                       Status& looked) {
+                       const RunFiles& run, Status& looked) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   if (!kept) {
     kept.emplace();
-    looked = protected_files(*kept);
+    looked = protected_files(*kept, &run);
   }
   const std::string name = name_of_descriptor("/proc/self/fd/" + std::to_string(fd));
   const auto refusal = [&](const std::string& words) {
@@ -322,8 +341,13 @@ Refusal refused_stream(int fd, std::string_view stream, std::optional<std::vecto
   };
   if (looked.failed) return refusal(" is a file, and " + std::string(looked.hint.words()));
   if (const KeptFile* file = kept_as(*kept, identity_of(info))) {
-    return refusal(file->log ? " is " + std::string(kLogName) + ", the log"
-                             : " is " + name + ", an archive of the log");
+    switch (file->kind) {
+      case KeptFile::Kind::log: return refusal(" is " + std::string(kLogName) + ", the log");
+      case KeptFile::Kind::archive: return refusal(" is " + name + ", an archive of the log");
+      case KeptFile::Kind::given_log:
+      case KeptFile::Kind::report: break;
+    }
+    return refusal(" is " + name + ", the log");
   }
   if (is_archive_name(last_component(name))) {
     return refusal(" is " + name + ", which has the name of an archive of the log");
@@ -333,12 +357,23 @@ Refusal refused_stream(int fd, std::string_view stream, std::optional<std::vecto
 
 }  // namespace
 
-StreamsRefused refuse_standard_streams() {
+StreamsRefused refuse_standard_streams(std::string_view given_log) {
   StreamsRefused refused;
+  // The log named on the command line, by what the path leads to, or standard input.
+  RunFiles run;
+  if (given_log == "-") {
+    run.keep(STDIN_FILENO, KeptFile::Kind::given_log);
+  } else if (!given_log.empty()) {
+    int log = open_retrying(std::string(given_log), O_PATH);
+    if (log >= 0) {
+      run.keep(log, KeptFile::Kind::given_log);
+      close_descriptor(log);
+    }
+  }
   std::optional<std::vector<KeptFile>> kept;
   Status looked;
-  const Refusal output = refused_stream(STDOUT_FILENO, "standard output", kept, looked);
-  const Refusal error = refused_stream(STDERR_FILENO, "standard error", kept, looked);
+  const Refusal output = refused_stream(STDOUT_FILENO, "standard output", kept, run, looked);
+  const Refusal error = refused_stream(STDERR_FILENO, "standard error", kept, run, looked);
   refused.output = output.refused;
   refused.error = error.refused;
   if (refused.output || refused.error) {

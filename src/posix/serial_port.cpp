@@ -72,7 +72,8 @@ SerialLineState& g_line = g_signal_state.serial_line;
 
 class PosixSerial final : public SerialPort {
  public:
-  PosixSerial(int port, std::chrono::milliseconds time_out) : port_(port), time_out_(time_out) {}
+  PosixSerial(int port, std::chrono::milliseconds time_out, RunFiles* run)
+      : port_(port), time_out_(time_out), run_(run) {}
   ~PosixSerial() override { close(); }
 
   Result open(const SerialSettings& settings) override {
@@ -88,6 +89,7 @@ class PosixSerial final : public SerialPort {
       return target.refused ? Result::refused : Result::not_fitted;
     }
     fd_ = target.fd;
+    if (run_ != nullptr) run_->keep(fd_, KeptFile::Kind::report);
     // A capture file or a pipe has no line to set up and is taken as it is. A line's settings
     // as found are put back when it is let go.
     found_line_ = ::tcgetattr(fd_, &found_) == 0;
@@ -143,7 +145,7 @@ class PosixSerial final : public SerialPort {
     const auto deadline = std::chrono::steady_clock::now() + time_out_;
     for (;;) {
       ReportTarget target =
-          open_report_target(tried_.device, O_WRONLY | O_NONBLOCK | O_APPEND, false);
+          open_report_target(tried_.device, O_WRONLY | O_NONBLOCK | O_APPEND, false, run_);
       struct stat info;
       const bool no_reader = target.error == ENXIO && ::stat(tried_.device.c_str(), &info) == 0 &&
                              S_ISFIFO(info.st_mode);
@@ -159,6 +161,7 @@ class PosixSerial final : public SerialPort {
 
   int port_;
   std::chrono::milliseconds time_out_;
+  RunFiles* run_;
   int fd_ = -1;
   bool found_line_ = false;
   termios found_{};
@@ -172,8 +175,9 @@ void serial_line_last_words(int) {
   if (const int fd = g_line.fd.exchange(-1); fd >= 0) ::tcsetattr(fd, TCSANOW, &g_line.found);
 }
 
-std::unique_ptr<SerialPort> make_posix_serial(int port, std::chrono::milliseconds time_out) {
-  return std::make_unique<PosixSerial>(port, time_out);
+std::unique_ptr<SerialPort> make_posix_serial(int port, std::chrono::milliseconds time_out,
+                                              RunFiles* run) {
+  return std::make_unique<PosixSerial>(port, time_out, run);
 }
 
 }  // namespace bw::platform

@@ -8,6 +8,7 @@
 
 #include "platform/serial.h"
 #include "posix/port.h"
+#include "posix/report_target.h"
 
 namespace bw::platform {
 
@@ -15,7 +16,9 @@ namespace bw::platform {
 // `line` as found; false for settings that no line takes.
 bool line_settings(const SerialSettings& settings, termios& line);
 
+// `run`: the files of the run that its outputs are kept from, which the line joins once open.
 std::unique_ptr<SerialPort> make_posix_serial(int port,
-                                              std::chrono::milliseconds time_out = kPortTimeOut);
+                                              std::chrono::milliseconds time_out = kPortTimeOut,
+                                              RunFiles* run = nullptr);
 
 }  // namespace bw::platform

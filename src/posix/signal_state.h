@@ -187,7 +187,8 @@ struct FixedText {
     length = 0;
     for (const std::string_view part : parts) {
       const std::size_t n = std::min(part.size(), kLogWordsRoom - length);
-      std::memcpy(bytes + length, part.data(), n);
+      // An empty part may point nowhere, which memcpy may not be given.
+      if (n != 0) std::memcpy(bytes + length, part.data(), n);
       length += n;
     }
   }

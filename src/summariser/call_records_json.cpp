@@ -257,8 +257,11 @@ char* put_record(Block& block, char* out, const JsonBytes& table, const Head& he
   const bool is_new = !entry.empty() && entry.front() == '*';
   const std::string_view speed = calls.speed(call);
   const std::string_view logon = calls.logon_time(call);
-  const bool logged_off = calls.logged_off(call);  // else still on-line when the log ended
-  const int minutes = logged_off ? calls.minutes(call) : 0;
+  // A length is known only between a logon line and a logoff line: a call still on-line when
+  // the log ended has no end, and one without a logon line would be measured from the logon
+  // time of the caller before, which the report never shows.
+  const bool measured = calls.logged_off(call) && calls.has_logon_line(call);
+  const int minutes = measured ? calls.minutes(call) : 0;
   const HeldItems held(calls, call);
 
   out = block.room(out, name.size());
@@ -272,7 +275,7 @@ char* put_record(Block& block, char* out, const JsonBytes& table, const Head& he
   out = block.room(out, logon.size());
   out = put_text(table, out, logon);
   out = put(out, R"(","minutes":)");
-  out = logged_off ? put_number(out, minutes) : put(out, "null");
+  out = measured ? put_number(out, minutes) : put(out, "null");
   out = put_list(block, out, table, held, calls, call, ItemList::uploads, R"(,"uploads":[)");
   out = put_list(block, out, table, held, calls, call, ItemList::downloads, R"(,"downloads":[)");
   out = put_list(block, out, table, held, calls, call, ItemList::messages, R"(,"messages":[)");

@@ -1,6 +1,7 @@
 #pragma once
 // The progress row of the log scan: the row of "Reading BW.LOG...", on which each caller's name
-// is shown from column 21 as the caller's logon line is met, and "done!" once the log is read.
+// is shown right after that message (from column 21 for BW.LOG) as the caller's logon line is
+// met, and "done!" once the log is read.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -12,20 +13,22 @@ namespace bw {
 
 class ProgressRow {
  public:
-  // The row that the console's cursor stands on.
+  // From where the console's cursor stands, or from the start of the next row when the rest of
+  // the row cannot hold "done!" and its blanks; a cursor that waits after the last column of row
+  // 24 first moves on to the start of a row.
   explicit ProgressRow(Console& console);
 
   // "(", the name, ")" and 15 blanks, four texts, each written on a new row when it does not fit
   // in the rest of the row (Console::write); the blanks wipe a longer name shown before.
   //
-  // The usual name, with its parenthesis and blanks, ends inside the row and holds no byte
+  // The usual name, with its parentheses and blanks, ends inside the row and holds no byte
   // below 20h, where every control byte lies. Such texts go first to a copy of the row: one
   // write of the row's latest state then leaves the console as all of them would have. It is
   // made every 64 names and before anything else reaches the console: still far more often
   // than any view draws. A log holds a name for every call, so this copy is inline.
   void show_name(std::string_view name) {
     const std::size_t length = name.size() + kAround;
-    if (length > kHeldRoom || holds_control_range(name)) {
+    if (length > held_room_ || holds_control_range(name)) {
       show_four_texts(name);
       return;
     }
@@ -46,10 +49,11 @@ class ProgressRow {
 
  private:
   static constexpr std::string_view kBlanks = "               ";  // 15
-  static constexpr int kColumn = 21;
-  // A text from column 21 up to this length ends before column 80.
-  static constexpr std::size_t kHeldRoom = kColumns - kColumn;
-  static constexpr std::size_t kAround = 2 + kBlanks.size();  // "(", ")" and blanks
+  static constexpr std::size_t kAround = 2 + kBlanks.size();      // "(", ")" and blanks
+  static constexpr std::string_view kDone = "done!                              ";  // 30 blanks
+  // The last column from which "done!" and its blanks end before column 80, so that the line end
+  // that follows them stays on the row.
+  static constexpr int kLastColumn = kColumns - static_cast<int>(kDone.size());
   static constexpr int kNamesPerShow = 64;
 
   static bool holds_control_range(std::string_view text) {
@@ -61,9 +65,12 @@ class ProgressRow {
 
   Console& console_;
   const int row_;
-  // The row from column 21 as the texts since the last show left it: how far they reached and
+  const int column_;
+  // A text from the column up to this length ends before column 80.
+  const std::size_t held_room_;
+  // The row from the column as the texts since the last show left it: how far they reached and
   // where the last one left the cursor.
-  char held_[kHeldRoom] = {};
+  char held_[kColumns] = {};
   std::size_t held_extent_ = 0, held_cursor_ = 0;
   int held_names_ = 0;
 };

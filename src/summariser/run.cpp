@@ -7,9 +7,11 @@
 
 #include "base/log_names.h"
 #include "channels/fatal_error.h"
+#include "channels/file_sink.h"
 #include "channels/log_reader.h"
 #include "channels/report_channel.h"
 #include "console/console.h"
+#include "summariser/call_records_json.h"
 #include "summariser/call_table.h"
 #include "summariser/report.h"
 #include "summariser/scan.h"
@@ -60,17 +62,45 @@ constexpr std::string_view kNoEventLine =
     "no call; a log rotated away and begun afresh holds none yet: the day's calls are then in the "
     "rotated file\n";
 
+// How each of the warnings above begins.
+constexpr std::string_view kWarningAboutTheLog = "bwlogsum: warning: BW.LOG";
+
 // What the log the scan read calls for on standard error: one warning at most, the more telling
-// one where two would apply.
-std::string_view warning_about(const LogReader& log, bool event_line_met) {
-  if (log.read_no_cr_line_end()) return kNoCrLineEnds;
-  if (event_line_met) return {};
-  return log.was_empty() ? kEmptyLog : kNoEventLine;
+// one where two would apply. A log that the command line names is named as given; what a
+// rotation leaves is said only of the board's own log.
+Hint warning_about(const LogReader& log, bool event_line_met, const LogToRead& which) {
+  std::string_view warning;
+  if (log.read_no_cr_line_end()) {
+    warning = kNoCrLineEnds;
+  } else if (!event_line_met) {
+    warning = log.was_empty() ? kEmptyLog : kNoEventLine;
+  }
+  if (warning.empty() || which.given.empty()) return Hint::fixed(warning);
+  std::string_view words = warning.substr(kWarningAboutTheLog.size());
+  if (warning != kNoCrLineEnds) words = words.substr(0, words.find(';'));
+  return Hint::made([&] {
+    std::string told = "bwlogsum: warning: " + log_shown_on_standard_error(which);
+    told += words;
+    if (!told.ends_with('\n')) told += '\n';
+    return told;
+  });
+}
+
+// The calls as data into the file that the command line names, `path`: written whole and closed,
+// or the run stops with the error of that failure, as a report file's would.
+void write_calls_file(platform::Files& files, std::string_view path, const CallTable& calls,
+                      const SummaryDate& date) {
+  int handle = -1;
+  check(files.create_given(path, handle), BW_HERE);
+  FileSink sink(files, handle);
+  write_call_records_json(calls, date, sink, BW_HERE);
+  sink.close(BW_HERE);
 }
 
 }  // namespace
 
-int run_program(platform::Host& host, const Options& options) {
+int run_program(platform::Host& host, const CommandLine& line) {
+  const Options& options = line.options;
   std::unique_ptr<Held> held;
   try {
     held = std::make_unique<Held>(host);
@@ -81,21 +111,34 @@ int run_program(platform::Host& host, const Options& options) {
   }
 
   std::optional<Failure> failure;
-  std::string_view warning;
+  Hint warning;
   try {
     // A run that archives the log holds the directory from before its banner to its end: a
     // second one ends at once.
-    if (options.archive_log) check(host.hold_directory(), BW_HERE);
-    start_up(held->console, host.clock(), options);
-    const SummaryDate date = day_before(host.clock().now());
+    if (line.archives_log()) check(host.hold_directory(), BW_HERE);
+    // The console says the log keeps its name whether N or a log named on the command line
+    // keeps it.
+    Options shown = options;
+    shown.archive_log = line.archives_log();
+    start_up(held->console, host.clock(), shown);
+    // The day the command line gives the log, or the day before the run.
+    const SummaryDate date = line.date ? *line.date : day_before(host.clock().now());
     const std::string archive = archive_name(date);
-    host.watch_log(kLogName, archive);
-    const bool event_line_met = scan_log(held->log, held->console, held->calls, archive);
-    warning = warning_about(held->log, event_line_met);
+    const LogToRead which{line.log ? std::string_view(*line.log) : std::string_view(), archive};
+    if (line.log) {
+      host.watch_given_log(*line.log);
+    } else {
+      host.watch_log(kLogName, archive);
+    }
+    const bool event_line_met = scan_log(held->log, held->console, held->calls, which);
+    warning = warning_about(held->log, event_line_met, which);
     write_report(held->report, held->console, held->calls, date, options);
+    // Whole before the report is closed, which is when a print command is given it: calls that
+    // could not be written never follow a report that was printed.
+    if (line.json) write_calls_file(host.files(), *line.json, held->calls, date);
     // Closed before the log is archived: a report lost at its close keeps the log as it is.
     held->report.close();
-    wrap_up(host.files(), host.clock(), held->console, date, options.archive_log,
+    wrap_up(host.files(), host.clock(), held->console, date, line.archives_log(),
             held->log.identity());
   } catch (const Failure& raised) {
     failure = raised;  // its hint is shared, not copied: this takes no memory
@@ -117,7 +160,7 @@ int run_program(platform::Host& host, const Options& options) {
     held->console.finish();
   } catch (const std::bad_alloc&) {
   }
-  if (!warning.empty()) host.write_standard_error(warning);
+  if (!warning.empty()) host.write_standard_error(warning.words());
   // Last, so that it follows the transcript where both reach one reader (a cron mail), and,
   // on a terminal, the screen that the console has given back: the line below its last one.
   try {

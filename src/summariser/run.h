@@ -7,13 +7,13 @@
 
 #include "base/failure.h"
 #include "platform/host.h"
-#include "summariser/start_up.h"
+#include "summariser/command_line.h"
 
 namespace bw {
 
-// Runs the program with the options that its command line gave, and returns the exit status: 0
-// after a normal end, the error number after a fatal error.
-int run_program(platform::Host& host, const Options& options);
+// Runs the program as its command line asks, read before the host was made, and returns the exit
+// status: 0 after a normal end, the error number after a fatal error.
+int run_program(platform::Host& host, const CommandLine& line);
 
 // What a program tells that cannot have the memory it needs before the run begins (the host,
 // the tables), with exit status 7: the message on standard output and, when the console is not

@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/host_text.h"
 #include "base/log_names.h"
 #include "base/text.h"
+#include "platform/files.h"
 #include "summariser/event_fields.h"
 #include "summariser/progress_row.h"
 #include "summariser/scan_phrases.h"
@@ -131,11 +133,36 @@ bool next_event_line(LogReader& log, std::string_view& line) {
 
 }  // namespace
 
-bool scan_log(LogReader& log, Console& console, CallTable& calls, std::string_view archive) {
+std::string log_shown_on_console(const LogToRead& log) {
+  if (log.given.empty()) return std::string(kLogName);
+  if (log.given == platform::kStandardStream) return "standard input";
+  return utf8_to_cp437(log.given);
+}
+
+std::string log_shown_on_standard_error(const LogToRead& log) {
+  if (log.given.empty() || log.given == platform::kStandardStream) {
+    return log_shown_on_console(log);  // the same in ASCII
+  }
+  return std::string(log.given);
+}
+
+bool scan_log(LogReader& log, Console& console, CallTable& calls, const LogToRead& which) {
   console.set_colour(colour::light_red, colour::black);
-  console.write("\xFE Reading BW.LOG... ");
-  ProgressRow progress(console);  // on the row of that message
-  log.open(kLogName, archive);
+  if (which.given.empty()) {
+    console.write("\xFE Reading BW.LOG... ");
+  } else {
+    // Three texts, as the report file's line: a long name starts a row of its own. Typed text is
+    // shown, never obeyed.
+    console.write("\xFE Reading ");
+    console.write_glyphs(log_shown_on_console(which));
+    console.write("... ");
+  }
+  ProgressRow progress(console);  // right after that message
+  if (which.given.empty()) {
+    log.open(kLogName, which.archive);
+  } else {
+    log.open_given(which.given);
+  }
 
   Scan scan(calls, progress);
   std::string_view line;

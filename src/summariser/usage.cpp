@@ -39,6 +39,8 @@ Options, before the letters ("--" ends them):
                      of the day before the run
   -q, --quiet        no transcript and no screen, on a terminal or not: only
                      warnings and errors, on standard error (not with S)
+  --json FILE        also write the calls into FILE as data, one JSON object a
+                     line (JSON Lines); "-" writes them on standard output
   -h, --help         this text
   --version          the name and version
 
@@ -64,12 +66,8 @@ constexpr std::string_view kVersion = "bwlogsum " BWLOGSUM_VERSION "\n";
 
 }  // namespace
 
-std::optional<std::string_view> information_asked(std::span<char* const> arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  const std::string_view argument = arguments[0];
-  if (argument == "--help" || argument == "-h") return kUsage;
-  if (argument == "--version") return kVersion;
-  return std::nullopt;
-}
+std::string_view usage_text() { return kUsage; }
+
+std::string_view version_text() { return kVersion; }
 
 }  // namespace bw

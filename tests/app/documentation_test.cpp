@@ -122,6 +122,43 @@ TEST_F(ManualPage, GivesTheMeaningsTheProgramTells) {
   EXPECT_TRUE(entries.empty()) << entries.begin()->first << " has no meaning in the program";
 }
 
+// Every option that the usage lists has its entry in the manual page's OPTIONS, and its row in
+// the README's table of options, in each of its spellings.
+TEST_F(ManualPage, DescribesEveryOptionOfTheUsage) {
+  const ShellRun usage = shell(quoted(BWLOGSUM_EXE) + " --help");
+  ASSERT_EQ(usage.status, 0) << usage.output;
+  const ShellRun text =
+      shell("LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quoted(page.string()) + " 2>/dev/null");
+  ASSERT_EQ(text.status, 0) << text.output;
+  const auto lines = lines_of(text.output);
+  const auto begin = std::find(lines.begin(), lines.end(), "OPTIONS");
+  ASSERT_NE(begin, lines.end());
+  // An entry's tag stands at the indent of seven blanks.
+  std::set<std::string> tagged;
+  const std::regex option("-[-a-z]+");
+  for (auto line = begin + 1; line != lines.end() && !line->starts_with("DEVICES"); ++line) {
+    if (!line->starts_with("       -")) continue;
+    for (std::sregex_iterator it(line->begin(), line->end(), option), end; it != end; ++it) {
+      tagged.insert(it->str());
+    }
+  }
+  const std::string readme = read_source_file("README.md");
+  int options = 0;
+  bool listed = false;
+  for (const std::string& line : lines_of(usage.output)) {
+    if (line.starts_with("Options")) listed = true;
+    if (!listed || !line.starts_with("  -")) continue;
+    if (line.empty()) break;
+    const std::string names = line.substr(2, line.find("  ", 2) - 2);  // "-q, --quiet"
+    for (std::sregex_iterator it(names.begin(), names.end(), option), end; it != end; ++it) {
+      ++options;
+      EXPECT_TRUE(tagged.count(it->str())) << it->str() << " has no entry in OPTIONS";
+      EXPECT_NE(readme.find("`" + it->str()), std::string::npos) << it->str() << " in the README";
+    }
+  }
+  EXPECT_GE(options, 6);
+}
+
 // The README shows the same examples as the manual page.
 TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
   const auto source = lines_of(read_source_file("docs/bwlogsum.1"));
@@ -135,14 +172,43 @@ TEST(Documentation, ReadmeHoldsTheManualPageExamples) {
       literal = *line == ".nf";
     } else if (literal) {
       ++commands;
-      // The page's escapes for the characters a command line is typed with.
-      std::string command = std::regex_replace(*line, std::regex(R"(\\-)"), "-");
-      command = std::regex_replace(command, std::regex(R"(\\\(aq)"), "'");
-      command = std::regex_replace(command, std::regex(R"(\\e)"), "\\");
+      const std::string command = manual_page_literal(*line);
       EXPECT_NE(readme.find("    " + command + "\n"), std::string::npos) << command;
     }
   }
   EXPECT_GT(commands, 0);
+}
+
+// The README's copy-paste block installs its packages as it stands: as root without sudo, which a
+// root shell need not have, and through sudo otherwise. Its first lines run with stand-ins for
+// id, sudo and apt-get, and nothing else on the PATH.
+TEST(Documentation, TheReadmeBlockInstallsAsRootOrThroughSudo) {
+  const auto lines = lines_of(read_source_file("README.md"));
+  const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("    sudo=");
+  });
+  ASSERT_NE(start, lines.end());
+  ASSERT_NE(start + 1, lines.end());
+  const std::string block = start->substr(4) + "\n" + (start + 1)->substr(4) + "\n";
+  ASSERT_NE(block.find("apt-get install"), std::string::npos) << block;
+  const std::string packages = block.substr(block.find("apt-get install") + 16);
+  for (const std::string user : {"0", "1000"}) {
+    SCOPED_TRACE("user " + user);
+    ScratchDir stubs;
+    const auto stub = [&](const std::string& name, const std::string& body) {
+      stubs.write(name, "#!/bin/sh\n" + body);
+      fs::permissions(stubs / name, fs::perms::owner_all);
+    };
+    stub("id", "echo " + user + "\n");
+    stub("apt-get", "echo \"apt-get $*\" >> " + quoted((stubs / "calls").string()) + "\n");
+    if (user != "0") {
+      stub("sudo", "echo sudo >> " + quoted((stubs / "calls").string()) + "\nexec \"$@\"\n");
+    }
+    const ShellRun run = shell("PATH=" + quoted(stubs.path().string()) + "\n" + block);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string as = user == "0" ? "" : "sudo\n";
+    EXPECT_EQ(stubs.read("calls"), as + "apt-get update\n" + as + "apt-get install " + packages);
+  }
 }
 
 }  // namespace

@@ -592,7 +592,8 @@ TEST(FaultRuns, NoDescriptorFreeWhenTheArchiveIsLookedUpIs67) {
 
 const std::string kHeldElsewhere = "another run of bwlogsum is working in this directory";
 const std::string kArchivedAlready =
-    "BW.LOG is missing from the current directory, @; BW140691.LOG, the archive of yesterday, is "
+    "BW.LOG is missing from the current directory, @; BW140691.LOG, the archive of the day to "
+    "summarise, is "
     "there: the log was archived already";
 
 // However two runs started together meet, one archives the log: the other finds the directory

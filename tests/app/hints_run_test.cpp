@@ -125,7 +125,8 @@ TEST(Hints, OfTheLogAndItsArchive) {
        .arguments = {"FNULL:"},
        .error = 53,
        .line = "bwlogsum: error 53: file not found (program location L); BW.LOG is missing from "
-               "the current directory, @; BW140691.LOG, the archive of yesterday, is there: the "
+               "the current directory, @; BW140691.LOG, the archive of the day to summarise, is "
+               "there: the "
                "log was archived already",
        .files = {{"BW140691.LOG", "the day's log"}},
        .prepare =
@@ -204,6 +205,26 @@ TEST(Hints, OfTheReportFile) {
              return as_nobody(b);
            },
        .names = {"BW.LOG", "day.txt"}},
+      {.what = "a new file in a directory the user may not write",
+       .arguments = {"NFday.txt"},
+       .error = 75,
+       .line = refused + "DAY.TXT cannot be made in @: permission denied",
+       .prepare =
+           [](Board& b) {
+             const std::string cannot = as_nobody(b);
+             fs::permissions(b.dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+             return cannot;
+           }},
+      {.what = "a new file in a directory below that the user may not write",
+       .arguments = {"NFlocked/day.txt"},
+       .error = 75,
+       .line = refused +
+               "LOCKED/DAY.TXT (locked/DAY.TXT) cannot be made in @/locked: permission denied",
+       .files = {{"locked/", ""}},
+       .prepare = as_nobody,
+       .names = {"BW.LOG", "locked"}},
       {.what = "the file-size limit",
        .arguments = {"NFday.txt"},
        .error = 61,
@@ -246,11 +267,25 @@ TEST(Hints, OfThePrinterPorts) {
        .error = 24,
        .line = time_out +
                "the printer LPT1: is /dev/lp0 (nothing is set in BWLOGSUM_LPT1): no such file or "
-               "directory",
+               "directory: set BWLOGSUM_LPT1 to the printer's device file or to a print command "
+               "such as '|lp -s'",
        .prepare =
            [](Board&) {
              if (std::getenv("BWLOGSUM_LPT1")) return std::string("BWLOGSUM_LPT1 is set here");
              if (fs::exists("/dev/lp0")) return std::string("this machine has /dev/lp0");
+             return std::string();
+           }},
+      {.what = "the second port's default device is not there",
+       .arguments = {"NDLPT2:"},
+       .error = 24,
+       .line = time_out +
+               "the printer LPT2: is /dev/lp1 (nothing is set in BWLOGSUM_LPT2): no such file or "
+               "directory: set BWLOGSUM_LPT2 to the printer's device file or to a print command "
+               "such as '|lp -s'",
+       .prepare =
+           [](Board&) {
+             if (std::getenv("BWLOGSUM_LPT2")) return std::string("BWLOGSUM_LPT2 is set here");
+             if (fs::exists("/dev/lp1")) return std::string("this machine has /dev/lp1");
              return std::string();
            }},
       {.what = "a capture file that is not there",

@@ -82,19 +82,60 @@ TEST(Information, UsageAndVersionReadNothingAndMakeNothing) {
   }
 }
 
-TEST(Information, OnlyTheExactWordAloneAsksForIt) {
-  // Anything else is read as the command line's letters: "-" chooses no device.
-  const std::vector<std::string> near_misses[] = {
-      {"--help", "N"}, {"x", "--help"}, {"--HELP"}, {"-H"}, {"--versions"}, {" --help"},
+// Among the options, wherever it stands and whatever else they hold, the exact word asks for the
+// usage or the version; an option of another spelling is refused at once, before the banner; in
+// the letters that follow the options, it is one more word of them, which chooses no device.
+TEST(Information, OnlyTheExactWordAmongTheOptionsAsksForIt) {
+  enum class Outcome { usage, version, refused, no_device };
+  const struct {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+  } cases[] = {
+      {{"--help", "N"}, Outcome::usage},       {{"-q", "--log", "BW.LOG", "-h"}, Outcome::usage},
+      {{"--bogus", "--help"}, Outcome::usage}, {{"--version", "--help"}, Outcome::version},
+      {{"--HELP"}, Outcome::refused},          {{"-H"}, Outcome::refused},
+      {{"--versions"}, Outcome::refused},      {{"--help=yes"}, Outcome::refused},
+      {{"x", "--help"}, Outcome::no_device},   {{"--", "--help"}, Outcome::no_device},
+      {{" --help"}, Outcome::no_device},
   };
-  for (const auto& arguments : near_misses) {
-    SCOPED_TRACE(arguments[0]);
+  const std::string usage = run_program(ScratchDir().path(), RunOptions{{"--help"}}).output;
+  ASSERT_NE(usage.find("Usage:"), std::string::npos) << usage;
+  for (const auto& c : cases) {
+    std::string label;
+    for (const std::string& argument : c.arguments) label += "[" + argument + "]";
+    SCOPED_TRACE(label);
     ScratchDir dir;
     dir.write("BW.LOG", kSampleLog);
-    const ProgramRun run = run_program(dir.path(), RunOptions{arguments});
-    EXPECT_EQ(run.exit_status, 64) << run.output;
-    EXPECT_EQ(run.output.find("Usage:"), std::string::npos);
+    const ProgramRun run = run_program(dir.path(), RunOptions{c.arguments});
     EXPECT_EQ(dir.names(), std::vector<std::string>{"BW.LOG"});
+    switch (c.outcome) {
+      case Outcome::usage:
+      case Outcome::version:
+        EXPECT_EQ(run.exit_status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        if (c.outcome == Outcome::usage) {
+          EXPECT_EQ(run.output, usage);
+        } else {
+          EXPECT_EQ(run.output, "bwlogsum " + manual_page_version() + "\n");
+        }
+        break;
+      case Outcome::refused:
+        // Nothing but the one line: no banner, no log read.
+        EXPECT_EQ(run.exit_status, 64) << run.output << run.errors;
+        EXPECT_EQ(run.output, "");
+        EXPECT_TRUE(std::regex_match(
+            run.errors, std::regex(error_line_pattern(
+                            64, "bad file name", "\\d+",
+                            "; (unknown option|option \\S+ takes no value)[^\\n]*\\(see "
+                            "bwlogsum --help\\)"))))
+            << run.errors;
+        break;
+      case Outcome::no_device:
+        expect_failed_run(run, 64, "bad file name",
+                          "; the letter \"[-X]\" is none of P, S, F and D.*");
+        EXPECT_EQ(run.output.find("Usage:"), std::string::npos);
+        break;
+    }
   }
 }
 

@@ -520,6 +520,57 @@ TEST_F(EndedWithoutATerminal, SigtermDuringTheScanLeavesTheTranscriptSoFarAndALi
   EXPECT_EQ(lines[last].find("done!"), std::string::npos) << lines[last];
 }
 
+// A quiet run leaves no transcript, only the line; a log that the command line names is named in
+// it, standard input as what it is.
+TEST_F(EndedWithoutATerminal, SigtermDuringTheScanOfAQuietRunOrANamedLogSaysWhatItRead) {
+  const struct {
+    const char* what;
+    std::string arguments;  // for the shell, which gives standard input
+    bool quiet;
+    std::string log_state;
+  } cases[] = {
+      {"quiet", "-q NFR.TXT", true, "BW.LOG keeps its name"},
+      {"a log named", "--log BW.LOG NFR.TXT", false, "BW.LOG keeps its name"},
+      {"a log named by a path", "--log ../$(basename $PWD)/BW.LOG FR.TXT", false,
+       "../"},  // the path as typed, checked below
+      {"standard input, quiet", "-q --log - FR.TXT <BW.LOG", true,
+       "the log was standard input, and nothing was renamed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.log = big_log();
+    s.options.program = "/bin/sh";
+    s.options.arguments = {"-c", "exec " + program_on_run_day(c.arguments)};
+    // Standard input is the log from the start; the program's own descriptor of it is not.
+    s.signal_when(SIGTERM, [](Scene&, int pid) {
+      std::error_code ignored;
+      for (const auto& fd :
+           fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        if (std::stoi(fd.path().filename().string()) > 2 &&
+            fs::read_symlink(fd.path(), ignored).string().ends_with("/BW.LOG")) {
+          return true;
+        }
+      }
+      return false;
+    });
+    const ProgramRun run = s.run();
+    EXPECT_EQ(run.signal, SIGTERM) << run.exit_status << run.errors;
+    EXPECT_LT(s.ended - s.signalled, milliseconds(3000)) << "the run took its time to end";
+    if (c.quiet) {
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors, "bwlogsum: stopped by SIGTERM; " + c.log_state + "\n");
+    } else if (c.log_state == "../") {
+      const std::string typed = "../" + s.dir.path().filename().string() + "/BW.LOG";
+      EXPECT_EQ(run.errors, "bwlogsum: stopped by SIGTERM; " + typed + " keeps its name\n");
+    } else {
+      EXPECT_NE(run.output.find("Reading BW.LOG..."), std::string::npos) << run.output;
+      EXPECT_EQ(run.errors, "bwlogsum: stopped by SIGTERM; " + c.log_state + "\n");
+    }
+    expect_log_kept(s);
+  }
+}
+
 TEST_F(EndedWithoutATerminal, SigtermAfterTheRenameTellsWhatTheLogBecame) {
   Scene s;
   // Standard output full from the start: the run waits at its last write, renamed.

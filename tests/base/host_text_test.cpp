@@ -70,11 +70,10 @@ TEST(HostText, Conversions) {
   }
 }
 
-std::string tail_of(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  return command_tail_from(static_cast<int>(arguments.size()), argv.data());
+// The arguments after the program's name.
+std::string tail_of(const std::vector<std::string>& argv) {
+  const std::vector<std::string_view> arguments(argv.begin() + 1, argv.end());
+  return command_tail_of(arguments);
 }
 
 TEST(HostText, CommandTail) {

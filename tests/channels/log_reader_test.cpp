@@ -71,6 +71,19 @@ struct Channel {
   }
 };
 
+// The same bytes on standard input, a pipe that cannot tell its size.
+struct PipeChannel {
+  FaultPlan plan;
+  FakeFiles files{plan};
+  LogReader reader{files};
+
+  explicit PipeChannel(std::string contents) {
+    files.given["-"] = std::move(contents);
+    files.without_size.insert("-");
+    reader.open_given("-");
+  }
+};
+
 std::string x(std::size_t count) { return std::string(count, 'x'); }
 
 struct LineCase {
@@ -224,6 +237,44 @@ TEST(LogReader, LargeBlocksGiveTheReferenceReadersLinesAndEndTests) {
                           reference_trace(file, false, true))
           << "file " << i;
     }
+  }
+}
+
+// A log through a pipe has no size to hold a cut on a 128-byte boundary against: its end is where
+// its data ends, a Ctrl-Z included. The lines are those of the same bytes in a file, and so is
+// every end test but that one.
+TEST(LogReader, APipeEndsWhereItsDataEnds) {
+  const struct {
+    const char* what;
+    std::string contents;
+    std::string expected;
+    bool empty;
+  } cases[] = {
+      {"nothing", "", "E none", true},
+      {"Ctrl-Z first", "\x1A", "E none", false},
+      {"CR LF lines", "abc\r\ndef\r\n", "- [abc] - [def] E none", false},
+      {"cut at a 128-byte boundary, data ends there", "\r" + x(255),
+       "- [] - [" + x(255) + "] E none", false},
+      {"cut at a 128-byte boundary, more follows", "\r" + x(255) + "yz",
+       "- [] - [" + x(255) + "] - [yz] E none", false},
+      {"cut at a 128-byte boundary, Ctrl-Z follows", "\r" + x(255) + kCtrlZ + "yz",
+       "- [] - [" + x(255) + "] E none", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipeChannel pipe(c.contents);
+    EXPECT_EQ(trace(pipe.reader), c.expected);
+    EXPECT_EQ(pipe.reader.was_empty(), c.empty);
+    Channel file(c.contents);
+    trace(file.reader);
+    EXPECT_EQ(file.reader.was_empty(), c.empty);
+  }
+  std::mt19937 random(1406);
+  for (int i = 0; i < 20; ++i) {
+    const std::string file = generated_log(random);
+    PipeChannel pipe(file);
+    EXPECT_PRED_FORMAT2(same_bytes, lines_only(pipe.reader), reference_trace(file, false))
+        << "file " << i;
   }
 }
 

@@ -126,7 +126,7 @@ std::string trace(const Console& console, const FakeVideo& video) {
 
 // One step of a console's work.
 struct Step {
-  enum class Kind { place, write, line_end, colour } kind;
+  enum class Kind { place, write, line_end, colour, settle } kind;
   int first = 0, second = 0;  // the row and column placed at, or the colours
   std::string text;
 };
@@ -135,6 +135,7 @@ Step text(std::string bytes) { return {Step::Kind::write, 0, 0, std::move(bytes)
 Step text(char byte, int count) { return text(std::string(static_cast<std::size_t>(count), byte)); }
 Step line_end() { return {Step::Kind::line_end}; }
 Step colour(int foreground, int background) { return {Step::Kind::colour, foreground, background}; }
+Step settle() { return {Step::Kind::settle}; }
 
 TEST(ConsoleLayout, WrapAndScrollRules) {
   const struct {
@@ -157,6 +158,12 @@ TEST(ConsoleLayout, WrapAndScrollRules) {
       {"a line end after a full line on row 24 scrolls twice",
        {at(24, 1), text('b', 80), line_end()},
        "cursor 24,1 | off [] [] | 22 [b*80]"},
+      {"settling the cursor scrolls as the next byte would, and writes nothing",
+       {at(24, 1), text('b', 80), settle()},
+       "cursor 24,1 | off [] | 23 [b*80]"},
+      {"settling a cursor that does not wait changes nothing",
+       {at(3, 1), text('a', 80), settle(), at(24, 7), settle()},
+       "cursor 24,7 | off | 3 [a*80]"},
       {"placing the cursor ends the wait to wrap",
        {at(24, 1), text('b', 80), at(10, 5), text("x")},
        "cursor 10,6 | off | 10 [    x] 24 [b*80]"},
@@ -181,6 +188,7 @@ TEST(ConsoleLayout, WrapAndScrollRules) {
         case Step::Kind::write: console.write(step.text); break;
         case Step::Kind::line_end: console.line_end(); break;
         case Step::Kind::colour: console.set_colour(step.first, step.second); break;
+        case Step::Kind::settle: console.settle_cursor(); break;
       }
     }
     EXPECT_EQ(trace(console, video), c.expected) << c.what;

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
   const std::string end_at = argc > 3 ? argv[2] : "";
   const std::string end_by = argc > 3 ? argv[3] : "";
-  const std::unique_ptr<bw::platform::Host> host = bw::platform::make_posix_host(false);
+  const std::unique_ptr<bw::platform::Host> host = bw::platform::make_posix_host(false, false);
   bw::Console console(host->video(), host->keyboard());
   const bw::CursorPosition start{console.frame().row, console.frame().column};
   bw::testing::run_console_script(console, host->video(), host->keyboard(), [&](const char* name) {

@@ -145,11 +145,11 @@ TEST_F(PosixFilesTest, ReadsALogFoundInAnyCase) {
   std::size_t got = 0;
   ASSERT_EQ(files_.read(handle, skip, sizeof skip, got), Status::ok());
 
+  // The bytes from the position on, which stays where it was; short only at the end.
   std::uint64_t size = 0;
   ASSERT_EQ(files_.size(handle, size), Status::ok());
-  EXPECT_EQ(size, 300u);
+  EXPECT_EQ(size, 290u);
 
-  // Back at the start after the size; short only at the end.
   std::string read_back;
   std::vector<std::size_t> counts;
   char block[128];
@@ -158,8 +158,8 @@ TEST_F(PosixFilesTest, ReadsALogFoundInAnyCase) {
     counts.push_back(got);
     read_back.append(block, got);
   } while (got > 0);
-  EXPECT_EQ(counts, (std::vector<std::size_t>{128, 128, 44, 0}));
-  EXPECT_EQ(read_back, log);
+  EXPECT_EQ(counts, (std::vector<std::size_t>{128, 128, 34, 0}));
+  EXPECT_EQ(read_back, log.substr(10));
   EXPECT_EQ(files_.close(handle), Status::ok());
 }
 
@@ -267,6 +267,75 @@ TEST_F(PosixFilesTest, ATerminalIsShownTheGlyphsOfTheReport) {
     EXPECT_EQ(testing::drain(line.far_side(), c.shown.size()), c.shown);
   }
   EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
+// The calls as data go to a terminal as they are: UTF-8 text that holds no control byte but its
+// line ends.
+TEST_F(PosixFilesTest, ATerminalIsGivenTheCallsAsTheyAre) {
+  const bw::testing::PtyLine line;
+  if (!line.opened()) GTEST_SKIP() << "no pty";
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(line.far_side(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(line.far_side(), TCSANOW, &raw), 0);
+  const std::string calls = "{\"name\":\"\u2190[2J\u00e9\"}\n";
+  int handle = -1;
+  ASSERT_EQ(files_.create_given(line.name(), handle), Status::ok());
+  std::size_t written = 0;
+  EXPECT_EQ(files_.write(handle, calls.data(), calls.size(), written), Status::ok());
+  EXPECT_EQ(testing::drain(line.far_side(), calls.size()), calls);
+  EXPECT_EQ(files_.close(handle), Status::ok());
+}
+
+// A file for the calls is made by its host path as typed, its letter case kept, and refused
+// where the report would be refused: the log, an archive, a directory; a missing directory is
+// "path not found", as a report file's is; the report's own file is refused too, and a new file
+// with the log's name in another letter case, which a later run would take for the log.
+TEST_F(PosixFilesTest, TheCallsGoToTheirPathAsTypedAndNeverOnTheLogOrTheReport) {
+  RunFiles run;
+  PosixFiles files(kPortTimeOut, &run);
+  std::ofstream("BW.LOG") << "the log";
+  std::ofstream("BW130691.LOG") << "a day";
+  std::ofstream("Calls.JSONL") << "kept";
+  fs::create_directory("dir");
+  int report = -1;
+  ASSERT_EQ(files.create("REPORT.TXT", report), Status::ok());
+  const struct {
+    std::string path;
+    Status outcome;
+    std::string hint;
+  } cases[] = {
+      {"calls.jsonl", Status::ok(), ""},
+      {"dir/calls.jsonl", Status::ok(), ""},
+      {"BW.LOG", Status::system(system_code::access_denied), "BW.LOG: it is the log"},
+      {"bw.log", Status::system(system_code::access_denied),
+       "bw.log: it would have the name of the log"},
+      {"BW130691.LOG", Status::system(system_code::access_denied),
+       "BW130691.LOG: it is an archive of the log"},
+      {"REPORT.TXT", Status::system(system_code::access_denied),
+       "REPORT.TXT: it is where the report goes"},
+      {"dir", Status::system(system_code::access_denied), "dir: is a directory"},
+      {"nodir/calls.jsonl", Status::system(system_code::path_not_found),
+       "nodir/calls.jsonl: there is no directory nodir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    int handle = -1;
+    const Status made = files.create_given(c.path, handle);
+    EXPECT_EQ(made, c.outcome);
+    if (made.failed) {
+      EXPECT_EQ(made.hint.words(), c.hint);
+      continue;
+    }
+    std::size_t written = 0;
+    EXPECT_EQ(files.write(handle, "{}\n", 3, written), Status::ok());
+    EXPECT_EQ(files.close(handle), Status::ok());
+    EXPECT_EQ(contents(c.path), "{}\n");
+  }
+  EXPECT_EQ(files.close(report), Status::ok());
+  EXPECT_EQ(contents("Calls.JSONL"), "kept");
+  EXPECT_EQ(contents("BW.LOG"), "the log");
+  EXPECT_EQ(contents("BW130691.LOG"), "a day");
 }
 
 // Each refusal with its code, and a hint that names the file (as the program gives it, and the
@@ -394,6 +463,82 @@ TEST_F(PosixFilesTest, OpenReadRefusesWhatIsNoFile) {
     EXPECT_EQ(opened, Status::system(system_code::access_denied));
     EXPECT_EQ(opened.hint.words(), c.hint);
   }
+}
+
+// A log that the command line names is opened by its host path as typed: no letter case
+// matched, a name that code page 437 cannot hold as well as any; what is no regular file is
+// refused as BW.LOG is, by its name as given.
+TEST_F(PosixFilesTest, ALogGivenByItsPathOpensAsTyped) {
+  fs::create_directory("old");
+  std::ofstream("old/BW140691.LOG") << "the 14th";
+  std::ofstream(
+      "\xc5\x81\xc3\xb3"
+      "d\xc5\xba.log")
+      << "a day";  // Łódź.log
+  ASSERT_EQ(mkfifo("pipe.log", 0600), 0);
+  const std::string here = fs::current_path().string();
+  const struct {
+    std::string path;
+    Status outcome;
+    std::string read_or_hint;  // the file's bytes, or the failure's hint
+  } cases[] = {
+      {"old/BW140691.LOG", Status::ok(), "the 14th"},
+      {"\xc5\x81\xc3\xb3"
+       "d\xc5\xba.log",
+       Status::ok(), "a day"},
+      {"OLD/BW140691.LOG", Status::system(system_code::file_not_found),
+       "OLD/BW140691.LOG is missing"},
+      {"old/bw140691.log", Status::system(system_code::file_not_found),
+       "old/bw140691.log is missing"},
+      {"bw140691.log", Status::system(system_code::file_not_found),
+       "bw140691.log is missing from the current directory, " + here},
+      {"old", Status::system(system_code::access_denied), "old: it is a directory"},
+      {"pipe.log", Status::system(system_code::access_denied), "pipe.log is a FIFO, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    int handle = -1;
+    const Status opened = files_.open_read_given(c.path, handle);
+    EXPECT_EQ(opened, c.outcome);
+    if (opened.failed) {
+      EXPECT_EQ(opened.hint.words(), c.read_or_hint);
+      continue;
+    }
+    char bytes[64];
+    std::size_t got = 0;
+    EXPECT_EQ(files_.read(handle, bytes, sizeof bytes, got), Status::ok());
+    EXPECT_EQ(std::string(bytes, got), c.read_or_hint);
+    EXPECT_EQ(files_.close(handle), Status::ok());
+  }
+}
+
+// The log that the command line names joins the run's files, which the report is kept from by
+// whatever name or link it is reached; so does the report's own file, for the outputs after it.
+TEST_F(PosixFilesTest, TheReportIsKeptFromTheLogGivenAndTheOutputsAfterItFromTheReport) {
+  RunFiles run;
+  PosixFiles files(kPortTimeOut, &run);
+  std::ofstream("day.log") << "a day";
+  fs::create_hard_link("day.log", "link.txt");
+  int log = -1;
+  ASSERT_EQ(files.open_read_given("day.log", log), Status::ok());
+  int refused = -1;
+  const Status as_log = files.create("LINK.TXT", refused);
+  EXPECT_EQ(as_log, Status::system(system_code::access_denied));
+  EXPECT_EQ(as_log.hint.words(), "LINK.TXT (link.txt): it is the log");
+  EXPECT_EQ(contents("day.log"), "a day");
+  EXPECT_EQ(files.close(log), Status::ok());
+
+  int report = -1;
+  ASSERT_EQ(files.create("REPORT.TXT", report), Status::ok());
+  const ReportTarget after = open_report_target("REPORT.TXT", O_WRONLY, false, &run);
+  EXPECT_EQ(after.fd, -1);
+  EXPECT_TRUE(after.refused);
+  EXPECT_EQ(after.failure.hint.words(), "it is where the report goes");
+  EXPECT_EQ(files.close(report), Status::ok());
+  // Without the run's files, only the log and archives of the directory are kept.
+  int unkept = -1;
+  ASSERT_EQ(files_.create("LINK.TXT", unkept), Status::ok());
+  EXPECT_EQ(files_.close(unkept), Status::ok());
 }
 
 TEST_F(PosixFilesTest, RenameNeverReplacesAnArchiveInAnyCase) {

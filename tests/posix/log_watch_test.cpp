@@ -62,5 +62,41 @@ TEST(LogWatch, TheWordsSayWhatTheDirectoryHoldsOfTheFileRead) {
   }
 }
 
+// A log that the command line names is never renamed: it keeps its name, or is no longer under
+// it; standard input has no name, and the words say that nothing was renamed.
+TEST(LogWatch, ALogNamedOnTheCommandLineKeepsItsNameOrIsUnderItNoLonger) {
+  const struct {
+    const char* what;
+    bool standard_input;
+    std::function<void(const testing::ScratchDir&)> change;
+    std::string words;
+  } cases[] = {
+      {"as read", false, [](const testing::ScratchDir&) {}, "old/BW140691.LOG keeps its name"},
+      {"moved away", false,
+       [](const testing::ScratchDir& dir) {
+         fs::rename(dir / "old" / "BW140691.LOG", dir / "elsewhere");
+       },
+       "the log it read is no longer old/BW140691.LOG"},
+      {"standard input", true, [](const testing::ScratchDir&) {},
+       "the log was standard input, and nothing was renamed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::ScratchDir dir;
+    fs::create_directory(dir / "old");
+    dir.write("old/BW140691.LOG", "a day kept");
+    if (c.standard_input) {
+      watch_standard_input();
+    } else {
+      watch_log_names("old/BW140691.LOG", (dir / "old" / "BW140691.LOG").string(), {}, {});
+    }
+    struct stat read {};
+    ASSERT_EQ(::stat((dir / "old" / "BW140691.LOG").c_str(), &read), 0);
+    watch_log_file(read.st_dev, read.st_ino);
+    c.change(dir);
+    EXPECT_EQ(log_state_words(), c.words);
+  }
+}
+
 }  // namespace
 }  // namespace bw::platform

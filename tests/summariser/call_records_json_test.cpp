@@ -152,18 +152,18 @@ TEST(CallRecordsJson, EachKindOfCall) {
               R"("minutes":10,"uploads":[],"downloads":[],)"
               R"("messages":["#5 on \"Quotes\" \\ more"],"programs":["Shell to DOS C:\\BIN\\"]})"
               "\n"},
-      {"no logon line: measured from the caller before",
+      {"no logon line: no length, though the logoff line ends the record",
        event("14:35", "Jane on-line at 2400 baud") + event("14:40", "User off-line") +
            event("14:45", "Download of D:\\B.ZIP") + event("15:00", "User off-line") +
            event("15:10", "User off-line") + event("15:20", "Name not in user file") +
            event("15:30", "User off-line"),
        head + R"(1,"name":"Jane","new":false,"speed":"2400","logon":"14:35","minutes":5,)" +
            empty_lists + "\n" + head +
-           R"(2,"name":"","new":false,"speed":"","logon":"","minutes":25,)"
+           R"(2,"name":"","new":false,"speed":"","logon":"","minutes":null,)"
            R"("uploads":[],"downloads":["B.ZIP"],"messages":[],"programs":[]})"
            "\n" +
-           head + R"(3,"name":"","new":false,"speed":"","logon":"","minutes":35,)" + empty_lists +
-           "\n" + head + R"(4,"name":"","new":true,"speed":"","logon":"","minutes":55,)" +
+           head + R"(3,"name":"","new":false,"speed":"","logon":"","minutes":null,)" + empty_lists +
+           "\n" + head + R"(4,"name":"","new":true,"speed":"","logon":"","minutes":null,)" +
            empty_lists + "\n"},
       {"a speed with blanks, a logon time cut short, minutes beyond 16 bits",
        event("00:00", "Bob on-line at 2400 bps") + event("9E3:0", "User off-line") +
@@ -267,7 +267,7 @@ TEST(CallRecordsJson, EveryByteValueReadsBackAsItsGlyph) {
 std::string plain_line(std::size_t call, const std::string& name,
                        const std::vector<std::string> (&lists)[4] = {}) {
   std::string line = R"({"date":"1991-06-14","call":)" + std::to_string(call) + R"(,"name":")" +
-                     name + R"(","new":false,"speed":"","logon":"","minutes":0)";
+                     name + R"(","new":false,"speed":"","logon":"","minutes":null)";
   const char* keys[] = {"uploads", "downloads", "messages", "programs"};
   for (std::size_t list = 0; list < 4; ++list) {
     line += ",\"" + std::string(keys[list]) + "\":[";

@@ -17,12 +17,14 @@
 #include "std_regex.h"
 #include "summariser/call_records_json.h"
 #include "summariser/run.h"
+#include "typed_command_line.h"
 
 namespace bw {
 namespace {
 
 using testing::FakeHost;
 using testing::Operation;
+using testing::typed_line;
 
 // The error numbers of the system's codes and of the device errors written out here on their
 // own, so that the program's tables are checked against them.
@@ -108,7 +110,7 @@ Outcome run_with(const std::string& typed, int fail_at = 0, Status fail_with = S
   host.plan.fail_at = fail_at;
   host.plan.fail_with = fail_with;
   host.plan.short_write = short_write;
-  const int status = run_program(host, parse_command_tail(typed));
+  const int status = run_program(host, typed_line(typed));
   return outcome_of(host, status);
 }
 
@@ -252,9 +254,9 @@ MemoryRun run_failing_allocation(long failing) {
   FakeHost host;
   prepare(host);
   // Read before the run, as main reads it: its allocations are main's, outside the count.
-  const Options options = parse_command_tail(std::string(" F") + kReportName);
+  const CommandLine line = typed_line(std::string(" F") + kReportName);
   testing::start_counting(failing);
-  const int status = run_program(host, options);
+  const int status = run_program(host, line);
   const long allocations = testing::stop_counting();
   return {outcome_of(host, status), allocations};
 }
@@ -334,7 +336,7 @@ TEST(PrinterFaults, EveryByteOfAShortReportRefusedInTurn) {
     host.files_.files["BW.LOG"] = "";
     host.keyboard_.is_present = false;
     host.printers_[0].status_at = std::move(status_at);
-    const int status = run_program(host, parse_command_tail(""));  // the printer
+    const int status = run_program(host, typed_line(""));  // the printer
     return outcome_of(host, status);
   };
   const Outcome clean = print({});

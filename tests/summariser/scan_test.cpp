@@ -66,11 +66,14 @@ std::string padded(std::string text) {
 constexpr std::string_view kReading = "\xFE Reading BW.LOG... ";
 
 struct Scanner : testing::StepFixture {
-  explicit Scanner(std::string contents, int start_row = 3) {
-    host.files_.files["BW.LOG"] = std::move(contents);
+  // The log is BW.LOG, or the file of the command line's `given` path.
+  explicit Scanner(std::string contents, int start_row = 3, std::string given_path = {})
+      : given(std::move(given_path)) {
+    (given.empty() ? host.files_.files["BW.LOG"] : host.files_.given[given]) = std::move(contents);
     console.place_cursor(start_row, 1);
   }
-  void scan() { scan_log(log, console, calls); }
+  void scan() { scan_log(log, console, calls, {given, {}}); }
+  std::string given;
   // The failure that the scan raises.
   Failure failure() {
     return testing::failure_of([&] { scan(); });
@@ -422,20 +425,30 @@ TEST(Scan, LongNamesFollowTheConsoleFitRule) {
 
 // The console as the four texts "(", the name, ")" and 15 blanks of each name in turn, each
 // written by Console::write, leave it, after the scan's own start on `start_row` over a row of
-// dots.
+// dots: its message, for BW.LOG or the `given` log's name, and the names right after it.
 struct FourTexts {
   FakeHost host;
   Console console{host.video_, host.keyboard_};
-  FourTexts(int start_row, const std::vector<std::string>& names) {
+  FourTexts(int start_row, const std::vector<std::string>& names, const std::string& given = {}) {
     console.place_cursor(start_row, 1);
     console.write(std::string(80, '.'));
     console.place_cursor(start_row, 1);
     console.set_colour(colour::light_red, colour::black);
-    console.write(kReading);
+    if (given.empty()) {
+      console.write(kReading);
+    } else {
+      console.write("\xFE Reading ");
+      console.write_glyphs(given);
+      console.write("... ");
+    }
+    // Where the rest of the row can hold "done!" and its 30 blanks, before column 80.
+    console.settle_cursor();
+    if (console.write_column() > 45) console.line_end();
     const int row = console.cursor_row();
+    const int column = console.write_column();
     // The name as glyphs, its control bytes too; the program's own texts by the console rules.
     for (const std::string& name : names) {
-      console.place_cursor(row, 21);
+      console.place_cursor(row, column);
       console.write("(");
       console.write_glyphs(name);
       console.write(")");
@@ -481,17 +494,23 @@ TEST(Scan, TheProgressTextIsFourConsoleTexts) {
     many.push_back(
         std::string(static_cast<std::size_t>(i * 7 % 47), static_cast<char>('a' + i % 26)));
   runs.push_back(many);
-  for (const std::vector<std::string>& names : runs) {
-    for (const int start_row : {7, 24}) {
-      const std::string log = log_of(logons_of(names));
-      Scanner scanner(log, start_row);
-      scanner.console.write(std::string(80, '.'));
-      scanner.console.place_cursor(start_row, 1);
-      scanner.host.plan.fail_at = operations_of(log);
-      scanner.failure();
-      std::string label = "on row " + std::to_string(start_row) + ":";
-      for (const std::string& name : names) label += " [" + name + "]";
-      expect_same_console(scanner, FourTexts(start_row, names), label);
+  // A log named on the command line moves the names on: after a message that ends where BW.LOG's
+  // does not, one that fills the row, and one that leaves the cursor waiting at row 24's end.
+  const std::string givens[] = {"", "old/BW140691.LOG", std::string(56, 'p') + ".LOG",
+                                std::string(62, 'p') + ".LOG"};
+  for (const std::string& given : givens) {
+    for (const std::vector<std::string>& names : runs) {
+      for (const int start_row : {7, 24}) {
+        const std::string log = log_of(logons_of(names));
+        Scanner scanner(log, start_row, given);
+        scanner.console.write(std::string(80, '.'));
+        scanner.console.place_cursor(start_row, 1);
+        scanner.host.plan.fail_at = operations_of(log);
+        scanner.failure();
+        std::string label = "[" + given + "] on row " + std::to_string(start_row) + ":";
+        for (const std::string& name : names) label += " [" + name + "]";
+        expect_same_console(scanner, FourTexts(start_row, names, given), label);
+      }
     }
   }
 }
@@ -523,6 +542,62 @@ TEST(Scan, TheProgressRowKeepsItsNumberWhenTheScreenScrolls) {
   EXPECT_EQ(scanner.whole_row(23),
             padded(name.substr(0, 20) + "done!" + std::string(30, ' ') + name.substr(55) + ")"));
   EXPECT_EQ(scanner.whole_row(24), padded(""));
+}
+
+// A log that the command line names is shown by its name as given, in code page 437 and as
+// glyphs, or as standard input; the callers' names and "done!" follow right after the message,
+// or at the start of the next row when the rest of the row cannot hold "done!" and its blanks.
+TEST(Scan, ALogNamedOnTheCommandLineIsShownAsGivenWithTheCallersRightAfterIt) {
+  const std::string log = log_of({event("09:12", "Ada Quill on-line at 2400 baud")});
+  const std::string reading = "\xFE Reading ";
+  const struct {
+    std::string given;
+    std::string shown;  // the name on the console
+    bool next_row;      // the names and "done!" begin the next row
+  } cases[] = {
+      {"old/BW140691.LOG", "old/BW140691.LOG", false},
+      {"-", "standard input", false},
+      {"a\x0c\x07"
+       "b.log",
+       "a\x0c\x07"
+       "b.log",
+       false},
+      {"\xc5\x81\xc3\xb3"
+       "d\xc5\xba.log",  // Łódź.log: two letters that code page 437 lacks
+       "?\xA2"
+       "d?.log",
+       false},
+      {std::string(26, 'p') + ".log", std::string(26, 'p') + ".log", false},  // column 45
+      {std::string(27, 'p') + ".log", std::string(27, 'p') + ".log", true},
+      {std::string(62, 'p') + ".LOG", std::string(62, 'p') + ".LOG", false},  // fills the row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    const std::string message = reading + c.shown + "... ";
+    // The message's row and the one after it, while the log is read and once it is done.
+    std::string read_rows[2] = {message + "(Ada Quill)", ""};
+    std::string done_rows[2] = {message + "done!", ""};
+    // A message that fills its row leaves the cursor on the next row too.
+    if (c.next_row || message.size() == 80) {
+      read_rows[0] = done_rows[0] = message;
+      read_rows[1] = "(Ada Quill)";
+      done_rows[1] = "done!";
+    }
+    for (std::string& row : read_rows) row.erase(row.find_last_not_of(' ') + 1);
+    for (std::string& row : done_rows) row.erase(row.find_last_not_of(' ') + 1);
+    Scanner shown(log, 3, c.given);
+    shown.host.plan.fail_at = operations_of(log);  // the close: the name stays on the row
+    shown.failure();
+    EXPECT_EQ(shown.row(3), read_rows[0]);
+    EXPECT_EQ(shown.row(4), read_rows[1]);
+    EXPECT_EQ(shown.host.video_.beeps, 0);
+    Scanner done(log, 3, c.given);
+    done.scan();
+    EXPECT_EQ(done.row(3), done_rows[0]);
+    EXPECT_EQ(done.row(4), done_rows[1]);
+    EXPECT_EQ(done.screen().row, done_rows[1].empty() ? 4 : 5) << "the line ended";
+    EXPECT_EQ(table_of(done.calls), scanned_table(log));
+  }
 }
 
 TEST(Scan, FailuresEndTheScan) {

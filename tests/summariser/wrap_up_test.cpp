@@ -160,7 +160,8 @@ TEST_F(WrapUpTest, ARenameThatDoesNotHappenSaysWhatIsThereInstead) {
          h.files_.files["BW140691.LOG"] = h.files_.files.at("BW.LOG");
          h.files_.files.erase("BW.LOG");
        },
-       "BW.LOG is missing; BW140691.LOG, the archive of yesterday, is there: the log was "
+       "BW.LOG is missing; BW140691.LOG, the archive of the day to summarise, is there: the log "
+       "was "
        "archived already"},
       {"the log gone and no archive", [](FakeHost& h) { h.files_.files.erase("BW.LOG"); }, ""},
   };

@@ -48,6 +48,26 @@ Status FakeFiles::open_read(std::string_view name, int& handle) {
   return Status::ok();
 }
 
+Status FakeFiles::open_read_given(std::string_view path, int& handle) {
+  const NotCounted bookkeeping;
+  if (plan_.tick("open_read_given", path)) return plan_.fail_with;
+  if (auto it = refuse.find(std::string(path)); it != refuse.end()) return it->second;
+  if (!given.count(std::string(path))) return Status::system(system_code::file_not_found);
+  handle = next_handle_++;
+  open_[handle] = {std::string(path), 0, Open::In::given};
+  return Status::ok();
+}
+
+Status FakeFiles::create_given(std::string_view path, int& handle) {
+  const NotCounted bookkeeping;
+  if (plan_.tick("create_given", path)) return plan_.fail_with;
+  if (auto it = refuse.find(std::string(path)); it != refuse.end()) return it->second;
+  given_out[std::string(path)].clear();
+  handle = next_handle_++;
+  open_[handle] = {std::string(path), 0, Open::In::given_out};
+  return Status::ok();
+}
+
 platform::FileIdentity FakeFiles::file_at(const std::string& name) {
   const NotCounted bookkeeping;
   const auto [it, added] = inodes_.try_emplace(name, next_inode_);
@@ -83,7 +103,7 @@ Status FakeFiles::read(int handle, char* buffer, std::size_t size, std::size_t& 
   got = 0;
   if (plan_.tick("read", open_.at(handle).name)) return plan_.fail_with;
   Open& open = open_.at(handle);
-  const std::string& data = files.at(open.name);
+  const std::string& data = data_of(open);
   if (open.position < data.size()) got = std::min(size, data.size() - open.position);
   data.copy(buffer, got, open.position);
   open.position += got;
@@ -93,6 +113,7 @@ Status FakeFiles::read(int handle, char* buffer, std::size_t size, std::size_t& 
 std::size_t FakeFiles::used() const {
   std::size_t total = 0;
   for (const auto& [name, data] : files) total += data.size();
+  for (const auto& [name, data] : given_out) total += data.size();
   return total;
 }
 
@@ -106,7 +127,7 @@ Status FakeFiles::write(int handle, const char* data, std::size_t size, std::siz
   }
   written = std::min(size, room);
   Open& open = open_.at(handle);
-  std::string& file = files.at(open.name);
+  std::string& file = data_of(open);
   file.replace(open.position, written, data, written);
   open.position += written;
   return Status::ok();
@@ -115,9 +136,10 @@ Status FakeFiles::write(int handle, const char* data, std::size_t size, std::siz
 Status FakeFiles::size(int handle, std::uint64_t& bytes) {
   const NotCounted bookkeeping;
   if (plan_.tick("size", open_.at(handle).name)) return plan_.fail_with;
-  Open& open = open_.at(handle);
-  bytes = files.at(open.name).size();
-  open.position = 0;
+  const Open& open = open_.at(handle);
+  bytes = open.in == Open::In::given && without_size.count(open.name)
+              ? platform::kUnknownSize
+              : data_of(open).size() - open.position;
   return Status::ok();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,13 @@ class FakeFiles : public platform::Files {
   explicit FakeFiles(FaultPlan& plan) : plan_(plan) {}
 
   std::map<std::string, std::string> files;  // name as the program gives it -> contents
+  // Files named on the command line, by their paths as given; "-" is standard input.
+  std::map<std::string, std::string> given;
+  // Files that the command line names for output, by their paths as given; "-" is standard
+  // output.
+  std::map<std::string, std::string> given_out;
+  // Given files that cannot tell their size, as a pipe cannot.
+  std::set<std::string> without_size;
   // A name that fails, with the outcome given, whenever it is opened or created.
   std::map<std::string, Status> refuse;
   // A name whose close fails with the outcome given (the file is closed all the same).
@@ -101,6 +109,8 @@ class FakeFiles : public platform::Files {
   std::size_t capacity = std::string::npos;  // bytes all files may hold together
 
   Status open_read(std::string_view name, int& handle) override;
+  Status open_read_given(std::string_view path, int& handle) override;
+  Status create_given(std::string_view path, int& handle) override;
   Status identity(int handle, platform::FileIdentity& file) override;
   Status create(std::string_view name, int& handle) override;
   Status read(int handle, char* buffer, std::size_t size, std::size_t& got) override;
@@ -119,9 +129,19 @@ class FakeFiles : public platform::Files {
 
  private:
   struct Open {
+    enum class In { files, given, given_out };
     std::string name;
     std::size_t position = 0;
+    In in = In::files;
   };
+  std::string& data_of(const Open& open) {
+    switch (open.in) {
+      case Open::In::given: return given.at(open.name);
+      case Open::In::given_out: return given_out.at(open.name);
+      case Open::In::files: break;
+    }
+    return files.at(open.name);
+  }
   std::size_t used() const;
   FaultPlan& plan_;
   std::map<int, Open> open_;
@@ -212,6 +232,9 @@ class FakeHost : public platform::Host {
   void watch_log(std::string_view log, std::string_view archive) override {
     watched.push_back("names " + std::string(log) + " " + std::string(archive) + " after " +
                       std::to_string(plan.operations));
+  }
+  void watch_given_log(std::string_view path) override {
+    watched.push_back("given " + std::string(path) + " after " + std::to_string(plan.operations));
   }
   void watch_log_read(const platform::FileIdentity& read) override {
     watched.push_back("read " + std::to_string(read.inode) + " after " +

@@ -81,6 +81,13 @@ std::string visible(std::string_view bytes) {
          << around(actual_expression, actual) << around(expected_expression, expected);
 }
 
+std::string manual_page_literal(const std::string& line) {
+  std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+  text = std::regex_replace(text, std::regex(R"(\\\(aq)"), "'");
+  text = std::regex_replace(text, std::regex(R"(\\\(dq)"), "\"");
+  return std::regex_replace(text, std::regex(R"(\\e)"), "\\");
+}
+
 std::vector<std::string> quoted_in_the_documents() {
   std::vector<std::string> quoted;
   bool literal = false, in_block = false;
@@ -89,7 +96,7 @@ std::vector<std::string> quoted_in_the_documents() {
       literal = line == ".nf";
       in_block = false;
     } else if (literal) {
-      const std::string text = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+      const std::string text = manual_page_literal(line);
       if (in_block && text.starts_with("  ")) {
         quoted.back() += " " + text.substr(text.find_first_not_of(' '));
       } else {
@@ -102,6 +109,32 @@ std::vector<std::string> quoted_in_the_documents() {
     if (line.starts_with("    ")) quoted.push_back(line.substr(4));
   }
   return quoted;
+}
+
+std::vector<std::string> readme_blocks() {
+  std::vector<std::string> blocks;
+  bool in_block = false;
+  for (const std::string& line : lines_of(read_source_file("README.md"))) {
+    const bool literal = line.starts_with("    ");
+    if (literal && !in_block) blocks.emplace_back();
+    if (literal) blocks.back() += line.substr(4) + "\n";
+    in_block = literal;
+  }
+  return blocks;
+}
+
+std::vector<std::string> manual_page_blocks() {
+  std::vector<std::string> blocks;
+  bool literal = false;
+  for (const std::string& line : lines_of(read_source_file("docs/bwlogsum.1"))) {
+    if (line == ".nf" || line == ".fi") {
+      literal = line == ".nf";
+      if (literal) blocks.emplace_back();
+    } else if (literal) {
+      blocks.back() += manual_page_literal(line) + "\n";
+    }
+  }
+  return blocks;
 }
 
 }  // namespace bw::testing

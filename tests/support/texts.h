@@ -35,4 +35,14 @@ std::size_t characters(const std::string& utf8);
 // it (the page breaks a long line so to fit its width), and the README's indented lines.
 std::vector<std::string> quoted_in_the_documents();
 
+// A literal line of the manual page as man shows it: the page's escapes for the characters of
+// a command line (\-, \(aq, \(dq, \e) undone.
+std::string manual_page_literal(const std::string& line);
+
+// The literal blocks of the README (runs of lines indented by four blanks) and of the manual page
+// (its lines from .nf to .fi, as manual_page_literal reads them): each block's lines, without the
+// README's indent, each ended by "\n".
+std::vector<std::string> readme_blocks();
+std::vector<std::string> manual_page_blocks();
+
 }  // namespace bw::testing
