@@ -393,29 +393,29 @@ Status PosixFiles::create(std::string_view name, int& handle) {
   return Status::ok();
 }
 
-Status PosixFiles::create_given(std::string_view given, int& handle) {
-  const bool standard_output = given == kStandardStream;
-  const std::string shown = standard_output ? "standard output" : std::string(given);
-  const std::string path = standard_output ? "/dev/stdout" : std::string(given);
+Status PosixFiles::create_given(std::string_view path, int& handle) {
+  const bool standard_output = path == kStandardStream;
+  const std::string shown = standard_output ? "standard output" : std::string(path);
+  const std::string host_path = standard_output ? "/dev/stdout" : std::string(path);
   // A new file of the log's name in another letter case would be taken for the log by a later
   // run; one that exists is refused below by what it is.
   struct stat info;
-  if (!standard_output && is_log_name(last_component(path)) && ::lstat(path.c_str(), &info) != 0 &&
-      errno == ENOENT) {
+  if (!standard_output && is_log_name(last_component(host_path)) &&
+      ::lstat(host_path.c_str(), &info) != 0 && errno == ENOENT) {
     return Status::system(system_code::access_denied).told(Hint::made([&] {
       return shown + ": it would have the name of the log";
     }));
   }
-  const ReportTarget target = open_for_report(path);
-  if (target.not_made) return not_made(target.failure, shown, path);
+  const ReportTarget target = open_for_report(host_path);
+  if (target.not_made) return not_made(target.failure, shown, host_path);
   if (target.fd < 0) {
     // A missing directory, which the report file's look-up finds before its open.
     if (target.error == ENOENT) {
       return Status::system(system_code::path_not_found).told(Hint::made([&] {
-        const std::size_t slash = path.find_last_of('/');
+        const std::size_t slash = host_path.find_last_of('/');
         const std::string directory = slash == std::string::npos ? "."
                                       : slash == 0               ? "/"
-                                                                 : path.substr(0, slash);
+                                                                 : host_path.substr(0, slash);
         return shown + ": there is no directory " + directory;
       }));
     }
