@@ -46,7 +46,7 @@ struct Outcome {
     const bw::CommandLine& a = *line;
     const bw::CommandLine& b = *other.line;
     return a.asked == b.asked && a.log == b.log && same(a.date, b.date) && a.quiet == b.quiet &&
-           a.json == b.json && a.tail == b.tail && same(a.options, b.options);
+           a.json == b.json && a.letters == b.letters && same(a.options, b.options);
   }
 };
 
@@ -68,18 +68,18 @@ Arguments with_first(std::string_view first, const Arguments& rest) {
   return arguments;
 }
 
-// The letters of the tail: case and leading blanks make no difference, and what remains after
+// The letters: case and leading blanks make no difference, and what remains after
 // the N is read by its first letter alone.
-void check_letters(const std::string& tail, const bw::Options& options) {
-  // The tail lowered in A to Z only, which its reading upper-cases back exactly, is read alike.
-  std::string lower = tail;
+void check_letters(const std::string& letters, const bw::Options& options) {
+  // The letters lowered in A to Z only, which its reading upper-cases back exactly, is read alike.
+  std::string lower = letters;
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (!same(options, bw::parse_command_tail(lower))) finding("case matters");
-  if (!same(options, bw::parse_command_tail("  " + tail))) finding("leading blanks matter");
+  if (!same(options, bw::read_letters(lower))) finding("case matters");
+  if (!same(options, bw::read_letters("  " + letters))) finding("leading blanks matter");
 
-  const std::string typed = bw::upper_cased(tail);
+  const std::string typed = bw::upper_cased(letters);
   std::string_view rest = typed;
   rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(' ')));
   if (options.archive_log == rest.starts_with('N')) finding("the N");
@@ -122,7 +122,7 @@ void check_start_up(const bw::Options& options) {
   if (console.write_column() != 1) finding("the last console line is not ended");
 }
 
-// After "--" every argument is the tail's, joined by blanks, whatever it begins with.
+// After "--" every argument is one of the letters, joined by blanks, whatever it begins with.
 void check_end_of_options(const Arguments& arguments) {
   const Outcome ended = read(with_first("--", arguments));
   if (!ended.line) finding("refused after --");
@@ -135,13 +135,14 @@ void check_end_of_options(const Arguments& arguments) {
       line.json) {
     finding("an option after --");
   }
-  if (line.tail != bw::utf8_to_cp437(joined)) finding("the tail after -- is not as typed");
-  if (!same(line.options, bw::parse_command_tail(line.tail))) finding("the tail's letters");
+  if (line.letters != bw::utf8_to_cp437(joined)) finding("the letters after -- are not as typed");
+  if (!same(line.options, bw::read_letters(line.letters))) finding("the letters' choices");
 }
 
 // Once the letters began, an argument more is theirs: "--help" there asks for nothing. (After a
 // refusal it may be the value that an option lacked, so only command lines that read count.)
-void check_nothing_after_the_tail_is_an_option(const Arguments& arguments, const Outcome& outcome) {
+void check_nothing_among_the_letters_is_an_option(const Arguments& arguments,
+                                                  const Outcome& outcome) {
   if (!outcome.line) return;
   Arguments more = arguments;
   more.emplace_back("--help");
@@ -153,17 +154,17 @@ void check_nothing_after_the_tail_is_an_option(const Arguments& arguments, const
     }
     return;
   }
-  const auto with_tail = [&](const std::string& tail) {
+  const auto with_letters = [&](const std::string& letters) {
     Outcome expected = outcome;
-    expected.line->tail = tail;
-    expected.line->options = bw::parse_command_tail(tail);
+    expected.line->letters = letters;
+    expected.line->options = bw::read_letters(letters);
     return after == expected;
   };
-  if (with_tail(outcome.line->tail + " --help")) return;
-  // An empty tail: the letters had not begun, or "--" had ended the options and nothing
+  if (with_letters(outcome.line->letters + " --help")) return;
+  // No letters: they had not begun, or "--" had ended the options and nothing
   // followed. A last argument that is empty is no value, so it began the letters.
   const bool began = !arguments.empty() && arguments.back().empty();
-  if (outcome.line->tail.empty() && ((usage && !began) || with_tail("--help"))) return;
+  if (outcome.line->letters.empty() && ((usage && !began) || with_letters("--help"))) return;
   finding("--help after the letters was read as an option");
 }
 
@@ -200,11 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Outcome outcome = read(arguments);
   if (outcome.line && outcome.line->asked == bw::CommandLine::Asked::run) {
-    check_letters(outcome.line->tail, outcome.line->options);
+    check_letters(outcome.line->letters, outcome.line->options);
     check_start_up(outcome.line->options);
   }
   check_end_of_options(arguments);
-  check_nothing_after_the_tail_is_an_option(arguments, outcome);
+  check_nothing_among_the_letters_is_an_option(arguments, outcome);
   check_spellings(arguments);
   // Asked for the usage or the version first, nothing else counts.
   const Outcome usage = read(with_first("--help", arguments));

@@ -84,7 +84,7 @@ logs = {
     ),
 }
 
-tails = {
+letter_lines = {
     "empty": b"",
     "screen": b"S",
     "keep-screen": b"ns",
@@ -112,7 +112,7 @@ def arguments(*parts):
     return b"\0".join(parts)
 
 
-tails.update({
+letter_lines.update({
     "log-archive-name": arguments(b"--log", b"BW140691.LOG", b"NS"),
     "log-standard-input-and-date": arguments(b"--log=-", b"--date", b"1991-06-14", b"FR.TXT"),
     "quiet-screen": arguments(b"-q", b"S"),
@@ -143,5 +143,5 @@ def write(target, name, data):
 for name, data in logs.items():
     write("log_reader", name, data)
     write("whole_run", name, data)
-for name, data in tails.items():
+for name, data in letter_lines.items():
     write("command_line", name, data)

@@ -124,13 +124,13 @@ std::string utf8_to_cp437(std::string_view text) {
   return out;
 }
 
-std::string command_tail_of(std::span<const std::string_view> arguments) {
-  std::string tail;
+std::string letters_of(std::span<const std::string_view> arguments) {
+  std::string letters;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) tail += ' ';
-    tail += arguments[i];
+    if (i > 0) letters += ' ';
+    letters += arguments[i];
   }
-  return utf8_to_cp437(tail);
+  return utf8_to_cp437(letters);
 }
 
 }  // namespace bw

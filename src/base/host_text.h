@@ -13,7 +13,8 @@ std::string cp437_to_utf8(std::string_view text);
 // The glyphs of the control bytes (a smiley, a note) give "?" too: typed text never turns into
 // a line end or a beep that way.
 std::string utf8_to_cp437(std::string_view text);
-// Arguments as one command tail: joined by single blanks, nothing dropped, in code page 437.
-std::string command_tail_of(std::span<const std::string_view> arguments);
+// Arguments as the one text the letters are read from: joined by single blanks, nothing
+// dropped, in code page 437.
+std::string letters_of(std::span<const std::string_view> arguments);
 
 }  // namespace bw

@@ -147,21 +147,21 @@ std::size_t take_option(std::span<const std::string_view> arguments, std::size_t
 
 CommandLine read_command_line(std::span<const std::string_view> arguments) {
   Reading reading;
-  std::size_t tail_from = 0;
-  for (; tail_from < arguments.size() && arguments[tail_from].starts_with('-'); ++tail_from) {
-    if (arguments[tail_from] == "--") {
-      ++tail_from;
+  std::size_t letters_from = 0;
+  for (; letters_from < arguments.size() && arguments[letters_from].starts_with('-'); ++letters_from) {
+    if (arguments[letters_from] == "--") {
+      ++letters_from;
       break;
     }
-    tail_from = take_option(arguments, tail_from, reading);
+    letters_from = take_option(arguments, letters_from, reading);
   }
   // Who asks for the usage or the version gets it, whatever else the options say.
   CommandLine& line = reading.line;
   if (line.asked != CommandLine::Asked::run) return std::move(line);
   if (reading.fault) raise_failure(error::bad_file_name, BW_HERE, *reading.fault);
 
-  line.tail = command_tail_of(arguments.subspan(tail_from));
-  line.options = parse_command_tail(line.tail);
+  line.letters = letters_of(arguments.subspan(letters_from));
+  line.options = read_letters(line.letters);
   line.date = date_given(reading.date, line.log ? std::string_view(*line.log) : "");
   if (line.quiet && names_screen(line.options.device_name)) {
     raise_failure(error::bad_file_name, BW_HERE, no_screen_when_quiet(reading.quiet_spelling));

@@ -4,7 +4,7 @@
 //   bwlogsum [OPTION]... [N][P | S | Fname | Dname]
 //
 // Every argument before the letters that begins with "-" is an option, and "--" ends them; the
-// first other argument begins the command tail, which runs to the last argument: nothing in it
+// first other argument begins the letters, which run to the last argument: nothing among them
 // is an option. An option's value is the rest of the argument after "=", or the next argument,
 // whatever it holds.
 #include <optional>
@@ -29,8 +29,8 @@ struct CommandLine {
   std::optional<SummaryDate> date;  // --date's day, else that of a log named as an archive
   bool quiet = false;               // -q, --quiet
   std::optional<std::string> json;  // --json FILE, as given; "-" is standard output
-  std::string tail;                 // in code page 437, as the letters read it
-  Options options;                  // what the tail chose
+  std::string letters;              // joined by blanks, in code page 437
+  Options options;                  // what the letters chose
 
   // A log named on the command line keeps its name, as with N.
   bool archives_log() const { return options.archive_log && !log; }

@@ -60,11 +60,11 @@ Hint no_such_letter(std::string_view remaining, bool after_n) {
 
 }  // namespace
 
-Options parse_command_tail(std::string_view tail) {
+Options read_letters(std::string_view letters) {
   // Blanks before the letters do not count; the host hands them over as typed.
-  const std::size_t first = tail.find_first_not_of(' ');
+  const std::size_t first = letters.find_first_not_of(' ');
   const std::string arguments =
-      upper_cased(first == std::string_view::npos ? std::string_view{} : tail.substr(first));
+      upper_cased(first == std::string_view::npos ? std::string_view{} : letters.substr(first));
 
   Options options;
   std::string_view remaining = arguments;

@@ -30,9 +30,9 @@ struct Options {
   bool pause_between_sections() const { return output == Output::screen; }
 };
 
-// The command tail as typed: leading blanks dropped (a tab is no blank), upper-cased, then an
+// The letters, joined as typed: leading blanks dropped (a tab is no blank), upper-cased, then an
 // optional N and one letter.
-Options parse_command_tail(std::string_view tail);
+Options read_letters(std::string_view letters);
 
 // Writes the banner and shows the choices of the command line, read before the run began. The
 // console is left in bright white with its last line ended.

@@ -71,15 +71,15 @@ TEST(HostText, Conversions) {
 }
 
 // The arguments after the program's name.
-std::string tail_of(const std::vector<std::string>& argv) {
+std::string letters_joined(const std::vector<std::string>& argv) {
   const std::vector<std::string_view> arguments(argv.begin() + 1, argv.end());
-  return command_tail_of(arguments);
+  return letters_of(arguments);
 }
 
-TEST(HostText, CommandTail) {
+TEST(HostText, ArgumentsJoinedAsTheLetters) {
   const struct {
     std::vector<std::string> argv;
-    std::string tail;
+    std::string letters;
   } cases[] = {
       {{"bwlogsum"}, ""},
       {{"bwlogsum", "ns"}, "ns"},
@@ -92,7 +92,7 @@ TEST(HostText, CommandTail) {
       {{"bwlogsum", "Fmärz.txt"}, "Fm\x84rz.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tail_of(c.argv), c.tail) << ::testing::PrintToString(c.argv);
+    EXPECT_EQ(letters_joined(c.argv), c.letters) << ::testing::PrintToString(c.argv);
   }
 }
 

@@ -35,52 +35,52 @@ struct Row {
   std::optional<std::string> archive_date;  // of the date given or named
   bool quiet = false;
   std::optional<std::string> json;
-  std::string tail;
+  std::string letters;
   std::string device = "LPT1:";
   bool archives = true;
 };
 
 TEST(CommandLine, OptionsThenTheLetters) {
   const Row rows[] = {
-      // The letters alone, as they have always read; the tail is joined as typed.
+      // The letters alone, as they have always read; they are joined as typed.
       {.arguments = {}},
-      {.arguments = {"NS"}, .tail = "NS", .device = "SCRN:", .archives = false},
-      {.arguments = {"F", "REPORT.TXT"}, .tail = "F REPORT.TXT", .device = " REPORT.TXT"},
-      {.arguments = {"", "S"}, .tail = " S", .device = "SCRN:"},
-      {.arguments = {"fm\xC3\xA4rz.txt"}, .tail = "fm\x84rz.txt", .device = "M\x8ERZ.TXT"},
+      {.arguments = {"NS"}, .letters = "NS", .device = "SCRN:", .archives = false},
+      {.arguments = {"F", "REPORT.TXT"}, .letters = "F REPORT.TXT", .device = " REPORT.TXT"},
+      {.arguments = {"", "S"}, .letters = " S", .device = "SCRN:"},
+      {.arguments = {"fm\xC3\xA4rz.txt"}, .letters = "fm\x84rz.txt", .device = "M\x8ERZ.TXT"},
       // Each option in both forms, a value that begins with "-" included.
       {.arguments = {"--log", "BW140691.LOG", "NS"},
        .log = "BW140691.LOG",
        .archive_date = "140691",
-       .tail = "NS",
+       .letters = "NS",
        .device = "SCRN:",
        .archives = false},
       {.arguments = {"--log=old/bw140691.log", "P"},
        .log = "old/bw140691.log",
        .archive_date = "140691",
-       .tail = "P",
+       .letters = "P",
        .archives = false},  // a log named on the command line keeps its name without N
       {.arguments = {"--log", "-", "--date", "1991-06-14", "FR.TXT"},
        .log = "-",
        .archive_date = "140691",
-       .tail = "FR.TXT",
+       .letters = "FR.TXT",
        .device = "R.TXT",
        .archives = false},
       {.arguments = {"--date=2000-02-29"}, .archive_date = "290200"},
-      {.arguments = {"-q", "FR.TXT"}, .quiet = true, .tail = "FR.TXT", .device = "R.TXT"},
+      {.arguments = {"-q", "FR.TXT"}, .quiet = true, .letters = "FR.TXT", .device = "R.TXT"},
       {.arguments = {"--quiet", "-q"}, .quiet = true},
-      {.arguments = {"--json", "-", "FNULL:"}, .json = "-", .tail = "FNULL:", .device = "NULL:"},
+      {.arguments = {"--json", "-", "FNULL:"}, .json = "-", .letters = "FNULL:", .device = "NULL:"},
       {.arguments = {"--json=calls.jsonl"}, .json = "calls.jsonl"},
       // A value is the next argument whatever it holds; a repeated option's last value counts.
-      {.arguments = {"--log", "--quiet", "P"}, .log = "--quiet", .tail = "P", .archives = false},
+      {.arguments = {"--log", "--quiet", "P"}, .log = "--quiet", .letters = "P", .archives = false},
       {.arguments = {"--log", "a.log", "--log", "b.log"}, .log = "b.log", .archives = false},
       // "--" ends the options, and nothing after the first letters' argument is one.
-      {.arguments = {"--", "-q"}, .tail = "-q", .device = ""},
-      {.arguments = {"--", "--", "S"}, .tail = "-- S", .device = ""},
+      {.arguments = {"--", "-q"}, .letters = "-q", .device = ""},
+      {.arguments = {"--", "--", "S"}, .letters = "-- S", .device = ""},
       {.arguments = {"--"}},
-      {.arguments = {"S", "-q"}, .tail = "S -q", .device = "SCRN:"},
-      {.arguments = {"S", "--help"}, .tail = "S --help", .device = "SCRN:"},
-      {.arguments = {"Fr.txt", "--frob"}, .tail = "Fr.txt --frob", .device = "R.TXT --FROB"},
+      {.arguments = {"S", "-q"}, .letters = "S -q", .device = "SCRN:"},
+      {.arguments = {"S", "--help"}, .letters = "S --help", .device = "SCRN:"},
+      {.arguments = {"Fr.txt", "--frob"}, .letters = "Fr.txt --frob", .device = "R.TXT --FROB"},
       // The usage or the version wherever it stands among the options, whatever else they say.
       {.arguments = {"--help"}, .asked = Asked::usage},
       {.arguments = {"-h"}, .asked = Asked::usage},
@@ -139,7 +139,7 @@ TEST(CommandLine, OptionsThenTheLetters) {
     EXPECT_EQ(line.date ? std::optional(line.date->archive_date) : std::nullopt, row.archive_date);
     EXPECT_EQ(line.quiet, row.quiet);
     EXPECT_EQ(line.json, row.json);
-    EXPECT_EQ(line.tail, row.tail);
+    EXPECT_EQ(line.letters, row.letters);
     EXPECT_EQ(line.options.device_name, row.device);
     EXPECT_EQ(line.archives_log(), row.archives);
   }
@@ -153,7 +153,7 @@ TEST(CommandLine, QuietRefusesTheReportOnTheScreen) {
       "file, as in Freport.txt, or leave out -q" +
       kSeeHelp;
   const struct {
-    std::string_view tail;
+    std::string_view letters;
     bool refused;
   } rows[] = {
       {"S", true},        {"ns", true}, {"Sideways", true}, {"FSCRN:", true},     {"DSCRN:", true},
@@ -161,8 +161,8 @@ TEST(CommandLine, QuietRefusesTheReportOnTheScreen) {
       {"FR.TXT", false},  {"X", false}, {"N S", false},     {"F/dev/tty", false}, {"FLPT1:", false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.tail);
-    const std::vector<std::string_view> arguments = {"-q", row.tail};
+    SCOPED_TRACE(row.letters);
+    const std::vector<std::string_view> arguments = {"-q", row.letters};
     if (row.refused) {
       const Failure failure = failure_of([&] { read(arguments); });
       EXPECT_EQ(failure.number, error::bad_file_name);

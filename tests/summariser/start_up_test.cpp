@@ -74,7 +74,7 @@ TEST(StartUp, CommandLineExamples) {
   };
   for (const CommandCase& c : cases) {
     StepFixture f;
-    const Options options = start_up(f.console, f.host.clock_, parse_command_tail(c.typed));
+    const Options options = start_up(f.console, f.host.clock_, read_letters(c.typed));
     EXPECT_EQ(option_lines(f), c.lines) << "typed [" << c.typed << "]";
     EXPECT_EQ(options.archive_log, c.archive) << c.typed;
     EXPECT_EQ(options.device_name, c.device) << c.typed;
@@ -119,13 +119,13 @@ TEST(StartUp, ACommandLineThatNamesNoDeviceSaysWhatItGave) {
       {"Freport.txt", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(parse_command_tail(c.typed).no_device.words(), c.hint) << "typed [" << c.typed << "]";
+    EXPECT_EQ(read_letters(c.typed).no_device.words(), c.hint) << "typed [" << c.typed << "]";
   }
 }
 
 TEST(StartUp, FileLinePiecesFollowTheFitRule) {
   StepFixture f;
-  start_up(f.console, f.host.clock_, parse_command_tail("F" + std::string(70, 'A')));
+  start_up(f.console, f.host.clock_, read_letters("F" + std::string(70, 'A')));
   EXPECT_EQ(f.row(7), "\xFE Output to file (");
   EXPECT_EQ(f.row(8), std::string(70, 'A'));
   EXPECT_EQ(f.row(9), ") requested.");
@@ -134,7 +134,7 @@ TEST(StartUp, FileLinePiecesFollowTheFitRule) {
 TEST(StartUp, BannerInYellowThenOptionsInBrightWhite) {
   StepFixture f;
   f.host.clock_.time = {1991, 1, 3, 9, 5, 41};
-  start_up(f.console, f.host.clock_, parse_command_tail("S"));
+  start_up(f.console, f.host.clock_, read_letters("S"));
   EXPECT_EQ(f.row(1), "") << "a line end comes first";
   EXPECT_EQ(f.row(2), "\xFE Brindlewharf Log Summary firing up at 09:05:41 01-03-1991");
   // Three credit lines, each two blanks and its text on a row of its own: a line too long for

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of a run as the program reads it, from what is typed after its name: one
-// argument (a tail of letters with its blanks, or an option), or none for an empty text.
+// argument (letters with their blanks, or an option), or none for an empty text.
 #include <string_view>
 #include <vector>
 
