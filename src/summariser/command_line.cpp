@@ -148,7 +148,8 @@ std::size_t take_option(std::span<const std::string_view> arguments, std::size_t
 CommandLine read_command_line(std::span<const std::string_view> arguments) {
   Reading reading;
   std::size_t letters_from = 0;
-  for (; letters_from < arguments.size() && arguments[letters_from].starts_with('-'); ++letters_from) {
+  for (; letters_from < arguments.size() && arguments[letters_from].starts_with('-');
+       ++letters_from) {
     if (arguments[letters_from] == "--") {
       ++letters_from;
       break;
